@@ -1,0 +1,263 @@
+#include "data/local/app_database.h"
+
+#include "data/local/schema_upgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite's directory for temporary files is process-wide: set it once, before the first
+// connection starts.
+void setTemporaryDirectoryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString tmp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        if (tmp.isEmpty())
+            return;
+        const QByteArray path = QDir::toNativeSeparators(tmp).toUtf8();
+        sqlite3_temp_directory = sqlite3_mprintf("%s", path.constData());
+    });
+}
+
+SchemaEntity makeIndex(const char *name, const char *sql) {
+    return SchemaEntity{QString::fromLatin1(name), QString::fromLatin1(sql)};
+}
+
+}  // namespace
+
+// Owns the SQLite connection; lives on the database's worker thread.
+class DbWorker : public QObject {
+public:
+    DbWorker(QString path, MigrationStrategy migration, int version)
+        : m_path(std::move(path)), m_migration(std::move(migration)), m_version(version) {}
+    ~DbWorker() override { closeConnection(); }
+
+    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
+
+    // Runs one job: opens the file first when needed; an opening failure sticks.
+    void runJob(const std::function<void(SqlExecutor *, std::exception_ptr)> &job) {
+        if (m_closed) {
+            job(nullptr, std::make_exception_ptr(DatabaseClosedException()));
+            return;
+        }
+        if (!m_openError && !m_executor) {
+            try {
+                open();
+            } catch (...) {
+                m_openError = std::current_exception();
+            }
+        }
+        if (m_openError) {
+            job(nullptr, m_openError);
+            return;
+        }
+        job(m_executor.get(), nullptr);
+    }
+
+    void closeConnection() {
+        m_closed = true;
+        m_executor.reset();
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    void open() {
+        setTemporaryDirectoryOnce();
+        if (m_path.isEmpty())
+            throw DatabaseException(QStringLiteral("No application-support directory is available"));
+        const QFileInfo info(m_path);
+        if (!QDir().mkpath(info.absolutePath()))
+            throw DatabaseException(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close_v2(db);
+            throw SqliteException(rc, msg);
+        }
+        // Another connection to the same file (a widget action) waits for our locks, and we
+        // for its, instead of failing at once with "database is locked".
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_extended_result_codes(db, 1);
+        auto executor = std::make_unique<SqlExecutor>(db);
+        executor->setTrace(m_trace);
+        try {
+            const int stored = int(executor->selectValue(QStringLiteral("PRAGMA user_version;")).toLongLong());
+            if (stored != m_version) {
+                // Creation or upgrade and the version write commit together: an interrupted or
+                // failed run leaves the file exactly as it was, and the next start retries.
+                executor->transaction([&] {
+                    if (stored == 0)
+                        m_migration.onCreate(*executor);
+                    else
+                        m_migration.onUpgrade(*executor, stored, m_version);
+                    executor->execute(QStringLiteral("PRAGMA user_version = %1").arg(m_version));
+                });
+            }
+        } catch (...) {
+            executor.reset();
+            sqlite3_close_v2(db);
+            throw;
+        }
+        executor->takeChanged();
+        m_db = db;
+        m_executor = std::move(executor);
+    }
+
+    QString m_path;
+    MigrationStrategy m_migration;
+    int m_version;
+    std::function<void(const QString &)> m_trace;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<SqlExecutor> m_executor;
+    std::exception_ptr m_openError;
+    bool m_closed = false;
+};
+
+QString AppDatabase::defaultFilePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        return {};
+    return QDir(dir).filePath(QString::fromLatin1(kFileName));
+}
+
+AppDatabase::AppDatabase(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) {
+    m_worker = new DbWorker(filePath, migration(), kSchemaVersion);
+    m_worker->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("AppDatabase worker"));
+    m_thread.start();
+}
+
+AppDatabase::~AppDatabase() {
+    m_closed = true;
+    shutDownWorker();
+}
+
+void AppDatabase::shutDownWorker() {
+    if (DbWorker *worker = std::exchange(m_worker, nullptr))
+        QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+MigrationStrategy AppDatabase::migration() const {
+    MigrationStrategy m;
+    const QList<SchemaEntity> entities = allSchemaEntities();
+    m.onCreate = [entities](SqlExecutor &ex) {
+        for (const auto &e : entities)
+            ex.execute(e.createSql);
+    };
+    m.onUpgrade = [](SqlExecutor &ex, int from, int to) { upgradeSchema(ex, from, to); };
+    return m;
+}
+
+const SchemaEntity &AppDatabase::idxTasksDeletedAt() {
+    static const SchemaEntity e =
+        makeIndex("idx_tasks_deleted_at", "CREATE INDEX idx_tasks_deleted_at ON tasks (deleted_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxTasksParentId() {
+    static const SchemaEntity e =
+        makeIndex("idx_tasks_parent_id", "CREATE INDEX idx_tasks_parent_id ON tasks (parent_id, deleted_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxTasksCompleted() {
+    static const SchemaEntity e =
+        makeIndex("idx_tasks_completed", "CREATE INDEX idx_tasks_completed ON tasks (is_completed, completed_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxTasksRepeatInstance() {
+    static const SchemaEntity e =
+        makeIndex("idx_tasks_repeat_instance",
+                  "CREATE INDEX idx_tasks_repeat_instance ON tasks (repeat_template_id, repeat_instance_date)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxSessionsStartedAt() {
+    static const SchemaEntity e =
+        makeIndex("idx_sessions_started_at", "CREATE INDEX idx_sessions_started_at ON pomodoro_sessions (started_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxSessionsStatusType() {
+    static const SchemaEntity e =
+        makeIndex("idx_sessions_status_type",
+                  "CREATE INDEX idx_sessions_status_type ON pomodoro_sessions (status, type, deleted_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxAttributionsSession() {
+    static const SchemaEntity e =
+        makeIndex("idx_attributions_session",
+                  "CREATE INDEX idx_attributions_session ON session_attributions (session_id, deleted_at)");
+    return e;
+}
+const SchemaEntity &AppDatabase::idxAttributionsTask() {
+    static const SchemaEntity e = makeIndex(
+        "idx_attributions_task", "CREATE INDEX idx_attributions_task ON session_attributions (task_id, deleted_at)");
+    return e;
+}
+
+QList<SchemaEntity> AppDatabase::allSchemaEntities() const {
+    return {
+        {m_tasks.actualTableName(), m_tasks.createTableSql()},
+        {m_pomodoroSessions.actualTableName(), m_pomodoroSessions.createTableSql()},
+        {m_sessionAttributions.actualTableName(), m_sessionAttributions.createTableSql()},
+        {m_settings.actualTableName(), m_settings.createTableSql()},
+        {m_profiles.actualTableName(), m_profiles.createTableSql()},
+        idxTasksDeletedAt(),
+        idxTasksParentId(),
+        idxTasksCompleted(),
+        idxTasksRepeatInstance(),
+        idxSessionsStartedAt(),
+        idxSessionsStatusType(),
+        idxAttributionsSession(),
+        idxAttributionsTask(),
+    };
+}
+
+void AppDatabase::post(Job job) {
+    DbWorker *worker = m_worker;
+    if (!worker) {
+        job(nullptr, std::make_exception_ptr(DatabaseClosedException()));
+        return;
+    }
+    QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->runJob(job); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::setTraceCallback(std::function<void(const QString &)> trace) {
+    DbWorker *worker = m_worker;
+    if (!worker)
+        return;
+    QMetaObject::invokeMethod(
+        worker, [worker, trace = std::move(trace)] { worker->setTrace(trace); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::notifyTablesUpdated(const QSet<QString> &tables) { emit tablesUpdated(tables); }
+
+QCoro::Task<void> AppDatabase::customStatement(QString sql, QVariantList args) {
+    co_await run([sql, args](SqlExecutor &ex) { ex.execute(sql, args); });
+}
+
+QCoro::Task<QList<QVariantMap>> AppDatabase::customSelect(QString sql, QVariantList args) {
+    co_return co_await run([sql, args](SqlExecutor &ex) { return ex.select(sql, args).maps(); });
+}
+
+QCoro::Task<void> AppDatabase::close() {
+    if (m_closed)
+        co_return;
+    m_closed = true;  // new statements fail from here on
+    // Let the statements already queued finish (their callers resume first), then close.
+    try {
+        co_await JobAwaiter<void>(this, [](SqlExecutor &) {});
+    } catch (const DatabaseException &) {
+        // A failed opening has nothing further to finish.
+    }
+    shutDownWorker();
+}

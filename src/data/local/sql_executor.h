@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/local/sql_types.h"
+#include "data/local/table_info.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Synchronous access to one open SQLite connection. Lives on, and is only ever used from, the
+// database's worker thread; every method throws a DatabaseException subclass on failure.
+class SqlExecutor {
+public:
+    enum class InsertMode { Insert, InsertOrReplace };
+
+    explicit SqlExecutor(sqlite3 *db);
+    ~SqlExecutor();
+    SqlExecutor(const SqlExecutor &) = delete;
+    SqlExecutor &operator=(const SqlExecutor &) = delete;
+
+    // A statement without result rows; returns the number of rows it changed.
+    int execute(const QString &sql, const QVariantList &args = {});
+    SqlResult select(const QString &sql, const QVariantList &args = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant selectValue(const QString &sql, const QVariantList &args = {});
+
+    template <typename Table>
+    QList<typename Table::Row> selectRows(const Table &table, const QString &sql, const QVariantList &args = {},
+                                          const QString &prefix = {}) {
+        return table.mapResult(select(sql, args), prefix);
+    }
+
+    // Change-set writes. Each validates the change set against the schema first and refuses it
+    // (InvalidDataException) before any SQL runs; each marks the table as changed when it ran
+    // (updates only when they changed a row).
+    template <typename Table>
+    void insert(const Table &table, const typename Table::Companion &c, InsertMode mode = InsertMode::Insert) {
+        const ColumnValues cols = c.toColumns();
+        check(table, cols, true);
+        insertColumns(table, cols, mode);
+    }
+    // Insert, or on a primary-key conflict update the existing row with every present column.
+    template <typename Table> void upsert(const Table &table, const typename Table::Companion &c) {
+        const ColumnValues cols = c.toColumns();
+        check(table, cols, true);
+        upsertColumns(table, cols);
+    }
+    // Writes exactly the present columns to the rows matching `where` (SQL with ? placeholders).
+    template <typename Table>
+    int update(const Table &table, const typename Table::Companion &c, const QString &where,
+               const QVariantList &whereArgs) {
+        const ColumnValues cols = c.toColumns();
+        check(table, cols, false);
+        return updateColumns(table, cols, where, whereArgs);
+    }
+
+    // Runs f inside a transaction (a savepoint when one is already open); rolls back on throw.
+    template <typename F> auto transaction(F &&f) -> decltype(f()) {
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                commit();
+            } else {
+                auto r = f();
+                commit();
+                return r;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    void markChanged(const QString &table) { m_changed.insert(table); }
+    QSet<QString> takeChanged() { return std::exchange(m_changed, {}); }
+    int changes() const;
+
+    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    void check(const TableInfo &table, const ColumnValues &cols, bool inserting) const;
+    void insertColumns(const TableInfo &table, const ColumnValues &cols, InsertMode mode);
+    void upsertColumns(const TableInfo &table, const ColumnValues &cols);
+    int updateColumns(const TableInfo &table, const ColumnValues &cols, const QString &where,
+                      const QVariantList &whereArgs);
+
+    sqlite3_stmt *prepare(const QString &sql);
+    void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
+    [[noreturn]] void fail(int rc, const QString &sql);
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3 *m_db;
+    QHash<QString, sqlite3_stmt *> m_cache;
+    QSet<QString> m_changed;
+    QSet<QString> m_changedAtBegin;
+    int m_depth = 0;
+    std::function<void(const QString &)> m_trace;
+};

@@ -1,0 +1,32 @@
+#include "core/app_identity.h"
+#include "data/local/app_database.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+QCoro::Task<void> openDatabase(AppDatabase *db) {
+    try {
+        co_await db->customSelect(QStringLiteral("SELECT 1"));
+    } catch (const DatabaseException &e) {
+        qWarning().noquote() << "Database open failed: " + e.message();
+    }
+}
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    setApplicationIdentity();
+
+    AppDatabase db(AppDatabase::defaultFilePath());
+    openDatabase(&db);
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
+    return app.exec();
+}
