@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QLM_BUILD_PACKAGES=(
-  cmake g++ ninja-build pkg-config
+  cmake clang ninja-build pkg-config
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-websockets-dev qt6-httpserver-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev libicu-dev
 )
@@ -18,6 +18,11 @@ QLM_RUNTIME_PACKAGES=(
 QLM_TEST_PACKAGES=(
   qml6-module-qttest xvfb xauth dbus
 )
+
+# g++ 12 destroys some temporaries of a co_await expression twice (a lambda or braced value
+# passed by value to a coroutine), which corrupts the heap; clang builds these correctly.
+export CC="${CC:-clang}"
+export CXX="${CXX:-clang++}"
 
 qlm_install_missing() {
   local missing=()
