@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillmere
+
+// A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
+// otherwise): surface colour, top corners rounded with radius 20, bottom corners square, no border.
+T.Popup {
+    id: control
+
+    parent: T.Overlay.overlay
+    width: parent ? parent.width : implicitWidth
+    x: 0
+    y: parent ? parent.height - height : 0
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+
+    padding: 16
+    topPadding: 24
+    modal: true
+    font: Theme.text.bodyMedium.font
+
+    background: Item {
+        Rectangle {
+            objectName: "sheetSurface"
+            anchors.fill: parent
+            radius: Theme.current.radiusXLarge
+            color: Theme.colors.surface
+        }
+        // Squares off the bottom corners.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(parent.height / 2, Theme.current.radiusXLarge)
+            color: Theme.colors.surface
+        }
+        // Drag handle.
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 10
+            width: 32
+            height: 4
+            radius: 2
+            color: Theme.withAlpha(Theme.hint, 102)
+        }
+    }
+
+    enter: Transition { NumberAnimation { property: "y"; from: control.parent ? control.parent.height : 0; duration: 200; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "y"; to: control.parent ? control.parent.height : 0; duration: 150; easing.type: Easing.InCubic } }
+
+    T.Overlay.modal: Rectangle { color: Theme.withAlpha("black", 138) }
+    T.Overlay.modeless: Rectangle { color: "transparent" }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
+import Quillmere
+
+// One entry of an AppMenu: an optional 16-pixel icon, an 8-pixel gap and the text in bodyMedium.
+T.MenuItem {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    horizontalPadding: 12
+    verticalPadding: 10
+    spacing: 8
+    font: Theme.text.bodyMedium.font
+    icon.width: 16
+    icon.height: 16
+    icon.color: Theme.colors.onSurface
+
+    contentItem: IconLabel {
+        spacing: control.spacing
+        mirrored: control.mirrored
+        display: control.display
+        alignment: Qt.AlignLeft
+        icon: control.icon
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
+    }
+
+    background: Rectangle {
+        implicitWidth: 160
+        implicitHeight: 40
+        color: Theme.colors.onSurface
+        opacity: control.down ? 0.12 : control.highlighted || control.hovered ? 0.08 : 0
+    }
+}
