@@ -1,4 +1,6 @@
 #include "core/app_identity.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
 #include "data/local/app_database.h"
 
 #include <QApplication>
@@ -24,7 +26,10 @@ int main(int argc, char *argv[]) {
     AppDatabase db(AppDatabase::defaultFilePath());
     openDatabase(&db);
 
+    Theme::installApplicationFont();
+    Strings strings;
     QQmlApplicationEngine engine;
+    Strings::install(&engine, &strings);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
