@@ -1,0 +1,3 @@
+#include "core/bell_player_backend.h"
+
+BellPlayerBackend::~BellPlayerBackend() = default;
