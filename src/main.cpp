@@ -20,6 +20,9 @@ QCoro::Task<void> openDatabase(AppDatabase *db) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // GStreamer plays our bells; the ffmpeg backend crashes on machines without an audio device.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
 
