@@ -16,7 +16,7 @@ QLM_RUNTIME_PACKAGES=(
   fonts-noto-cjk fonts-inter
 )
 QLM_TEST_PACKAGES=(
-  qml6-module-qttest xvfb xauth dbus
+  qml6-module-qttest xvfb xauth dbus tzdata
 )
 
 # g++ 12 destroys some temporaries of a co_await expression twice (a lambda or braced value
