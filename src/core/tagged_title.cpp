@@ -1,0 +1,58 @@
+#include "core/tagged_title.h"
+
+#include <QStringBuilder>
+
+namespace {
+
+QString cssColor(const QColor &color) {
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+// Declarations for the outer span. pre-wrap keeps every blank of the title and of the
+// tag pieces (HTML would collapse them) and still lets a long title wrap.
+QString outerCss(const std::optional<TaggedTitleStyle> &style) {
+    QString css = QStringLiteral("white-space:pre-wrap;");
+    if (!style)
+        return css;
+    if (style->color)
+        css += QStringLiteral("color:") % cssColor(*style->color) % u';';
+    if (style->pixelSize)
+        css += QStringLiteral("font-size:") % QString::number(*style->pixelSize) % QStringLiteral("px;");
+    if (style->weight)
+        css += QStringLiteral("font-weight:") % QString::number(*style->weight) % u';';
+    if (style->strikeOut)
+        css += QStringLiteral("text-decoration:line-through;");
+    return css;
+}
+
+} // namespace
+
+QString tagPrefixedTitleSpan(const std::optional<TaggedTitleStyle> &style, const QColor &tagColor,
+                             const QStringList &tags, const QString &title) {
+    QString html = QStringLiteral("<span style=\"") % outerCss(style) % QStringLiteral("\">");
+    if (!tags.isEmpty()) {
+        // Size and strike-through come from the outer span; only colour and weight change.
+        const QString open = QStringLiteral("<span style=\"color:") % cssColor(tagColor) %
+                             QStringLiteral(";font-weight:600;\">");
+        for (const QString &tag : tags)
+            html += open % u'#' % tag.toHtmlEscaped() % QStringLiteral(" </span>");
+    }
+    html += title.toHtmlEscaped() % QStringLiteral("</span>");
+    return html;
+}
+
+QString tagPrefixedPlain(bool isSubtask, const QStringList &tags, const QString &title) {
+    if (isSubtask || tags.isEmpty())
+        return title;
+    QStringList parts;
+    parts.reserve(tags.size());
+    for (const QString &tag : tags)
+        parts << u'#' + tag;
+    return parts.join(u' ') % u' ' % title;
+}

@@ -1,0 +1,156 @@
+#include "core/tagged_title.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One run of equally formatted text as Qt's rich-text engine lays it out.
+struct Run {
+    QString text;
+    QColor color; // invalid: no colour of its own
+    int weight;
+    bool strikeOut;
+    qreal pixelSize; // -1: none of its own
+};
+
+// Parses the rich text the way a rich-text Text item does and returns its formatted runs.
+QList<Run> runsOf(const QString &html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    QList<Run> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const QColor color =
+                format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor();
+            const qreal pixelSize = format.hasProperty(QTextFormat::FontPixelSize)
+                                        ? format.property(QTextFormat::FontPixelSize).toReal()
+                                        : -1;
+            runs.append({fragment.text(), color, format.fontWeight(), format.fontStrikeOut(), pixelSize});
+        }
+    }
+    return runs;
+}
+
+QString plainOf(const QString &html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+} // namespace
+
+class TestTaggedTitle : public QObject {
+    Q_OBJECT
+private slots:
+    void plain_data();
+    void plain();
+    void spanWithoutTags();
+    void spanWithTags();
+    void spanKeepsCallerStyle();
+    void spanEscapesUserText_data();
+    void spanEscapesUserText();
+};
+
+void TestTaggedTitle::plain_data() {
+    QTest::addColumn<bool>("isSubtask");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two tags") << false << QStringList{u"work"_s, u"home"_s} << u"Call Bob"_s
+                              << u"#work #home Call Bob"_s;
+    QTest::newRow("no tags") << false << QStringList() << u"Call Bob"_s << u"Call Bob"_s;
+    QTest::newRow("subtask with tags") << true << QStringList{u"work"_s} << u"Call Bob"_s << u"Call Bob"_s;
+    QTest::newRow("empty title") << false << QStringList{u"work"_s} << QString() << u"#work "_s;
+    QTest::newRow("markup stays text") << false << QStringList{u"a"_s} << u"<b>x</b>"_s << u"#a <b>x</b>"_s;
+}
+
+void TestTaggedTitle::plain() {
+    QFETCH(bool, isSubtask);
+    QFETCH(QStringList, tags);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    QCOMPARE(tagPrefixedPlain(isSubtask, tags, title), expected);
+}
+
+void TestTaggedTitle::spanWithoutTags() {
+    const QList<Run> runs = runsOf(tagPrefixedTitleSpan(std::nullopt, Qt::red, {}, u"Call  Bob"_s));
+    QCOMPARE(runs.size(), 1);
+    // Blanks as typed: HTML would otherwise collapse the double blank.
+    QCOMPARE(runs[0].text, u"Call  Bob"_s);
+    QVERIFY(!runs[0].color.isValid());
+    QCOMPARE(runs[0].weight, int(QFont::Normal));
+}
+
+void TestTaggedTitle::spanWithTags() {
+    const QColor tagColor(0xFF, 0x63, 0x47);
+    const QString html = tagPrefixedTitleSpan(std::nullopt, tagColor, {u"work"_s, u"home"_s}, u"Call Bob"_s);
+    QCOMPARE(plainOf(html), u"#work #home Call Bob"_s);
+    const QList<Run> runs = runsOf(html);
+    // Adjacent tag pieces share one format, so they come back as one run with both trailing blanks.
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].text, u"#work #home "_s);
+    QCOMPARE(runs[0].color, tagColor);
+    QCOMPARE(runs[0].weight, 600);
+    QCOMPARE(runs[1].text, u"Call Bob"_s);
+    QVERIFY(!runs[1].color.isValid());
+    QCOMPARE(runs[1].weight, int(QFont::Normal));
+
+    // No blank after the title; an empty title leaves the tag's own trailing blank.
+    QCOMPARE(plainOf(tagPrefixedTitleSpan(std::nullopt, tagColor, {u"work"_s}, QString())), u"#work "_s);
+}
+
+void TestTaggedTitle::spanKeepsCallerStyle() {
+    TaggedTitleStyle style;
+    style.color = QColor(0x33, 0x33, 0x33);
+    style.pixelSize = 14;
+    style.strikeOut = true;
+    const QColor tagColor(0x11, 0x88, 0x44);
+    const QList<Run> runs = runsOf(tagPrefixedTitleSpan(style, tagColor, {u"work"_s}, u"Done"_s));
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].text, u"#work "_s);
+    QCOMPARE(runs[0].color, tagColor);
+    QCOMPARE(runs[0].weight, 600);
+    QVERIFY(runs[0].strikeOut);
+    QCOMPARE(runs[0].pixelSize, 14.0);
+    QCOMPARE(runs[1].text, u"Done"_s);
+    QCOMPARE(runs[1].color, *style.color);
+    QVERIFY(runs[1].strikeOut);
+    QCOMPARE(runs[1].pixelSize, 14.0);
+
+    // A translucent colour keeps its alpha.
+    style.color = QColor(0x33, 0x33, 0x33, 0x80);
+    style.strikeOut = false;
+    const QList<Run> faded = runsOf(tagPrefixedTitleSpan(style, tagColor, {}, u"Later"_s));
+    QCOMPARE(faded.size(), 1);
+    QCOMPARE(faded[0].color, *style.color);
+}
+
+void TestTaggedTitle::spanEscapesUserText_data() {
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("tags in title") << QStringList() << u"<b>bold</b> & <i>x</i>"_s;
+    QTest::newRow("closing span") << QStringList{u"a"_s} << u"</span><span style=\"color:red\">x"_s;
+    QTest::newRow("entity") << QStringList{u"a&amp;b"_s} << u"&lt;kept&gt;"_s;
+    QTest::newRow("quotes") << QStringList{u"q\"t"_s} << u"\"quoted\" 'single'"_s;
+}
+
+void TestTaggedTitle::spanEscapesUserText() {
+    QFETCH(QStringList, tags);
+    QFETCH(QString, title);
+    const QString html = tagPrefixedTitleSpan(std::nullopt, Qt::blue, tags, title);
+    QCOMPARE(plainOf(html), tagPrefixedPlain(false, tags, title));
+    // Nothing the user typed becomes formatting: the title is one unstyled run.
+    const QList<Run> runs = runsOf(html);
+    QCOMPARE(runs.last().text, title);
+    QVERIFY(!runs.last().color.isValid());
+    QCOMPARE(runs.last().weight, int(QFont::Normal));
+}
+
+QTEST_MAIN(TestTaggedTitle)
+#include "tst_tagged_title.moc"
