@@ -241,12 +241,14 @@ void AppDatabase::setTraceCallback(std::function<void(const QString &)> trace) {
 
 void AppDatabase::notifyTablesUpdated(const QSet<QString> &tables) { emit tablesUpdated(tables); }
 
+// Plain functions rather than coroutines: g++ 12 destroys the captures of a lambda written
+// inside a co_await operand twice.
 QCoro::Task<void> AppDatabase::customStatement(QString sql, QVariantList args) {
-    co_await run([sql, args](SqlExecutor &ex) { ex.execute(sql, args); });
+    return run([sql, args](SqlExecutor &ex) { ex.execute(sql, args); });
 }
 
 QCoro::Task<QList<QVariantMap>> AppDatabase::customSelect(QString sql, QVariantList args) {
-    co_return co_await run([sql, args](SqlExecutor &ex) { return ex.select(sql, args).maps(); });
+    return run([sql, args](SqlExecutor &ex) { return ex.select(sql, args).maps(); });
 }
 
 QCoro::Task<void> AppDatabase::close() {
