@@ -11,27 +11,27 @@ enum class ThemeMode { system, light, dark };
 
 // The fields that AppSettings::copyWith may replace; a field left unset keeps its value.
 struct AppSettingsCopy {
-    std::optional<int> workDuration;
-    std::optional<int> breakDuration;
-    std::optional<int> longBreakDuration;
-    std::optional<int> longBreakInterval;
-    std::optional<bool> bellSoundEnabled;
-    std::optional<bool> use12HourFormat;
-    std::optional<bool> autostart;
-    std::optional<QString> locale;
-    std::optional<ThemeMode> themeMode;
-    std::optional<QString> pomodoroNotifyMode;
-    std::optional<QString> deadlineNotifyMode;
-    std::optional<int> dateOnlyReminderDaysBefore;
-    std::optional<int> dateOnlyReminderHour;
-    std::optional<int> timeReminderDaysBefore;
-    std::optional<int> timeReminderMinutesBefore;
-    std::optional<bool> migrationV1Done;
-    std::optional<bool> migrationV2Done;
-    std::optional<bool> migrationV3Done;
-    std::optional<QString> workBellSound;
-    std::optional<QString> breakBellSound;
-    std::optional<bool> forceFocusOnPhaseEnd;
+    std::optional<int> workDuration{};
+    std::optional<int> breakDuration{};
+    std::optional<int> longBreakDuration{};
+    std::optional<int> longBreakInterval{};
+    std::optional<bool> bellSoundEnabled{};
+    std::optional<bool> use12HourFormat{};
+    std::optional<bool> autostart{};
+    std::optional<QString> locale{};
+    std::optional<ThemeMode> themeMode{};
+    std::optional<QString> pomodoroNotifyMode{};
+    std::optional<QString> deadlineNotifyMode{};
+    std::optional<int> dateOnlyReminderDaysBefore{};
+    std::optional<int> dateOnlyReminderHour{};
+    std::optional<int> timeReminderDaysBefore{};
+    std::optional<int> timeReminderMinutesBefore{};
+    std::optional<bool> migrationV1Done{};
+    std::optional<bool> migrationV2Done{};
+    std::optional<bool> migrationV3Done{};
+    std::optional<QString> workBellSound{};
+    std::optional<QString> breakBellSound{};
+    std::optional<bool> forceFocusOnPhaseEnd{};
 };
 
 // The user's configuration. Each field is stored as text under its own name in the settings
@@ -53,7 +53,7 @@ struct AppSettings {
     ThemeMode themeMode = ThemeMode::system;
     QString pomodoroNotifyMode = QStringLiteral("foreground");
     // Used only when splitNotifyMode is true.
-    std::optional<QString> breakNotifyMode;
+    std::optional<QString> breakNotifyMode{};
     bool splitNotifyMode = false;
     QString deadlineNotifyMode = QStringLiteral("system");
     // Negative: no default reminder.
@@ -67,10 +67,10 @@ struct AppSettings {
     bool migrationV3Done = false;
     QString workBellSound = QStringLiteral("bell");
     QString breakBellSound = QStringLiteral("bell");
-    std::optional<QString> workCompleteTitle;
-    std::optional<QString> workCompleteBody;
-    std::optional<QString> breakCompleteTitle;
-    std::optional<QString> breakCompleteBody;
+    std::optional<QString> workCompleteTitle{};
+    std::optional<QString> workCompleteBody{};
+    std::optional<QString> breakCompleteTitle{};
+    std::optional<QString> breakCompleteBody{};
     bool forceFocusOnPhaseEnd = true;
 
     bool operator==(const AppSettings &) const = default;
