@@ -1,0 +1,104 @@
+#include "data/local/pomodoro_dao.h"
+
+#include "core/clock.h"
+
+namespace {
+
+const PomodoroSessionsTable &table() {
+    static const PomodoroSessionsTable t;
+    return t;
+}
+
+const QString kSelect = QStringLiteral("SELECT * FROM pomodoro_sessions WHERE ");
+// Bound as "work", "completed".
+const QString kCompletedWork = QStringLiteral("deleted_at IS NULL AND type = ? AND status = ?");
+
+QVariantList completedWorkArgs() {
+    return {QStringLiteral("work"), QStringLiteral("completed")};
+}
+
+int count(SqlExecutor &ex, const QString &sql, const QVariantList &args) {
+    return int(sqlconv::readInteger(ex.selectValue(sql, args)).value_or(0));
+}
+
+} // namespace
+
+QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes) const {
+    return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
+}
+
+QCoro::Task<int> PomodoroDao::updateEntry(QString id, PomodoroSessionsCompanion changes) const {
+    return run([id, changes](SqlExecutor &ex) {
+        return ex.update(table(), changes, QStringLiteral("id = ?"), {id});
+    });
+}
+
+QCoro::Task<std::optional<PomodoroSession>> PomodoroDao::getById(QString id) const {
+    return run([id](SqlExecutor &ex) -> std::optional<PomodoroSession> {
+        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {id});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first();
+    });
+}
+
+QCoro::Task<QList<PomodoroSession>>
+PomodoroDao::getCompletedWorkByDateRange(QDateTime start, QDateTime end,
+                                         std::optional<QString> userId) const {
+    QVariantList args = completedWorkArgs();
+    args << sqlconv::bind(start) << sqlconv::bind(end);
+    const QString sql = kSelect + kCompletedWork + QStringLiteral(" AND started_at BETWEEN ? AND ? AND ") +
+                        ownerFilter(userId, args) + QStringLiteral(" ORDER BY started_at DESC");
+    return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
+}
+
+QCoro::Task<int> PomodoroDao::countCompletedWork(std::optional<QString> userId) const {
+    QVariantList args = completedWorkArgs();
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM pomodoro_sessions WHERE ") + kCompletedWork +
+                        QStringLiteral(" AND ") + ownerFilter(userId, args);
+    return run([sql, args](SqlExecutor &ex) { return count(ex, sql, args); });
+}
+
+QCoro::Task<int> PomodoroDao::countCompletedWorkToday(std::optional<QString> userId) const {
+    // startOfDay: the first valid time of the day where a clock change skips midnight.
+    const QDateTime start = Clock::now().date().startOfDay();
+    const QDateTime end = start.addSecs(86400);
+    QVariantList args = completedWorkArgs();
+    args << sqlconv::bind(start) << sqlconv::bind(end);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM pomodoro_sessions WHERE ") + kCompletedWork +
+                        QStringLiteral(" AND started_at >= ? AND started_at < ? AND ") +
+                        ownerFilter(userId, args);
+    return run([sql, args](SqlExecutor &ex) { return count(ex, sql, args); });
+}
+
+QCoro::Task<void> PomodoroDao::softDeleteMany(QStringList ids) const {
+    const QList<QStringList> chunks = distinctChunks(ids);
+    if (chunks.isEmpty())
+        return ready();
+    PomodoroSessionsCompanion c;
+    c.updatedAt = Clock::now();
+    c.deletedAt = std::optional<QDateTime>(Clock::now());
+    c.syncedAt = std::optional<QDateTime>();
+    return transaction([chunks, c](SqlExecutor &ex) {
+        for (const QStringList &chunk : chunks) {
+            QVariantList args;
+            for (const auto &id : chunk)
+                args << id;
+            ex.update(table(), c, QStringLiteral("id IN (") + placeholders(chunk.size()) + ')', args);
+        }
+    });
+}
+
+QCoro::Task<int> PomodoroDao::claimOrphans(QString userId) const {
+    PomodoroSessionsCompanion c;
+    c.userId = std::optional<QString>(userId);
+    c.updatedAt = Clock::now();
+    c.syncedAt = std::optional<QDateTime>();
+    return run([c](SqlExecutor &ex) { return ex.update(table(), c, QStringLiteral("user_id IS NULL"), {}); });
+}
+
+QCoro::Task<QList<PomodoroSession>> PomodoroDao::getPendingSync() const {
+    return run([](SqlExecutor &ex) {
+        return ex.selectRows(table(), kSelect + QStringLiteral("synced_at IS NULL"));
+    });
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/local/base_dao.h"
+#include "data/local/rows.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// Every query and write on session rows. A finished tomato ("completed work") is a live row of
+// type "work" with status "completed"; the owner-scoped reads take the owner's id (none: the
+// rows without owner).
+class PomodoroDao : public BaseDao {
+public:
+    using BaseDao::BaseDao;
+
+    // Insert, or update the existing row with every present column; no stamps.
+    QCoro::Task<void> upsert(PomodoroSessionsCompanion changes) const;
+    // Exactly the present columns; no stamps. Returns the number of rows changed.
+    QCoro::Task<int> updateEntry(QString id, PomodoroSessionsCompanion changes) const;
+    QCoro::Task<std::optional<PomodoroSession>> getById(QString id) const;
+    // Completed work of the owner started within [start, end], latest start first.
+    QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end,
+                                                                    std::optional<QString> userId) const;
+    QCoro::Task<int> countCompletedWork(std::optional<QString> userId) const;
+    // Completed work started at or after today's local midnight and before that midnight plus a
+    // fixed 86,400 seconds.
+    QCoro::Task<int> countCompletedWorkToday(std::optional<QString> userId) const;
+    // `deleted_at` and `updated_at` to now, pending upload, in any state; an empty list runs no
+    // statement.
+    QCoro::Task<void> softDeleteMany(QStringList ids) const;
+    QCoro::Task<int> claimOrphans(QString userId) const;
+    QCoro::Task<QList<PomodoroSession>> getPendingSync() const;
+};

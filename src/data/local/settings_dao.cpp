@@ -1,0 +1,27 @@
+#include "data/local/settings_dao.h"
+
+namespace {
+
+const SettingsTable &table() {
+    static const SettingsTable t;
+    return t;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> SettingsDao::get(QString key) const {
+    return run([key](SqlExecutor &ex) -> std::optional<QString> {
+        const auto rows =
+            ex.selectRows(table(), QStringLiteral("SELECT * FROM settings WHERE \"key\" = ?"), {key});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().value;
+    });
+}
+
+QCoro::Task<void> SettingsDao::set(QString key, QString value) const {
+    SettingsCompanion c;
+    c.key = key;
+    c.value = value;
+    return run([c](SqlExecutor &ex) { ex.upsert(table(), c); });
+}

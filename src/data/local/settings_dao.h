@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/local/base_dao.h"
+#include "data/local/rows.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The key/value pairs of the settings table.
+class SettingsDao : public BaseDao {
+public:
+    using BaseDao::BaseDao;
+
+    // The stored value, or none when the key has no row.
+    QCoro::Task<std::optional<QString>> get(QString key) const;
+    // Inserts the pair, or replaces the value of an existing key.
+    QCoro::Task<void> set(QString key, QString value) const;
+};

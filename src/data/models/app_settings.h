@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+enum class ThemeMode { system, light, dark };
+
+// The fields that AppSettings::copyWith may replace; a field left unset keeps its value.
+struct AppSettingsCopy {
+    std::optional<int> workDuration{};
+    std::optional<int> breakDuration{};
+    std::optional<int> longBreakDuration{};
+    std::optional<int> longBreakInterval{};
+    std::optional<bool> bellSoundEnabled{};
+    std::optional<bool> use12HourFormat{};
+    std::optional<bool> autostart{};
+    std::optional<QString> locale{};
+    std::optional<ThemeMode> themeMode{};
+    std::optional<QString> pomodoroNotifyMode{};
+    std::optional<QString> deadlineNotifyMode{};
+    std::optional<int> dateOnlyReminderDaysBefore{};
+    std::optional<int> dateOnlyReminderHour{};
+    std::optional<int> timeReminderDaysBefore{};
+    std::optional<int> timeReminderMinutesBefore{};
+    std::optional<bool> migrationV1Done{};
+    std::optional<bool> migrationV2Done{};
+    std::optional<bool> migrationV3Done{};
+    std::optional<QString> workBellSound{};
+    std::optional<QString> breakBellSound{};
+    std::optional<bool> forceFocusOnPhaseEnd{};
+};
+
+// The user's configuration. Each field is stored as text under its own name in the settings
+// table. Build one with designated initializers (`AppSettings{.workDuration = 50}`); a
+// default-constructed value holds every default.
+struct AppSettings {
+    // Read only while `pomodoroNotifyMode` has never been stored; never written.
+    static constexpr auto kLegacyPomodoroCompleteModeKey = "pomodoroCompleteMode";
+
+    int workDuration = 25;
+    int breakDuration = 5;
+    int longBreakDuration = 15;
+    // 0 or less: never a long break.
+    int longBreakInterval = 4;
+    bool bellSoundEnabled = false;
+    bool use12HourFormat = false;
+    bool autostart = false;
+    QString locale = QStringLiteral("zh");
+    ThemeMode themeMode = ThemeMode::system;
+    QString pomodoroNotifyMode = QStringLiteral("foreground");
+    // Used only when splitNotifyMode is true.
+    std::optional<QString> breakNotifyMode{};
+    bool splitNotifyMode = false;
+    QString deadlineNotifyMode = QStringLiteral("system");
+    // Negative: no default reminder.
+    int dateOnlyReminderDaysBefore = 0;
+    int dateOnlyReminderHour = 9;
+    // Negative: no default reminder.
+    int timeReminderDaysBefore = 0;
+    int timeReminderMinutesBefore = 30;
+    bool migrationV1Done = false;
+    bool migrationV2Done = false;
+    bool migrationV3Done = false;
+    QString workBellSound = QStringLiteral("bell");
+    QString breakBellSound = QStringLiteral("bell");
+    std::optional<QString> workCompleteTitle{};
+    std::optional<QString> workCompleteBody{};
+    std::optional<QString> breakCompleteTitle{};
+    std::optional<QString> breakCompleteBody{};
+    bool forceFocusOnPhaseEnd = true;
+
+    bool operator==(const AppSettings &) const = default;
+
+    // breakNotifyMode, splitNotifyMode and the four completion texts are always carried over.
+    AppSettings copyWith(const AppSettingsCopy &changes) const;
+
+    // Key and stored text of every field, in declaration order.
+    QList<QPair<QString, QString>> toMap() const;
+    // A missing key counts as none; unreadable values fall back to their defaults.
+    static AppSettings fromMap(const QHash<QString, std::optional<QString>> &map);
+    // Every key that toMap writes, in order.
+    static const QStringList &keys();
+
+    // The text, or none when it is none or empty.
+    std::optional<QString> workCompleteTitleOrNull() const { return nonEmpty(workCompleteTitle); }
+    std::optional<QString> workCompleteBodyOrNull() const { return nonEmpty(workCompleteBody); }
+    std::optional<QString> breakCompleteTitleOrNull() const { return nonEmpty(breakCompleteTitle); }
+    std::optional<QString> breakCompleteBodyOrNull() const { return nonEmpty(breakCompleteBody); }
+
+private:
+    static std::optional<QString> nonEmpty(const std::optional<QString> &v) {
+        if (!v || v->isEmpty())
+            return std::nullopt;
+        return v;
+    }
+};
+
+QString themeModeName(ThemeMode mode);

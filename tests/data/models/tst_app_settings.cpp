@@ -1,0 +1,234 @@
+#include "data/models/app_settings.h"
+
+#include <QtTest>
+
+using Map = QHash<QString, std::optional<QString>>;
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyMapGivesDefaults();
+    void parseRules_data();
+    void parseRules();
+    void legacyNotificationKey_data();
+    void legacyNotificationKey();
+    void toMapWritesEveryFieldInOrder();
+    void copyWithReplacesOnlyGivenFields();
+    void completionTextsOrNull();
+};
+
+void TestAppSettings::emptyMapGivesDefaults() {
+    const AppSettings s = AppSettings::fromMap({});
+    QCOMPARE(s, AppSettings());
+    QCOMPARE(s.workDuration, 25);
+    QCOMPARE(s.longBreakInterval, 4);
+    QCOMPARE(s.locale, QStringLiteral("zh"));
+    QCOMPARE(s.pomodoroNotifyMode, QStringLiteral("foreground"));
+    QCOMPARE(s.deadlineNotifyMode, QStringLiteral("system"));
+    QCOMPARE(s.dateOnlyReminderHour, 9);
+    QCOMPARE(s.timeReminderMinutesBefore, 30);
+    QVERIFY(s.forceFocusOnPhaseEnd);
+    QVERIFY(!s.bellSoundEnabled);
+    QVERIFY(!s.breakNotifyMode);
+    QCOMPARE(s.themeMode, ThemeMode::system);
+}
+
+// Each row: one stored key and value, then the field as text after loading.
+void TestAppSettings::parseRules_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("int") << "workDuration"
+                         << "50"
+                         << "50";
+    QTest::newRow("int not a number") << "workDuration"
+                                      << "abc"
+                                      << "25";
+    QTest::newRow("int empty") << "breakDuration"
+                               << ""
+                               << "5";
+    QTest::newRow("int negative") << "dateOnlyReminderDaysBefore"
+                                  << "-1"
+                                  << "-1";
+    QTest::newRow("int fraction") << "longBreakInterval"
+                                  << "2.5"
+                                  << "4";
+    QTest::newRow("bool true") << "bellSoundEnabled"
+                               << "true"
+                               << "true";
+    QTest::newRow("bool TRUE") << "bellSoundEnabled"
+                               << "TRUE"
+                               << "false";
+    QTest::newRow("bool 1") << "autostart"
+                            << "1"
+                            << "false";
+    QTest::newRow("force focus false") << "forceFocusOnPhaseEnd"
+                                       << "false"
+                                       << "false";
+    QTest::newRow("force focus other") << "forceFocusOnPhaseEnd"
+                                       << "yes"
+                                       << "false";
+    QTest::newRow("locale as is") << "locale"
+                                  << "en"
+                                  << "en";
+    QTest::newRow("locale empty") << "locale"
+                                  << ""
+                                  << "";
+    QTest::newRow("theme dark") << "themeMode"
+                                << "dark"
+                                << "dark";
+    QTest::newRow("theme Dark") << "themeMode"
+                                << "Dark"
+                                << "system";
+    QTest::newRow("theme light") << "themeMode"
+                                 << "light"
+                                 << "light";
+    QTest::newRow("notify mode empty") << "pomodoroNotifyMode"
+                                       << ""
+                                       << "";
+    QTest::newRow("notify mode system") << "pomodoroNotifyMode"
+                                        << "system"
+                                        << "system";
+    QTest::newRow("break mode empty") << "breakNotifyMode"
+                                      << ""
+                                      << "<none>";
+    QTest::newRow("break mode set") << "breakNotifyMode"
+                                    << "system"
+                                    << "system";
+    QTest::newRow("bell empty") << "workBellSound"
+                                << ""
+                                << "bell";
+    QTest::newRow("bell set") << "breakBellSound"
+                              << "chime"
+                              << "chime";
+    QTest::newRow("title empty") << "workCompleteTitle"
+                                 << ""
+                                 << "<none>";
+    QTest::newRow("title set") << "breakCompleteBody"
+                               << "Back to work"
+                               << "Back to work";
+}
+
+namespace {
+
+QString fieldText(const AppSettings &s, const QString &key) {
+    for (const auto &[k, v] : s.toMap()) {
+        if (k != key)
+            continue;
+        if (key == QLatin1String("breakNotifyMode"))
+            return s.breakNotifyMode.value_or(QStringLiteral("<none>"));
+        if (key == QLatin1String("workCompleteTitle"))
+            return s.workCompleteTitle.value_or(QStringLiteral("<none>"));
+        if (key == QLatin1String("breakCompleteBody"))
+            return s.breakCompleteBody.value_or(QStringLiteral("<none>"));
+        return v;
+    }
+    return QStringLiteral("<no such key>");
+}
+
+} // namespace
+
+void TestAppSettings::parseRules() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, loaded);
+    QCOMPARE(fieldText(AppSettings::fromMap({{key, stored}}), key), loaded);
+}
+
+void TestAppSettings::legacyNotificationKey_data() {
+    QTest::addColumn<std::optional<QString>>("legacy");
+    QTest::addColumn<std::optional<QString>>("current");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both") << std::optional<QString>("both") << std::optional<QString>() << "system";
+    QTest::newRow("notification") << std::optional<QString>("notification") << std::optional<QString>()
+                                  << "system";
+    QTest::newRow("foreground") << std::optional<QString>("foreground") << std::optional<QString>()
+                                << "foreground";
+    QTest::newRow("other") << std::optional<QString>("banner") << std::optional<QString>() << "foreground";
+    QTest::newRow("no legacy") << std::optional<QString>() << std::optional<QString>() << "foreground";
+    QTest::newRow("stored mode wins")
+        << std::optional<QString>("both") << std::optional<QString>("foreground") << "foreground";
+    QTest::newRow("stored empty wins") << std::optional<QString>("both") << std::optional<QString>("") << "";
+}
+
+void TestAppSettings::legacyNotificationKey() {
+    QFETCH(std::optional<QString>, legacy);
+    QFETCH(std::optional<QString>, current);
+    QFETCH(QString, expected);
+    Map m;
+    if (legacy)
+        m.insert(QString::fromLatin1(AppSettings::kLegacyPomodoroCompleteModeKey), legacy);
+    if (current)
+        m.insert(QStringLiteral("pomodoroNotifyMode"), current);
+    QCOMPARE(AppSettings::fromMap(m).pomodoroNotifyMode, expected);
+}
+
+void TestAppSettings::toMapWritesEveryFieldInOrder() {
+    const auto map = AppSettings().toMap();
+    QCOMPARE(map.size(), 27);
+    QCOMPARE(map.first(), qMakePair(QStringLiteral("workDuration"), QStringLiteral("25")));
+    QCOMPARE(map.last(), qMakePair(QStringLiteral("forceFocusOnPhaseEnd"), QStringLiteral("true")));
+    QStringList keys;
+    for (const auto &[k, v] : map)
+        keys << k;
+    QCOMPARE(keys, AppSettings::keys());
+    QVERIFY(!keys.contains(QString::fromLatin1(AppSettings::kLegacyPomodoroCompleteModeKey)));
+    // None is written as the empty text.
+    QCOMPARE(map.at(keys.indexOf("breakNotifyMode")).second, QString());
+    QCOMPARE(map.at(keys.indexOf("themeMode")).second, QStringLiteral("system"));
+}
+
+void TestAppSettings::copyWithReplacesOnlyGivenFields() {
+    AppSettings source{.breakNotifyMode = QStringLiteral("system"),
+                       .splitNotifyMode = true,
+                       .workCompleteTitle = QStringLiteral("t"),
+                       .breakCompleteBody = QStringLiteral("b")};
+    const AppSettings onlyWork = source.copyWith({.workDuration = 40});
+    AppSettings expected = source;
+    expected.workDuration = 40;
+    QCOMPARE(onlyWork, expected);
+    QCOMPARE(source.copyWith({}), source);
+
+    const AppSettings all = source.copyWith({.workDuration = 1,
+                                             .breakDuration = 2,
+                                             .longBreakDuration = 3,
+                                             .longBreakInterval = 0,
+                                             .bellSoundEnabled = true,
+                                             .use12HourFormat = true,
+                                             .autostart = true,
+                                             .locale = QStringLiteral("en"),
+                                             .themeMode = ThemeMode::dark,
+                                             .pomodoroNotifyMode = QStringLiteral("system"),
+                                             .deadlineNotifyMode = QStringLiteral("foreground"),
+                                             .dateOnlyReminderDaysBefore = -1,
+                                             .dateOnlyReminderHour = 7,
+                                             .timeReminderDaysBefore = -1,
+                                             .timeReminderMinutesBefore = 5,
+                                             .migrationV1Done = true,
+                                             .migrationV2Done = true,
+                                             .migrationV3Done = true,
+                                             .workBellSound = QStringLiteral("chime"),
+                                             .breakBellSound = QStringLiteral("big_bell"),
+                                             .forceFocusOnPhaseEnd = false});
+    QCOMPARE(all.breakNotifyMode, source.breakNotifyMode);
+    QCOMPARE(all.splitNotifyMode, true);
+    QCOMPARE(all.workCompleteTitle, source.workCompleteTitle);
+    QCOMPARE(all.breakCompleteBody, source.breakCompleteBody);
+    QCOMPARE(all.themeMode, ThemeMode::dark);
+    QCOMPARE(all.longBreakInterval, 0);
+    QVERIFY(!all.forceFocusOnPhaseEnd);
+    QCOMPARE(all.breakBellSound, QStringLiteral("big_bell"));
+}
+
+void TestAppSettings::completionTextsOrNull() {
+    const AppSettings s = AppSettings::fromMap({{"workCompleteTitle", ""}, {"workCompleteBody", "Done"}});
+    QVERIFY(!s.workCompleteTitleOrNull());
+    QCOMPARE(s.workCompleteBodyOrNull(), std::optional<QString>(QStringLiteral("Done")));
+    AppSettings direct;
+    direct.breakCompleteTitle = QString(QLatin1String(""));
+    QVERIFY(!direct.breakCompleteTitleOrNull());
+    QVERIFY(!direct.breakCompleteBodyOrNull());
+}
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_app_settings.moc"
