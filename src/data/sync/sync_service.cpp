@@ -1,0 +1,5 @@
+#include "data/sync/sync_service.h"
+
+QCoro::Task<SyncStatus> NoopSyncService::syncNow() { co_return SyncStatus{}; }
+
+QCoro::Task<ProfilePushOutcome> NoopSyncService::pushProfile() { co_return ProfilePushOutcome::skipped; }
