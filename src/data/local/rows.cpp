@@ -16,6 +16,11 @@
         indices.at(i) >= 0 ? cells.at(indices.at(i)) : QVariant(), name, cols.at(i));                    \
     ++i;
 
+#define QLM_ROW_FROM_STMT(field, column, kind, nullable, def, required, maxLen)                         \
+    r.field = sqlconv::FieldCellReader<FieldT<ColKind::kind, nullable>>::read(stmt, indices.at(i), name,  \
+                                                                              cols.at(i));               \
+    ++i;
+
 #define QLM_IMPLEMENT_TABLE(RowT, CompanionT, TableT, SqlName, COLUMNS, ...)                            \
     const QList<ColumnInfo> &TableT::columnInfos() {                                                      \
         static const QList<ColumnInfo> cols{COLUMNS(QLM_COLUMN_INFO)};                                    \
@@ -29,6 +34,14 @@
         RowT r;                                                                                           \
         int i = 0;                                                                                        \
         COLUMNS(QLM_ROW_FROM_CELLS)                                                                       \
+        return r;                                                                                         \
+    }                                                                                                     \
+    RowT TableT::mapStatement(sqlite3_stmt *stmt, const QList<int> &indices) const {                     \
+        const auto &cols = m_columns;                                                                     \
+        const QString &name = m_name;                                                                     \
+        RowT r;                                                                                           \
+        int i = 0;                                                                                        \
+        COLUMNS(QLM_ROW_FROM_STMT)                                                                        \
         return r;                                                                                         \
     }                                                                                                     \
     RowT TableT::map(const QVariantMap &row, const QString &tablePrefix) const {                         \
@@ -49,6 +62,7 @@
     }                                                                                                     \
     ColumnValues CompanionT::toColumns() const {                                                          \
         ColumnValues out;                                                                                 \
+        out.reserve(TableT::columnInfos().size());                                                        \
         COLUMNS(QLM_TO_COLUMNS)                                                                           \
         return out;                                                                                       \
     }                                                                                                     \

@@ -54,6 +54,8 @@ template <typename T> QString valueText(const Value<T> &v) {
         TableT createAlias(const QString &alias) const { return TableT(alias); }                     \
         RowT map(const QVariantMap &row, const QString &tablePrefix = {}) const;                     \
         RowT mapCells(const QVariantList &cells, const QList<int> &indices) const;                   \
+        /* The statement's current row; indices as from resolveIndices. */                          \
+        RowT mapStatement(sqlite3_stmt *stmt, const QList<int> &indices) const;                      \
         QList<RowT> mapResult(const SqlResult &result, const QString &tablePrefix = {}) const;       \
         QList<ValidationFailure> validate(const CompanionT &c, bool isInserting) const {             \
             return validateColumns(c.toColumns(), isInserting);                                      \

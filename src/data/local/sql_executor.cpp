@@ -8,23 +8,6 @@ constexpr int kMaxCachedStatements = 128;
 
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
-QVariant readCell(sqlite3_stmt *stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
-                                   sqlite3_column_bytes(stmt, i)));
-    default:
-        return QVariant();
-    }
-}
-
 // Resets a cached statement when the scope ends, however it ends.
 struct StatementReset {
     sqlite3_stmt *stmt;
@@ -73,47 +56,48 @@ void SqlExecutor::bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QS
         throw SqliteException(SQLITE_RANGE,
                               QStringLiteral("statement takes %1 arguments, %2 given").arg(expected).arg(args.size()),
                               sql);
-    for (int i = 0; i < args.size(); ++i) {
-        const QVariant &v = args.at(i);
-        const int idx = i + 1;
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, idx);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::Short:
-                rc = sqlite3_bind_int64(stmt, idx, v.toLongLong());
-                break;
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, idx, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, idx, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime:
-                rc = sqlite3_bind_int64(stmt, idx, sqlconv::toStoredSeconds(v.toDateTime()));
-                break;
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(stmt, idx, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-                break;
-            }
-            }
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(stmt, i + 1, args.at(i), sql);
+}
+
+void SqlExecutor::bindValue(sqlite3_stmt *stmt, int idx, const QVariant &v, const QString &sql) {
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(stmt, idx);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(stmt, idx, v.toLongLong());
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, idx, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, idx, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
         }
-        if (rc != SQLITE_OK)
-            fail(rc, sql);
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_int64(stmt, idx, sqlconv::toStoredSeconds(v.toDateTime()));
+            break;
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, idx, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
     }
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
 }
 
 int SqlExecutor::execute(const QString &sql, const QVariantList &args) {
@@ -146,12 +130,34 @@ SqlResult SqlExecutor::select(const QString &sql, const QVariantList &args) {
         QVariantList cells;
         cells.reserve(n);
         for (int i = 0; i < n; ++i)
-            cells.append(readCell(stmt, i));
+            cells.append(sqlconv::readCell(stmt, i));
         result.rows.append(std::move(cells));
     }
     if (rc != SQLITE_DONE)
         fail(rc, sql);
     return result;
+}
+
+void SqlExecutor::forEachRow(const QString &sql, const QVariantList &args,
+                             const std::function<void(const QStringList &)> &onColumns,
+                             const std::function<void(sqlite3_stmt *)> &onRow) {
+    if (m_trace)
+        m_trace(sql);
+    sqlite3_stmt *stmt = prepare(sql);
+    StatementReset reset{stmt};
+    bindAll(stmt, args, sql);
+    const int n = sqlite3_column_count(stmt);
+    QStringList columns;
+    columns.reserve(n);
+    for (int i = 0; i < n; ++i)
+        columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    onColumns(columns);
+    sqlconv::revalidateLocalTimes();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        onRow(stmt);
+    if (rc != SQLITE_DONE)
+        fail(rc, sql);
 }
 
 QVariant SqlExecutor::selectValue(const QString &sql, const QVariantList &args) {
@@ -170,41 +176,90 @@ void SqlExecutor::check(const TableInfo &table, const ColumnValues &cols, bool i
                                    std::move(failures));
 }
 
-void SqlExecutor::insertColumns(const TableInfo &table, const ColumnValues &cols, InsertMode mode) {
-    QStringList names, marks;
-    QVariantList args;
-    for (const auto &[name, value] : cols) {
-        names << quoted(name);
-        marks << QStringLiteral("?");
-        args << value;
+std::optional<quint64> SqlExecutor::columnMask(const TableInfo &table, const ColumnValues &cols) {
+    const auto &columns = table.columns();
+    if (columns.size() > 64)
+        return std::nullopt;
+    quint64 mask = 0;
+    qsizetype next = 0;
+    for (const auto &entry : cols) {
+        while (next < columns.size() && columns.at(next).name != entry.first)
+            ++next;
+        if (next == columns.size())
+            return std::nullopt; // unknown column or not in table order: no shared text
+        mask |= quint64(1) << next;
+        ++next;
     }
-    const QString verb = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ")
-                                                             : QStringLiteral("INSERT INTO ");
-    const QString sql = names.isEmpty() ? verb + quoted(table.actualTableName()) + QStringLiteral(" DEFAULT VALUES")
-                                        : verb + quoted(table.actualTableName()) + QStringLiteral(" (") +
-                                              names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                              marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    execute(sql, args);
+    return mask;
+}
+
+QString SqlExecutor::writeSql(WriteKind kind, const TableInfo &table, const ColumnValues &cols) {
+    const std::optional<quint64> mask = columnMask(table, cols);
+    const WriteKey key{kind, table.actualTableName(), mask.value_or(0)};
+    if (mask) {
+        if (auto it = m_writeSql.constFind(key); it != m_writeSql.constEnd())
+            return *it;
+    }
+    QString sql;
+    sql.reserve(64 + cols.size() * 48);
+    const QString tableName = quoted(table.actualTableName());
+    auto appendList = [&](const QString &sep, const auto &part) {
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (i > 0)
+                sql += sep;
+            part(cols.at(i).first);
+        }
+    };
+    const QString comma = QStringLiteral(", ");
+    switch (kind) {
+    case WriteKind::Insert:
+    case WriteKind::InsertOrReplace:
+        sql += kind == WriteKind::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ")
+                                                  : QStringLiteral("INSERT INTO ");
+        sql += tableName;
+        if (cols.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+            break;
+        }
+        sql += QStringLiteral(" (");
+        appendList(comma, [&](const QString &n) { sql += quoted(n); });
+        sql += QStringLiteral(") VALUES (");
+        appendList(comma, [&](const QString &) { sql += QLatin1Char('?'); });
+        sql += QLatin1Char(')');
+        break;
+    case WriteKind::Upsert: {
+        sql += QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");
+        appendList(comma, [&](const QString &n) { sql += quoted(n); });
+        sql += QStringLiteral(") VALUES (");
+        appendList(comma, [&](const QString &) { sql += QLatin1Char('?'); });
+        sql += QStringLiteral(") ON CONFLICT(");
+        QStringList keys;
+        for (const auto &k : table.primaryKey())
+            keys << quoted(k);
+        sql += keys.join(comma) + QStringLiteral(") DO UPDATE SET ");
+        appendList(comma,
+                   [&](const QString &n) { sql += quoted(n) + QStringLiteral(" = excluded.") + quoted(n); });
+        break;
+    }
+    case WriteKind::UpdateSet:
+        sql += QStringLiteral("UPDATE ") + tableName + QStringLiteral(" SET ");
+        appendList(comma, [&](const QString &n) { sql += quoted(n) + QStringLiteral(" = ?"); });
+        break;
+    }
+    if (mask)
+        m_writeSql.insert(key, sql);
+    return sql;
+}
+
+void SqlExecutor::insertColumns(const TableInfo &table, const ColumnValues &cols, InsertMode mode) {
+    const QString sql = writeSql(
+        mode == InsertMode::InsertOrReplace ? WriteKind::InsertOrReplace : WriteKind::Insert, table, cols);
+    executeColumns(sql, cols, {});
     markChanged(table.actualTableName());
 }
 
 void SqlExecutor::upsertColumns(const TableInfo &table, const ColumnValues &cols) {
-    QStringList names, marks, sets, keys;
-    QVariantList args;
-    for (const auto &[name, value] : cols) {
-        names << quoted(name);
-        marks << QStringLiteral("?");
-        sets << quoted(name) + QStringLiteral(" = excluded.") + quoted(name);
-        args << value;
-    }
-    for (const auto &k : table.primaryKey())
-        keys << quoted(k);
-    const QString sql = QStringLiteral("INSERT INTO ") + quoted(table.actualTableName()) + QStringLiteral(" (") +
-                        names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        marks.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT(") +
-                        keys.join(QStringLiteral(", ")) + QStringLiteral(") DO UPDATE SET ") +
-                        sets.join(QStringLiteral(", "));
-    execute(sql, args);
+    executeColumns(writeSql(WriteKind::Upsert, table, cols), cols, {});
     markChanged(table.actualTableName());
 }
 
@@ -212,21 +267,38 @@ int SqlExecutor::updateColumns(const TableInfo &table, const ColumnValues &cols,
                                const QVariantList &whereArgs) {
     if (cols.isEmpty())
         return 0;
-    QStringList sets;
-    QVariantList args;
-    for (const auto &[name, value] : cols) {
-        sets << quoted(name) + QStringLiteral(" = ?");
-        args << value;
-    }
-    args << whereArgs;
-    QString sql = QStringLiteral("UPDATE ") + quoted(table.actualTableName()) + QStringLiteral(" SET ") +
-                  sets.join(QStringLiteral(", "));
+    QString sql = writeSql(WriteKind::UpdateSet, table, cols);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    const int changed = execute(sql, args);
+    const int changed = executeColumns(sql, cols, whereArgs);
     if (changed > 0)
         markChanged(table.actualTableName());
     return changed;
+}
+
+int SqlExecutor::executeColumns(const QString &sql, const ColumnValues &cols, const QVariantList &extra) {
+    if (m_trace)
+        m_trace(sql);
+    sqlite3_stmt *stmt = prepare(sql);
+    StatementReset reset{stmt};
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != cols.size() + extra.size())
+        throw SqliteException(SQLITE_RANGE,
+                              QStringLiteral("statement takes %1 arguments, %2 given")
+                                  .arg(expected)
+                                  .arg(cols.size() + extra.size()),
+                              sql);
+    int idx = 1;
+    for (const auto &entry : cols)
+        bindValue(stmt, idx++, entry.second, sql);
+    for (const auto &v : extra)
+        bindValue(stmt, idx++, v, sql);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, sql);
+    return sqlite3_changes(m_db);
 }
 
 void SqlExecutor::begin() {

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,11 +29,21 @@ public:
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant selectValue(const QString &sql, const QVariantList &args = {});
 
+    // Maps each result row straight from the statement into a row value (no QVariant cells).
     template <typename Table>
-    QList<typename Table::Row> selectRows(const Table &table, const QString &sql, const QVariantList &args = {},
-                                          const QString &prefix = {}) {
-        return table.mapResult(select(sql, args), prefix);
+    QList<typename Table::Row> selectRows(const Table &table, const QString &sql,
+                                          const QVariantList &args = {}, const QString &prefix = {}) {
+        QList<typename Table::Row> out;
+        QList<int> indices;
+        forEachRow(
+            sql, args, [&](const QStringList &columns) { indices = table.resolveIndices(columns, prefix); },
+            [&](sqlite3_stmt *stmt) { out.append(table.mapStatement(stmt, indices)); });
+        return out;
     }
+    // Runs a select: onColumns once with the result's column names, then onRow for each row.
+    void forEachRow(const QString &sql, const QVariantList &args,
+                    const std::function<void(const QStringList &)> &onColumns,
+                    const std::function<void(sqlite3_stmt *)> &onRow);
 
     // Change-set writes. Each validates the change set against the schema first and refuses it
     // (InvalidDataException) before any SQL runs; each marks the table as changed when it ran
@@ -90,8 +101,24 @@ private:
     int updateColumns(const TableInfo &table, const ColumnValues &cols, const QString &where,
                       const QVariantList &whereArgs);
 
+    // The SQL text of a change-set write, kept per table and set of present columns.
+    enum class WriteKind { Insert, InsertOrReplace, Upsert, UpdateSet };
+    struct WriteKey {
+        WriteKind kind;
+        QString table;
+        quint64 columns;
+        bool operator==(const WriteKey &) const = default;
+        friend size_t qHash(const WriteKey &k, size_t seed = 0) {
+            return qHashMulti(seed, int(k.kind), k.table, k.columns);
+        }
+    };
+    static std::optional<quint64> columnMask(const TableInfo &table, const ColumnValues &cols);
+    QString writeSql(WriteKind kind, const TableInfo &table, const ColumnValues &cols);
+    int executeColumns(const QString &sql, const ColumnValues &cols, const QVariantList &extra);
+
     sqlite3_stmt *prepare(const QString &sql);
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
+    void bindValue(sqlite3_stmt *stmt, int idx, const QVariant &v, const QString &sql);
     [[noreturn]] void fail(int rc, const QString &sql);
     void begin();
     void commit();
@@ -99,6 +126,7 @@ private:
 
     sqlite3 *m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
+    QHash<WriteKey, QString> m_writeSql;
     QSet<QString> m_changed;
     QSet<QString> m_changedAtBegin;
     int m_depth = 0;

@@ -1,6 +1,14 @@
 #include "data/local/table_info.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <limits>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 QString ColumnInfo::checkSql() const {
     if (kind != ColKind::Boolean)
@@ -44,12 +52,19 @@ QString TableInfo::createTableSql() const {
 
 QList<ValidationFailure> TableInfo::validateColumns(const ColumnValues &present, bool isInserting) const {
     QList<ValidationFailure> failures;
+    // Change sets list their columns in table order: look at the next entry first.
+    qsizetype next = 0;
     for (const auto &col : m_columns) {
         const QVariant *value = nullptr;
-        for (const auto &p : present) {
-            if (p.first == col.name) {
-                value = &p.second;
-                break;
+        if (next < present.size() && present.at(next).first == col.name) {
+            value = &present.at(next).second;
+            ++next;
+        } else {
+            for (const auto &p : present) {
+                if (p.first == col.name) {
+                    value = &p.second;
+                    break;
+                }
             }
         }
         if (value) {
@@ -145,6 +160,165 @@ std::optional<QDateTime> readTime(const QVariant &v) {
     if (!i)
         return std::nullopt;
     return fromStoredSeconds(*i);
+}
+
+namespace {
+
+// What the C library consults for local time: TZ when it is set, else the /etc/localtime file,
+// which it re-reads when the file changes.
+struct ZoneStamp {
+    bool tzSet = false;
+    QByteArray tz;
+    bool fileSeen = false;
+    quint64 dev = 0, ino = 0, size = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const ZoneStamp &) const = default;
+};
+
+ZoneStamp currentZoneStamp() {
+    ZoneStamp z;
+    z.tzSet = qEnvironmentVariableIsSet("TZ");
+    if (z.tzSet) {
+        z.tz = qgetenv("TZ");
+        return z;
+    }
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat("/etc/localtime", &st) == 0) {
+        z.fileSeen = true;
+        z.dev = quint64(st.st_dev);
+        z.ino = quint64(st.st_ino);
+        z.size = quint64(st.st_size);
+        z.mtimeSec = qint64(st.st_mtim.tv_sec);
+        z.mtimeNsec = qint64(st.st_mtim.tv_nsec);
+    }
+#endif
+    return z;
+}
+
+// A memo of stored seconds to local times: 4-way sets of slots, the oldest entry of a full
+// set giving way. 64k slots (1 MiB per thread) hold the times of a few thousand rows of every
+// table, so re-reading a list converts almost nothing.
+class LocalTimeMemo {
+public:
+    static constexpr int kWays = 4;
+    static constexpr int kSetBits = 14;
+    static constexpr size_t kSlots = (size_t(1) << kSetBits) * kWays;
+    static constexpr qint64 kEmpty = std::numeric_limits<qint64>::min();
+
+    QDateTime get(qint64 secs) {
+        if (secs == kEmpty)
+            return fromStoredSeconds(secs);
+        if (!m_slots)
+            m_slots = std::make_unique<Slot[]>(kSlots);
+        Slot *set = &m_slots[((quint64(secs) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits)) * kWays];
+        for (int w = 0; w < kWays; ++w)
+            if (set[w].key == secs)
+                return set[w].value;
+        // Newest first: shift the others down, dropping the oldest.
+        for (int w = kWays - 1; w > 0; --w)
+            set[w] = std::move(set[w - 1]);
+        set[0].key = secs;
+        set[0].value = fromStoredSeconds(secs);
+        return set[0].value;
+    }
+
+    void revalidate() {
+        ZoneStamp now = currentZoneStamp();
+        if (m_stampValid && now == m_stamp)
+            return;
+        m_stamp = std::move(now);
+        m_stampValid = true;
+        if (m_slots)
+            for (size_t i = 0; i < kSlots; ++i)
+                m_slots[i].key = kEmpty;
+    }
+
+private:
+    struct Slot {
+        qint64 key = kEmpty;
+        QDateTime value;
+    };
+
+    std::unique_ptr<Slot[]> m_slots;
+    ZoneStamp m_stamp;
+    bool m_stampValid = false;
+};
+
+LocalTimeMemo &localTimeMemo() {
+    thread_local LocalTimeMemo memo;
+    return memo;
+}
+
+} // namespace
+
+QDateTime cachedLocalTime(qint64 secs) {
+    return localTimeMemo().get(secs);
+}
+
+void revalidateLocalTimes() {
+    localTimeMemo().revalidate();
+}
+
+QVariant readCell(sqlite3_stmt *stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+
+// Each reader takes the common stored kind directly and hands any other to the QVariant
+// readers, so both paths convert alike.
+
+std::optional<QString> cellText(sqlite3_stmt *stmt, int i) {
+    if (i < 0)
+        return std::nullopt;
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    default:
+        return readText(readCell(stmt, i));
+    }
+}
+
+std::optional<qint64> cellInteger(sqlite3_stmt *stmt, int i) {
+    if (i < 0)
+        return std::nullopt;
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, i));
+    default:
+        return readInteger(readCell(stmt, i));
+    }
+}
+
+std::optional<bool> cellBoolean(sqlite3_stmt *stmt, int i) {
+    const auto v = cellInteger(stmt, i);
+    if (!v)
+        return std::nullopt;
+    return *v != 0;
+}
+
+std::optional<QDateTime> cellTime(sqlite3_stmt *stmt, int i) {
+    const auto v = cellInteger(stmt, i);
+    if (!v)
+        return std::nullopt;
+    return cachedLocalTime(*v);
 }
 
 void throwNull(const QString &table, const ColumnInfo &col) {

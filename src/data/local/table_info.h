@@ -9,6 +9,8 @@
 #include <optional>
 #include <type_traits>
 
+struct sqlite3_stmt;
+
 // Kinds of stored values and how each travels between C++ and SQLite.
 enum class ColKind { Text, Integer, Boolean, Time };
 
@@ -108,6 +110,51 @@ template <typename T> struct FieldReader {
 template <typename T> struct FieldReader<std::optional<T>> {
     static std::optional<T> read(const QVariant &v, const QString &, const ColumnInfo &) {
         return Reader<T>::read(v);
+    }
+};
+
+// --- Reading cells straight from a statement (the row mapping of selects) ---
+
+// The local time of stored seconds, memoised per thread: converting to local time costs a
+// time-zone lookup (and with TZ unset a stat of /etc/localtime) per value.
+QDateTime cachedLocalTime(qint64 secs);
+// Drops the memo of this thread when the time zone changed since the last call (TZ, or with TZ
+// unset the /etc/localtime file). Called once per select, before its rows are mapped.
+void revalidateLocalTimes();
+
+// Column `i` of the current row as the stored value (as SqlResult holds it).
+QVariant readCell(sqlite3_stmt *stmt, int i);
+// Column `i` converted by kind, as the QVariant readers do; `i` < 0 (no such column) is none.
+std::optional<QString> cellText(sqlite3_stmt *stmt, int i);
+std::optional<qint64> cellInteger(sqlite3_stmt *stmt, int i);
+std::optional<bool> cellBoolean(sqlite3_stmt *stmt, int i);
+std::optional<QDateTime> cellTime(sqlite3_stmt *stmt, int i);
+
+template <typename T> struct CellReader;
+template <> struct CellReader<QString> {
+    static std::optional<QString> read(sqlite3_stmt *s, int i) { return cellText(s, i); }
+};
+template <> struct CellReader<qint64> {
+    static std::optional<qint64> read(sqlite3_stmt *s, int i) { return cellInteger(s, i); }
+};
+template <> struct CellReader<bool> {
+    static std::optional<bool> read(sqlite3_stmt *s, int i) { return cellBoolean(s, i); }
+};
+template <> struct CellReader<QDateTime> {
+    static std::optional<QDateTime> read(sqlite3_stmt *s, int i) { return cellTime(s, i); }
+};
+
+template <typename T> struct FieldCellReader {
+    static T read(sqlite3_stmt *s, int i, const QString &table, const ColumnInfo &col) {
+        auto r = CellReader<T>::read(s, i);
+        if (!r)
+            throwNull(table, col);
+        return std::move(*r);
+    }
+};
+template <typename T> struct FieldCellReader<std::optional<T>> {
+    static std::optional<T> read(sqlite3_stmt *s, int i, const QString &, const ColumnInfo &) {
+        return CellReader<T>::read(s, i);
     }
 };
 
