@@ -1,12 +1,54 @@
 import QtQuick
 import QtQuick.Window
+import Quillmere
 
+// The root view: the one window with the main shell inside, the message bar of the reminder
+// service, and the theme that follows the settings. Start-up sizes, titles and shows the window,
+// hands over the shell's controller and view model, and then sets `started`.
 Window {
     id: root
-    width: 360
-    height: 700
-    minimumWidth: 300
-    minimumHeight: 500
-    visible: true
-    title: "Quillmere"
+    objectName: "quillmereApp"
+
+    property MainShellController controller: null
+    property TimerViewModel timer: null
+    property bool started: false
+    // The view the screenshot mode pictures.
+    readonly property Item shellView: shellBoundary
+
+    visible: false
+    color: Theme.background
+
+    Binding {
+        target: Theme
+        property: "themeMode"
+        value: root.controller ? root.controller.themeMode : "system"
+    }
+
+    Item {
+        id: shellBoundary
+        objectName: "shellBoundary"
+        anchors.fill: parent
+
+        Loader {
+            id: shell
+            objectName: "shellLoader"
+            anchors.fill: parent
+            active: root.started && root.controller !== null && root.timer !== null
+            sourceComponent: Component {
+                MainShell {
+                    controller: root.controller
+                    timer: root.timer
+                }
+            }
+        }
+
+        MessageBar {
+            objectName: "messageBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: (shell.item ? shell.item.bottomBarHeight : 0) + 8
+            active: root.started
+        }
+    }
 }

@@ -1,0 +1,7 @@
+import QtQuick
+import Quillmere
+
+// The history tab.
+Item {
+    objectName: "historyScreen"
+}

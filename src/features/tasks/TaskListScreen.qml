@@ -1,0 +1,7 @@
+import QtQuick
+import Quillmere
+
+// The task tab.
+Item {
+    objectName: "taskListScreen"
+}

@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillmere
+
+// The timer tab: phase header, ring with the remaining time and the tomato ordinals, the action
+// buttons and today's count. Each piece binds only to the view-model properties it shows.
+Flickable {
+    id: screen
+    objectName: "timerScreen"
+
+    required property TimerViewModel timer
+
+    readonly property color phaseColor: timer.phase === "work" ? Theme.colors.primary : Theme.palette.gold
+
+    clip: true
+    contentWidth: width
+    contentHeight: column.implicitHeight + 48
+    boundsBehavior: Flickable.StopAtBounds
+
+    Column {
+        id: column
+        x: 24
+        y: 24
+        width: screen.width - 48
+        spacing: 0
+
+        Item { width: 1; height: 16 }
+
+        // Phase header.
+        Row {
+            objectName: "phaseHeader"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                sourceComponent: screen.timer.phase === "work" ? tomatoIcon : cupIcon
+            }
+            AppText {
+                objectName: "phaseLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: Theme.text.titleLarge
+                font.weight: Font.Bold
+                color: screen.phaseColor
+                text: {
+                    const zh = Strings.zh;
+                    switch (screen.timer.phase) {
+                    case "rest": return zh ? "休息一下" : "Resting";
+                    case "longRest": return zh ? "长休息" : "Long break";
+                    default: return zh ? "番茄生长" : "Growing";
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: 40 }
+
+        // The clock: ring, time and ordinals.
+        Item {
+            objectName: "bigClock"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 220
+            height: 220
+
+            TimerRing {
+                objectName: "clockRing"
+                anchors.centerIn: parent
+                ringSize: 220
+                width: implicitWidth
+                height: implicitHeight
+                progress: screen.timer.progress
+                color: screen.phaseColor
+            }
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 0
+
+                // Each character in a cell of fixed width, so the digits do not shift as they
+                // change.
+                Row {
+                    id: time
+                    objectName: "displayTime"
+                    readonly property string text: screen.timer.displayTime
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    FontMetrics {
+                        id: digits
+                        font: timeStyle.font
+                    }
+                    AppText { id: timeStyle; visible: false; textStyle: Theme.text.displayMedium; font.weight: Font.Bold }
+                    readonly property real cell: {
+                        let w = 0;
+                        for (let d = 0; d < 10; ++d)
+                            w = Math.max(w, digits.advanceWidth(String(d)));
+                        return Math.ceil(w) + 2;
+                    }
+                    Repeater {
+                        model: time.text.length
+                        AppText {
+                            required property int index
+                            readonly property string ch: time.text.charAt(index)
+                            textStyle: Theme.text.displayMedium
+                            font.weight: Font.Bold
+                            width: ch >= "0" && ch <= "9" ? time.cell : implicitWidth + 2
+                            horizontalAlignment: Text.AlignHCenter
+                            text: ch
+                        }
+                    }
+                }
+
+                AppText {
+                    objectName: "pomodoroCounters"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: screen.timer.countersVisible
+                    textStyle: Theme.text.bodySmall
+                    color: Theme.hint
+                    text: visible ? Strings.fmt.pomodoroCounters(screen.timer.todayOrdinal, screen.timer.totalOrdinal) : ""
+                }
+            }
+        }
+
+        Item { width: 1; height: 32 }
+
+        // Main buttons.
+        Flow {
+            id: buttons
+            objectName: "mainButtons"
+            readonly property bool idleWork: screen.timer.status === "idle" && screen.timer.phase === "work"
+            readonly property bool inBreak: screen.timer.phase !== "work"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitRowWidth, column.width)
+            readonly property real implicitRowWidth: primary.implicitWidth + (cancel.visible ? spacing + cancel.implicitWidth : 0)
+            spacing: 12
+
+            TimerActionButton {
+                id: primary
+                objectName: screen.timer.status === "running" ? "pauseButton"
+                          : screen.timer.status === "paused" ? "resumeButton" : "startButton"
+                variant: "filled"
+                glyph: screen.timer.status === "running" ? "pause" : "play"
+                horizontalPadding: buttons.idleWork ? 40 : 28
+                text: screen.timer.status === "running" ? Strings.pause
+                    : screen.timer.status === "paused" ? Strings.resumeAction : Strings.start
+                onClicked: {
+                    if (screen.timer.status === "running")
+                        screen.timer.pause();
+                    else if (screen.timer.status === "paused")
+                        screen.timer.resume();
+                    else
+                        screen.timer.start();
+                }
+            }
+
+            TimerActionButton {
+                id: cancel
+                objectName: "cancelButton"
+                visible: !buttons.idleWork
+                variant: "outlined"
+                glyph: "cancel"
+                tint: Theme.colors.error
+                text: buttons.inBreak ? Strings.cancelRest : Strings.cancelPomodoro
+                onClicked: {
+                    if (buttons.inBreak)
+                        screen.timer.abandon();
+                    else
+                        abandonDialog.open();
+                }
+            }
+        }
+
+        Item { width: 1; height: 32 }
+
+        // Today's count.
+        Rectangle {
+            objectName: "todayCount"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.timer.todayCount > 0
+            width: todayRow.implicitWidth + 32
+            height: todayRow.implicitHeight + 20
+            radius: height / 2
+            color: Theme.palette.successSoft
+            Row {
+                id: todayRow
+                anchors.centerIn: parent
+                spacing: 6
+                TimerGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    kind: "fire"
+                    color: Theme.palette.success
+                }
+                AppText {
+                    objectName: "todayCountLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    textStyle: Theme.text.bodySmall
+                    font.weight: Font.DemiBold
+                    color: Theme.palette.success
+                    text: parent.parent.visible ? Strings.fmt.todayCompletedCount(screen.timer.todayCount) : ""
+                }
+            }
+        }
+    }
+
+    Component { id: tomatoIcon; TomatoIcon { size: 28 } }
+    Component { id: cupIcon; CupIcon { size: 28 } }
+
+    AppDialog {
+        id: abandonDialog
+        objectName: "abandonDialog"
+        parent: T.Overlay.overlay
+        title: Strings.zh ? "取消番茄" : "Cancel pomodoro"
+        modal: true
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        width: Math.min(320, (parent ? parent.width : 320) - 48)
+
+        contentItem: AppText {
+            width: abandonDialog.availableWidth
+            wrapMode: Text.Wrap
+            color: Theme.colors.onSurface
+            text: Strings.zh ? "番茄正在生长中，确定要取消这个番茄吗？" : "The pomodoro is still growing — cancel it?"
+        }
+
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            rightPadding: 16
+            bottomPadding: 12
+            AppButton {
+                objectName: "confirmAbandonButton"
+                variant: "text"
+                text: Strings.zh ? "确认取消" : "Cancel pomodoro"
+                contentItem: AppText {
+                    text: parent.text
+                    textStyle: Theme.text.labelLarge
+                    color: Theme.colors.error
+                }
+                onClicked: {
+                    screen.timer.abandon();
+                    abandonDialog.close();
+                }
+            }
+            AppButton {
+                objectName: "keepGrowingButton"
+                variant: "text"
+                text: Strings.zh ? "继续番茄" : "Keep growing"
+                onClicked: abandonDialog.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,457 @@
+#include "app/main_shell_controller.h"
+#include "core/notification_service.h"
+#include "core/strings.h"
+#include "core/tray_icon_service.h"
+#include "data/sync/sync_service.h"
+#include "support/await.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class FakeAuth : public AuthService {
+public:
+    AuthStateSnapshot current() const override { return snapshot; }
+    void signIn(const QString &id) {
+        snapshot = AuthStateSnapshot{true, AuthUser{id, std::nullopt}};
+        emit stateChanged(snapshot);
+    }
+    void signOutNow() {
+        snapshot = AuthStateSnapshot{true, std::nullopt};
+        emit stateChanged(snapshot);
+    }
+    AuthStateSnapshot snapshot{true, std::nullopt};
+};
+
+class FakeSync : public SyncService {
+public:
+    QCoro::Task<SyncStatus> syncNow() override {
+        ++runs;
+        co_return SyncStatus{};
+    }
+    void startRealtime(const QString &userId) override { realtime << userId; }
+    void stopRealtime() override { ++stops; }
+    QCoro::Task<ProfilePushOutcome> pushProfile() override { co_return ProfilePushOutcome::skipped; }
+    int runs = 0;
+    int stops = 0;
+    QStringList realtime;
+};
+
+class FakeTrayPlatform : public TrayIconService::Platform {
+public:
+    explicit FakeTrayPlatform(bool available) : available(available) {}
+    QString unavailableReason() override { return available ? QString() : QStringLiteral("no tray host"); }
+    void show() override {}
+    void setIcon(const QString &) override {}
+    void setToolTip(const QString &text) override { toolTip = text; }
+    void setContextMenu(const QList<TrayIconService::MenuItem> &items) override {
+        menu.clear();
+        for (const auto &item : items)
+            menu << item.label;
+    }
+    void setClickHandler(std::function<void(Click)>) override {}
+    bool available;
+    QString toolTip;
+    QStringList menu;
+};
+
+QCoro::Task<> noSleep(std::chrono::milliseconds) {
+    co_return;
+}
+
+// One shell over fakes, with a plain window standing in for the main window.
+struct Fixture {
+    explicit Fixture(bool trayAvailable = true, bool demo = false, int initialTab = 0) {
+        auto platform = std::make_unique<FakeTrayPlatform>(trayAvailable);
+        trayPlatform = platform.get();
+        tray = std::make_unique<TrayIconService>(std::move(platform), noSleep);
+        await(tray->init());
+
+        MainShellController::Services s;
+        s.demoMode = demo;
+        s.settings = [this] { return settings; };
+        s.auth = &auth;
+        s.sync = &sync;
+        s.notifications = &notifications;
+        s.tray = tray.get();
+        s.missedReminders = [this]() -> QCoro::Task<QList<MissedReminder>> {
+            ++missedLoads;
+            co_return QList<MissedReminder>{};
+        };
+        s.markReminded = [](QString) -> QCoro::Task<void> { co_return; };
+        s.rescheduleAllReminders = [this]() -> QCoro::Task<void> {
+            ++reschedules;
+            co_return;
+        };
+        s.claimOrphans = [this](QString userId) -> QCoro::Task<void> {
+            claims << userId;
+            co_return;
+        };
+        s.setSetting = [this](QString key, QString value) -> QCoro::Task<void> {
+            stored[key] = value;
+            co_return;
+        };
+        s.startAutoSync = [this] { ++autoSyncStarts; };
+        s.checkForUpdate = [this]() -> QCoro::Task<void> {
+            ++updateChecks;
+            co_return;
+        };
+        s.pendingTab = [this] { return pendingTab; };
+        s.setPendingTab = [this](std::optional<int> tab) { pendingTab = tab; };
+        s.timer = [this] { return timer; };
+        s.startTimer = [this] { ++starts; };
+        s.restAgain = [this] { ++restAgains; };
+        s.quit = [this] { ++quits; };
+        shell = std::make_unique<MainShellController>(std::move(s), initialTab);
+        window.resize(360, 700);
+        shell->attachWindow(&window);
+    }
+
+    void timerChanges(MainShellController::TimerSnapshot next) {
+        timer = next;
+        shell->onTimerStateChanged();
+    }
+
+    AppSettings settings;
+    FakeAuth auth;
+    FakeSync sync;
+    NotificationService notifications;
+    FakeTrayPlatform *trayPlatform = nullptr;
+    std::unique_ptr<TrayIconService> tray;
+    QWindow window;
+    std::unique_ptr<MainShellController> shell;
+
+    MainShellController::TimerSnapshot timer;
+    std::optional<int> pendingTab;
+    QHash<QString, QString> stored;
+    QStringList claims;
+    int missedLoads = 0;
+    int reschedules = 0;
+    int autoSyncStarts = 0;
+    int updateChecks = 0;
+    int starts = 0;
+    int restAgains = 0;
+    int quits = 0;
+};
+
+bool staysOnTop(const QWindow &window) {
+    return window.flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
+class TestMainShell : public QObject {
+    Q_OBJECT
+private slots:
+    void firstFrameArmsRemindersAndStartsSync();
+    void pendingAttribution_data();
+    void pendingAttribution();
+    void breakEnd_data();
+    void breakEnd();
+    void focusLockFollowsBlurUntilTheDialogCloses();
+    void closeHidesWhenATrayExists();
+    void closeQuitsWithoutATray();
+    void trayClick_data();
+    void trayClick();
+    void focusEventsAreDebounced_data();
+    void focusEventsAreDebounced();
+    void pendingTab_data();
+    void pendingTab();
+    void pendingTabBeforeTheFirstFrameWaitsForIt();
+    void signInAndSignOut();
+    void languageSwitchRenamesWindowAndTray_data();
+    void languageSwitchRenamesWindowAndTray();
+    void initialTabIsClamped();
+};
+
+void TestMainShell::firstFrameArmsRemindersAndStartsSync() {
+    Fixture f;
+    QCOMPARE(f.reschedules, 0);
+    f.shell->onFirstFrame();
+    f.shell->onFirstFrame();
+    QCOMPARE(f.reschedules, 1);
+    QCOMPARE(f.missedLoads, 1);
+    QCOMPARE(f.autoSyncStarts, 1);
+    QCOMPARE(f.updateChecks, 1);
+    QVERIFY(f.notifications.onFired);
+    // Nobody signed in: no sync run, the cached id is the empty text.
+    QCOMPARE(f.sync.runs, 0);
+    QCOMPARE(f.stored.value(QStringLiteral("_auth_cached_user_id"), QStringLiteral("unset")), QString());
+
+    Fixture demo(true, true);
+    demo.shell->onFirstFrame();
+    QCOMPARE(demo.updateChecks, 0);
+}
+
+void TestMainShell::pendingAttribution_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("broughtForward");
+    QTest::newRow("system") << QStringLiteral("system") << false;
+    QTest::newRow("foreground") << QStringLiteral("foreground") << true;
+}
+
+void TestMainShell::pendingAttribution() {
+    QFETCH(QString, mode);
+    QFETCH(bool, broughtForward);
+    Fixture f;
+    f.settings.pomodoroNotifyMode = mode;
+    f.shell->onFirstFrame();
+    QSignalSpy sheet(f.shell.get(), &MainShellController::attributionSheetRequested);
+
+    f.timerChanges({QStringLiteral("s1"), 0, false});
+    QCOMPARE(f.shell->currentTab(), 1);
+    QCOMPARE(f.window.isVisible(), broughtForward);
+    QTRY_COMPARE(sheet.size(), 1);
+    QCOMPARE(sheet.at(0).at(0).toString(), QStringLiteral("s1"));
+    QVERIFY(!f.shell->focusLocked());
+
+    // The same pending id again is no new tomato; clearing it opens nothing.
+    f.timerChanges({QStringLiteral("s1"), 0, false});
+    f.timerChanges({std::nullopt, 0, false});
+    QTest::qWait(20);
+    QCOMPARE(sheet.size(), 1);
+}
+
+void TestMainShell::breakEnd_data() {
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<std::optional<QString>>("breakMode");
+    QTest::addColumn<QString>("pomodoroMode");
+    QTest::addColumn<bool>("forceFocus");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("locked");
+
+    const auto none = std::optional<QString>();
+    const auto system = std::optional<QString>(QStringLiteral("system"));
+    const auto foreground = std::optional<QString>(QStringLiteral("foreground"));
+    QTest::newRow("pomodoro mode foreground") << false << system << "foreground" << true << true << true;
+    QTest::newRow("pomodoro mode system") << false << foreground << "system" << true << false << false;
+    QTest::newRow("split, break system") << true << system << "foreground" << true << false << false;
+    QTest::newRow("split, break foreground") << true << foreground << "system" << true << true << true;
+    QTest::newRow("split, no break mode") << true << none << "foreground" << true << true << true;
+    QTest::newRow("no forced focus") << false << none << "foreground" << false << true << false;
+}
+
+void TestMainShell::breakEnd() {
+    QFETCH(bool, split);
+    QFETCH(std::optional<QString>, breakMode);
+    QFETCH(QString, pomodoroMode);
+    QFETCH(bool, forceFocus);
+    QFETCH(bool, dialog);
+    QFETCH(bool, locked);
+
+    Fixture f;
+    f.settings.splitNotifyMode = split;
+    f.settings.breakNotifyMode = breakMode;
+    f.settings.pomodoroNotifyMode = pomodoroMode;
+    f.settings.forceFocusOnPhaseEnd = forceFocus;
+    f.shell->onFirstFrame();
+    QSignalSpy requested(f.shell.get(), &MainShellController::breakEndDialogRequested);
+
+    f.timerChanges({std::nullopt, 1, false});
+    QCOMPARE(f.shell->currentTab(), 1);
+    QCOMPARE(f.window.isVisible(), dialog);
+    if (dialog)
+        QTRY_COMPARE(requested.size(), 1);
+    else
+        QTest::qWait(20);
+    QCOMPARE(requested.size(), dialog ? 1 : 0);
+    QCOMPARE(f.shell->focusLocked(), locked);
+    QCOMPARE(staysOnTop(f.window), locked);
+
+    if (dialog) {
+        f.shell->startNextPomodoro();
+        f.shell->breakEndDialogClosed();
+        QCOMPARE(f.starts, 1);
+        QVERIFY(!f.shell->focusLocked());
+        QVERIFY(!staysOnTop(f.window));
+    }
+}
+
+void TestMainShell::focusLockFollowsBlurUntilTheDialogCloses() {
+    Fixture f;
+    f.shell->onFirstFrame();
+    f.timerChanges({std::nullopt, 1, false});
+    QTRY_VERIFY(f.shell->breakEndDialogOpen());
+    QVERIFY(f.shell->focusLocked());
+
+    // Switching away brings the window back while the lock holds.
+    f.window.hide();
+    f.shell->onWindowBlur();
+    QVERIFY(f.window.isVisible());
+
+    f.shell->restAgain();
+    f.shell->breakEndDialogClosed();
+    QCOMPARE(f.restAgains, 1);
+    f.window.hide();
+    f.shell->onWindowBlur();
+    QVERIFY(!f.window.isVisible());
+}
+
+void TestMainShell::closeHidesWhenATrayExists() {
+    Fixture f(true);
+    f.window.show();
+    QVERIFY(!f.window.close());
+    QVERIFY(!f.window.isVisible());
+    QCOMPARE(f.quits, 0);
+}
+
+void TestMainShell::closeQuitsWithoutATray() {
+    Fixture f(false);
+    f.window.show();
+    f.window.close();
+    QCOMPARE(f.quits, 1);
+}
+
+void TestMainShell::trayClick_data() {
+    QTest::addColumn<bool>("timerActive");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("paused") << true << 1;
+    QTest::newRow("idle") << false << 2;
+}
+
+void TestMainShell::trayClick() {
+    QFETCH(bool, timerActive);
+    QFETCH(int, tab);
+    Fixture f;
+    f.shell->setCurrentTab(2);
+    f.window.show();
+    f.window.close();
+    QVERIFY(!f.window.isVisible());
+
+    f.timer.active = timerActive;
+    emit f.tray->clicked();
+    QVERIFY(f.window.isVisible());
+    QCOMPARE(f.shell->currentTab(), tab);
+}
+
+void TestMainShell::focusEventsAreDebounced_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signed in") << true;
+    QTest::newRow("signed out") << false;
+}
+
+void TestMainShell::focusEventsAreDebounced() {
+    QFETCH(bool, signedIn);
+    Fixture f;
+    if (signedIn)
+        f.auth.snapshot = AuthStateSnapshot{true, AuthUser{QStringLiteral("user-a"), std::nullopt}};
+    f.shell->onFirstFrame();
+    const int startRuns = f.sync.runs;
+    QSignalSpy focusSyncs(f.shell.get(), &MainShellController::focusSyncStarted);
+
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2)
+            f.shell->onWindowFocus();
+        else
+            f.shell->onApplicationResumed();
+        QTest::qWait(90);
+    }
+    QCOMPARE(f.sync.runs, startRuns);
+    QTest::qWait(MainShellController::kFocusSyncDelayMs + 200);
+    QCOMPARE(f.sync.runs - startRuns, signedIn ? 1 : 0);
+    QCOMPARE(focusSyncs.size(), signedIn ? 1 : 0);
+}
+
+void TestMainShell::pendingTab_data() {
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("history") << 2 << 2 << true;
+    QTest::newRow("timer") << 1 << 1 << true;
+    QTest::newRow("too large") << 5 << 0 << false;
+    QTest::newRow("negative") << -1 << 0 << false;
+}
+
+void TestMainShell::pendingTab() {
+    QFETCH(int, pending);
+    QFETCH(int, tab);
+    QFETCH(bool, cleared);
+    Fixture f;
+    f.shell->onFirstFrame();
+    f.pendingTab = pending;
+    f.shell->onPendingTabChanged();
+    QCOMPARE(f.shell->currentTab(), tab);
+    // Cleared after the next frame, not at once.
+    QCOMPARE(f.pendingTab, std::optional<int>(pending));
+    QTest::qWait(20);
+    QCOMPARE(f.pendingTab, cleared ? std::nullopt : std::optional<int>(pending));
+}
+
+void TestMainShell::pendingTabBeforeTheFirstFrameWaitsForIt() {
+    Fixture f;
+    f.pendingTab = 2;
+    f.shell->onPendingTabChanged();
+    QCOMPARE(f.shell->currentTab(), 0);
+    f.shell->onFirstFrame();
+    QCOMPARE(f.shell->currentTab(), 2);
+    QTRY_COMPARE(f.pendingTab, std::nullopt);
+}
+
+void TestMainShell::signInAndSignOut() {
+    Fixture f;
+    f.auth.snapshot = AuthStateSnapshot{true, AuthUser{QStringLiteral("user-a"), std::nullopt}};
+    f.shell->onFirstFrame();
+    QCOMPARE(f.claims, QStringList{QStringLiteral("user-a")});
+    QCOMPARE(f.sync.realtime, QStringList{QStringLiteral("user-a")});
+    QCOMPARE(f.sync.runs, 1);
+    QCOMPARE(f.stored.value(QStringLiteral("_auth_cached_user_id")), QStringLiteral("user-a"));
+
+    // The same user reported again only stores the id again.
+    f.auth.signIn(QStringLiteral("user-a"));
+    QCOMPARE(f.claims.size(), 1);
+    QCOMPARE(f.sync.runs, 1);
+
+    f.auth.signOutNow();
+    QCOMPARE(f.sync.stops, 1);
+    QCOMPARE(f.stored.value(QStringLiteral("_auth_cached_user_id"), QStringLiteral("unset")), QString());
+
+    f.auth.signIn(QStringLiteral("user-b"));
+    QCOMPARE(f.claims, (QStringList{QStringLiteral("user-a"), QStringLiteral("user-b")}));
+    QCOMPARE(f.sync.realtime.last(), QStringLiteral("user-b"));
+    QCOMPARE(f.sync.runs, 2);
+    QCOMPARE(f.stored.value(QStringLiteral("_auth_cached_user_id")), QStringLiteral("user-b"));
+}
+
+void TestMainShell::languageSwitchRenamesWindowAndTray_data() {
+    QTest::addColumn<bool>("demo");
+    QTest::newRow("normal run") << false;
+    QTest::newRow("demo") << true;
+}
+
+void TestMainShell::languageSwitchRenamesWindowAndTray() {
+    QFETCH(bool, demo);
+    Fixture f(true, demo);
+    f.window.setTitle(QStringLiteral("before"));
+    f.settings.locale = QStringLiteral("en");
+    f.shell->onSettingsChanged();
+    QCOMPARE(f.notifications.languageCode, QStringLiteral("en"));
+    if (demo) {
+        QCOMPARE(f.window.title(), QStringLiteral("before"));
+        QVERIFY(f.trayPlatform->menu.isEmpty());
+        return;
+    }
+    QCOMPARE(f.window.title(), QStringLiteral("Quillmere"));
+    QCOMPARE(f.trayPlatform->toolTip, QStringLiteral("Quillmere"));
+    QCOMPARE(f.trayPlatform->menu, (QStringList{QStringLiteral("Show"), QStringLiteral("Quit")}));
+
+    f.settings.locale = QStringLiteral("zh");
+    f.shell->onSettingsChanged();
+    QCOMPARE(f.trayPlatform->menu, (QStringList{QStringLiteral("显示"), QStringLiteral("退出")}));
+    QCOMPARE(f.notifications.languageCode, QStringLiteral("zh"));
+}
+
+void TestMainShell::initialTabIsClamped() {
+    QCOMPARE(Fixture(true, true, 7).shell->currentTab(), 2);
+    QCOMPARE(Fixture(true, true, -3).shell->currentTab(), 0);
+    Fixture f;
+    f.shell->setCurrentTab(3);
+    QCOMPARE(f.shell->currentTab(), 0);
+}
+
+QTEST_MAIN(TestMainShell)
+#include "tst_main_shell.moc"
