@@ -125,6 +125,13 @@ QCoro::Task<void> duplicateChildren(Env env, QString oldParentId, QString newPar
     if (!parent || parent->deletedAt)
         co_return;
     sortAsListed(sources);
+    // A subtask added by hand has no occurrence date of its own; its deadline belongs to its
+    // parent's occurrence, so its time of day is measured from that date.
+    const std::optional<Task> oldParent = co_await env.dao.getById(oldParentId);
+    const std::optional<QDateTime> oldDate = oldParent ? oldParent->repeatInstanceDate : std::nullopt;
+    for (Task &source : sources)
+        if (!source.repeatInstanceDate)
+            source.repeatInstanceDate = oldDate;
 
     qint64 nextPinned = co_await nextSortOrder(env.dao, true, newParentId);
     qint64 nextUnpinned = co_await nextSortOrder(env.dao, false, newParentId);
@@ -155,8 +162,8 @@ QCoro::Task<void> generateNextRepeatInstance(Env env, Task row) {
     if (row.repeatCount) {
         // Only instances count towards the series' length, not the subtasks copied into them.
         const QList<Task> rows = co_await env.dao.getAllInstancesForTemplate(next->templateId);
-        const auto instances = std::count_if(rows.cbegin(), rows.cend(),
-                                             [](const Task &t) { return !t.parentId.has_value(); });
+        const auto instances =
+            std::count_if(rows.cbegin(), rows.cend(), [](const Task &t) { return !t.parentId.has_value(); });
         if (repeatrules::countReached(row.repeatCount, instances))
             co_return;
     }
@@ -468,8 +475,8 @@ QString trimSpace(const QString &s) {
 
 } // namespace
 
-TaskRepository::TaskRepository(AppDatabase *database, AuthService *authService, NotificationService *reminders,
-                               QObject *parent)
+TaskRepository::TaskRepository(AppDatabase *database, AuthService *authService,
+                               NotificationService *reminders, QObject *parent)
     : QObject(parent), m_dao(database), m_auth(authService),
       m_reminders(reminders ? reminders : &notificationService()) {}
 
@@ -480,7 +487,8 @@ std::optional<QString> TaskRepository::currentUserId() const {
 }
 
 QCoro::Task<Task> TaskRepository::create(QString title, TaskCreateOptions options) {
-    return createTask(makeEnv(this, m_dao, m_reminders), currentUserId(), std::move(title), std::move(options));
+    return createTask(makeEnv(this, m_dao, m_reminders), currentUserId(), std::move(title),
+                      std::move(options));
 }
 
 QCoro::Task<void> TaskRepository::update(QString id, TasksCompanion changes) {
@@ -525,7 +533,8 @@ QCoro::Task<void> TaskRepository::claimOrphans(QString userId) {
 
 QCoro::Task<void> TaskRepository::updateFutureInstances(QString templateId, TasksCompanion changes,
                                                         std::optional<QDateTime> from) {
-    return updateFuture(makeEnv(this, m_dao, m_reminders), std::move(templateId), std::move(changes), from.value_or(Clock::now()));
+    return updateFuture(makeEnv(this, m_dao, m_reminders), std::move(templateId), std::move(changes),
+                        from.value_or(Clock::now()));
 }
 
 QCoro::Task<Task> TaskRepository::convertToOneOffToRepeat(QString id, TasksCompanion changes) {

@@ -111,22 +111,25 @@ void TestTaskRepository::parseHashtags_data() {
 
     QTest::newRow("no tag, trimmed") << u"  Buy milk  "_qs << u"Buy milk"_qs << QStringList();
     QTest::newRow("no tag keeps inner blanks") << u"a   b"_qs << u"a   b"_qs << QStringList();
-    QTest::newRow("duplicate in other case") << u"#Home  #home clean  up"_qs << u"clean up"_qs
-                                             << QStringList{u"home"_qs};
-    QTest::newRow("first seen order") << u"Write #Work spec #work #技术"_qs << u"Write spec"_qs
-                                      << QStringList{u"work"_qs, u"技术"_qs};
+    QTest::newRow("duplicate in other case")
+        << u"#Home  #home clean  up"_qs << u"clean up"_qs << QStringList{u"home"_qs};
+    QTest::newRow("first seen order")
+        << u"Write #Work spec #work #技术"_qs << u"Write spec"_qs << QStringList{u"work"_qs, u"技术"_qs};
     QTest::newRow("no blank before #") << u"a#b"_qs << u"a#b"_qs << QStringList();
     QTest::newRow("non-ASCII letter ends the tag") << u"#café"_qs << u"é"_qs << QStringList{u"caf"_qs};
     QTest::newRow("non-ASCII letter first") << u"#Über"_qs << u"#Über"_qs << QStringList();
     QTest::newRow("ideographic space") << u"任务\u3000#工作"_qs << u"任务"_qs << QStringList{u"工作"_qs};
     QTest::newRow("no-break space") << u"task\u00A0#urgent now"_qs << u"task now"_qs
                                     << QStringList{u"urgent"_qs};
-    QTest::newRow("em space both sides") << u"\u2003#em\u2003space"_qs << u"space"_qs << QStringList{u"em"_qs};
+    QTest::newRow("em space both sides")
+        << u"\u2003#em\u2003space"_qs << u"space"_qs << QStringList{u"em"_qs};
     QTest::newRow("byte order mark") << u"\uFEFF#bom"_qs << u""_qs << QStringList{u"bom"_qs};
     QTest::newRow("next line is no blank") << u"a\u0085#x"_qs << u"a\u0085#x"_qs << QStringList();
     QTest::newRow("newline") << u"line\n#Tag"_qs << u"line"_qs << QStringList{u"tag"_qs};
-    QTest::newRow("hyphen, underscore, digits") << u"x #a-b_C9 y"_qs << u"x y"_qs << QStringList{u"a-b_c9"_qs};
-    QTest::newRow("ideographs then punctuation") << u"#中文abc。"_qs << u"。"_qs << QStringList{u"中文abc"_qs};
+    QTest::newRow("hyphen, underscore, digits")
+        << u"x #a-b_C9 y"_qs << u"x y"_qs << QStringList{u"a-b_c9"_qs};
+    QTest::newRow("ideographs then punctuation")
+        << u"#中文abc。"_qs << u"。"_qs << QStringList{u"中文abc"_qs};
     QTest::newRow("adjacent tags") << u"#a#b c"_qs << u"#b c"_qs << QStringList{u"a"_qs};
     QTest::newRow("lone hash") << u"# x"_qs << u"# x"_qs << QStringList();
 }
@@ -195,8 +198,8 @@ void TestTaskRepository::subtasksKeepNoTagsAndCannotRepeat() {
         QFAIL("a repeating subtask was accepted");
     } catch (const TaskArgumentError &e) {
         QCOMPARE(e.message(),
-                 u"Sub-tasks cannot repeat independently — repeats are parent-only. parentId="_qs + parent.id +
-                     u", repeatType=daily"_qs);
+                 u"Sub-tasks cannot repeat independently — repeats are parent-only. parentId="_qs +
+                     parent.id + u", repeatType=daily"_qs);
     }
     QCOMPARE(f.rowCount(), before);
     QCOMPARE(f.takeEvents(), 0);
