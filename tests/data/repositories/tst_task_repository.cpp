@@ -114,7 +114,7 @@ void TestTaskRepository::parseHashtags_data() {
     QTest::newRow("duplicate in other case")
         << u"#Home  #home clean  up"_qs << u"clean up"_qs << QStringList{u"home"_qs};
     QTest::newRow("first seen order")
-        << u"Write #Work spec #work #技术"_qs << u"Write spec"_qs << QStringList{u"work"_qs, u"技术"_qs};
+        << u"Write #Work report #work #技术"_qs << u"Write report"_qs << QStringList{u"work"_qs, u"技术"_qs};
     QTest::newRow("no blank before #") << u"a#b"_qs << u"a#b"_qs << QStringList();
     QTest::newRow("non-ASCII letter ends the tag") << u"#café"_qs << u"é"_qs << QStringList{u"caf"_qs};
     QTest::newRow("non-ASCII letter first") << u"#Über"_qs << u"#Über"_qs << QStringList();
