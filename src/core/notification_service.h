@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
@@ -93,8 +95,8 @@ public:
     FiredCallback onFired;
     // Returns the missed reminders, oldest first.
     MissedRemindersLoader missedRemindersLoader;
-    // The local now; tests pin it.
-    Clock now = [] { return QDateTime::currentDateTime(); };
+    // The local now: the shared clock unless a test sets its own.
+    Clock now = [] { return ::Clock::now(); };
 
     // Arms the task's reminder for the local time at, replacing any earlier one of that id. A
     // time less than one second ahead arms nothing.
