@@ -75,6 +75,7 @@ Item {
     BreakEndDialog {
         id: breakEndDialog
         objectName: "breakEndDialog"
+        hostWidth: shell.width
         onRestAgain: shell.controller.restAgain()
         onStartNext: shell.controller.startNextPomodoro()
         onClosed: shell.controller.breakEndDialogClosed()

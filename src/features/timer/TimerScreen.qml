@@ -213,39 +213,44 @@ Flickable {
         title: Strings.zh ? "取消番茄" : "Cancel pomodoro"
         modal: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-        width: Math.min(320, (parent ? parent.width : 320) - 48)
+        width: Math.max(240, Math.min(320, screen.width - 32))
 
-        contentItem: AppText {
-            width: abandonDialog.availableWidth
+        AppText {
+            // From the same source as the dialog's width, not from it: that would loop.
+            width: Math.max(240, Math.min(320, screen.width - 32)) - abandonDialog.leftPadding - abandonDialog.rightPadding
             wrapMode: Text.Wrap
             color: Theme.colors.onSurface
             text: Strings.zh ? "番茄正在生长中，确定要取消这个番茄吗？" : "The pomodoro is still growing — cancel it?"
         }
 
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            rightPadding: 16
-            bottomPadding: 12
-            AppButton {
-                objectName: "confirmAbandonButton"
-                variant: "text"
-                text: Strings.zh ? "确认取消" : "Cancel pomodoro"
-                contentItem: AppText {
-                    text: parent.text
-                    textStyle: Theme.text.labelLarge
-                    color: Theme.colors.error
+        footer: Item {
+            implicitHeight: abandonActions.implicitHeight + 12
+            Row {
+                id: abandonActions
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                AppButton {
+                    objectName: "confirmAbandonButton"
+                    variant: "text"
+                    text: Strings.zh ? "确认取消" : "Cancel pomodoro"
+                    contentItem: AppText {
+                        text: parent.text
+                        textStyle: Theme.text.labelLarge
+                        color: Theme.colors.error
+                    }
+                    onClicked: {
+                        screen.timer.abandon();
+                        abandonDialog.close();
+                    }
                 }
-                onClicked: {
-                    screen.timer.abandon();
-                    abandonDialog.close();
+                AppButton {
+                    objectName: "keepGrowingButton"
+                    variant: "text"
+                    text: Strings.zh ? "继续番茄" : "Keep growing"
+                    onClicked: abandonDialog.close()
                 }
-            }
-            AppButton {
-                objectName: "keepGrowingButton"
-                variant: "text"
-                text: Strings.zh ? "继续番茄" : "Keep growing"
-                onClicked: abandonDialog.close()
             }
         }
     }

@@ -1,0 +1,231 @@
+#include "app/main_shell_controller.h"
+#include "core/notification_service.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
+#include "features/timer/timer_view_model.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+
+// Items by object name, following both the visual tree (Repeater and ListView delegates) and
+// the object tree (popups).
+QObject *findNamed(QObject *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            if (QObject *found = findNamed(child, name))
+                return found;
+    }
+    for (QObject *child : root->children())
+        if (QObject *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// The root view as start-up shows it, over a shell whose services are stand-ins.
+struct RootView {
+    explicit RootView(std::optional<int> pending = std::nullopt, const QString &locale = QStringLiteral("en"))
+        : strings(locale), pendingTab(pending) {
+        settings.locale = locale;
+        MainShellController::Services s;
+        s.settings = [this] { return settings; };
+        s.strings = &strings;
+        s.notifications = &notifications;
+        s.pendingTab = [this] { return pendingTab; };
+        s.setPendingTab = [this](std::optional<int> tab) { pendingTab = tab; };
+        s.timer = [this] { return timerSnapshot; };
+        s.startTimer = [this] { ++starts; };
+        s.restAgain = [this] { ++restAgains; };
+        s.quit = [] {};
+        shell = std::make_unique<MainShellController>(std::move(s));
+        timer = std::make_unique<TimerViewModel>();
+
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window)
+            return;
+        window->resize(360, 700);
+        window->show();
+        shell->attachWindow(window);
+        window->setProperty("controller", QVariant::fromValue(shell.get()));
+        window->setProperty("timer", QVariant::fromValue(timer.get()));
+        window->setProperty("started", true);
+    }
+
+    template <typename T = QQuickItem> T *find(const char *name) const {
+        return window ? qobject_cast<T *>(findNamed(window->contentItem(), QString::fromLatin1(name)))
+                      : nullptr;
+    }
+    QQuickItem *pages() const { return find("tabPages"); }
+    int pageIndex() const { return pages() ? pages()->property("currentIndex").toInt() : -1; }
+    void click(QQuickItem *item) {
+        QVERIFY(item);
+        window->grabWindow();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    AppSettings settings;
+    Strings strings;
+    NotificationService notifications;
+    std::optional<int> pendingTab;
+    MainShellController::TimerSnapshot timerSnapshot;
+    int starts = 0;
+    int restAgains = 0;
+    std::unique_ptr<MainShellController> shell;
+    std::unique_ptr<TimerViewModel> timer;
+    QQmlApplicationEngine engine;
+    QPointer<QQuickWindow> window;
+};
+
+} // namespace
+
+class TestMainShellView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void showsTheThreeTabsAndStartsAtTheFirstFrame();
+    void initialOpenLinkSelectsItsTabAtTheFirstFrame();
+    void bottomBarSwitchesTabs();
+    void bottomBarFollowsThePosition();
+    void breakEndDialog_data();
+    void breakEndDialog();
+    void messageBarShowsReminders();
+    void themeFollowsTheSettings();
+};
+
+void TestMainShellView::initTestCase() {
+    Theme::installApplicationFont();
+}
+
+void TestMainShellView::showsTheThreeTabsAndStartsAtTheFirstFrame() {
+    RootView view;
+    QVERIFY(view.window);
+    QTRY_VERIFY(view.shell->started());
+    QVERIFY(view.find("taskListScreen"));
+    QVERIFY(view.find("timerScreen"));
+    QVERIFY(view.find("historyScreen"));
+    QCOMPARE(view.pageIndex(), 0);
+    QCOMPARE(qobject_cast<QQuickItem *>(findNamed(view.find("bottomBarItem1"), QStringLiteral("label")))
+                 ->property("text")
+                 .toString(),
+             QStringLiteral("Tomato"));
+}
+
+void TestMainShellView::initialOpenLinkSelectsItsTabAtTheFirstFrame() {
+    // An "open" link that launched the app left tab 2 pending before the shell existed.
+    RootView view(2);
+    QCOMPARE(view.shell->currentTab(), 0);
+    QTRY_VERIFY(view.shell->started());
+    QCOMPARE(view.shell->currentTab(), 2);
+    QTRY_COMPARE(view.pageIndex(), 2);
+    QTRY_COMPARE(view.pendingTab, std::nullopt);
+}
+
+void TestMainShellView::bottomBarSwitchesTabs() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    view.click(view.find("bottomBarItem2"));
+    QCOMPARE(view.shell->currentTab(), 2);
+    QTRY_COMPARE(view.pageIndex(), 2);
+    // The bar follows the page animation to its end.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 2.0);
+
+    // The shell switching (a finished period) moves the pages too.
+    view.shell->setCurrentTab(1);
+    QTRY_COMPARE(view.pageIndex(), 1);
+}
+
+void TestMainShellView::bottomBarFollowsThePosition() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    QQuickItem *bar = view.find("bottomBar");
+    bar->setProperty("position", 0.5);
+    const auto part = [&](int item, const char *name) {
+        return qobject_cast<QQuickItem *>(
+            findNamed(view.find(QStringLiteral("bottomBarItem%1").arg(item).toLatin1().constData()),
+                      QString::fromLatin1(name)));
+    };
+    QCOMPARE(part(0, "pill")->property("color").value<QColor>().alpha(), 15);
+    QCOMPARE(part(1, "pill")->property("color").value<QColor>().alpha(), 15);
+    QCOMPARE(part(2, "pill")->property("color").value<QColor>().alpha(), 0);
+    QCOMPARE(part(0, "icon")->opacity(), 0.775);
+    QCOMPARE(part(1, "icon")->opacity(), 0.775);
+    QCOMPARE(part(2, "icon")->opacity(), 0.55);
+}
+
+void TestMainShellView::breakEndDialog_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("rest a bit more") << QStringLiteral("restAgainButton");
+    QTest::newRow("start next pomodoro") << QStringLiteral("startNextButton");
+}
+
+void TestMainShellView::breakEndDialog() {
+    QFETCH(QString, button);
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    view.timerSnapshot.breakEndedTick = 1;
+    view.shell->onTimerStateChanged();
+    QObject *dialog = view.find<QObject>("breakEndDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(view.shell->focusLocked());
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Break finished"));
+
+    auto *target = qobject_cast<QQuickItem *>(findNamed(dialog, button));
+    QVERIFY(target);
+    QMetaObject::invokeMethod(target, "clicked");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(view.restAgains, button == QLatin1String("restAgainButton") ? 1 : 0);
+    QCOMPARE(view.starts, button == QLatin1String("startNextButton") ? 1 : 0);
+    QVERIFY(!view.shell->breakEndDialogOpen());
+    QVERIFY(!view.shell->focusLocked());
+}
+
+void TestMainShellView::messageBarShowsReminders() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    MessageArea *area = notificationService().messengerKey.messageArea();
+    QVERIFY(area);
+    QQuickItem *box = view.find("messageBox");
+    QQuickItem *text = view.find("messageText");
+    QVERIFY(!box->isVisible());
+    area->showMessage(QStringLiteral("first &lt;b&gt;"), 150);
+    area->showMessage(QStringLiteral("second"), 150);
+    QVERIFY(box->isVisible());
+    QCOMPARE(text->property("text").toString(), QStringLiteral("first &lt;b&gt;"));
+    QTRY_COMPARE(text->property("text").toString(), QStringLiteral("second"));
+    QTRY_VERIFY(!box->isVisible());
+
+    // Gone with the view: the key never points at a destroyed bar.
+    delete view.window;
+    QCOMPARE(notificationService().messengerKey.messageArea(), nullptr);
+}
+
+void TestMainShellView::themeFollowsTheSettings() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    auto *theme = view.engine.singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+    QVERIFY(theme);
+    view.settings.themeMode = ThemeMode::dark;
+    view.shell->onSettingsChanged();
+    QCOMPARE(theme->themeMode(), QStringLiteral("dark"));
+    QTRY_VERIFY(theme->isDark());
+}
+
+QTEST_MAIN(TestMainShellView)
+#include "tst_main_shell_view.moc"
