@@ -1,4 +1,7 @@
+#include "app/deep_link_handler.h"
 #include "app/main_shell_controller.h"
+#include "app/screenshot_mode.h"
+#include "app/single_instance.h"
 #include "core/app_identity.h"
 #include "core/demo_seed.h"
 #include "core/notification_service.h"
@@ -16,13 +19,17 @@
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtDebug>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -41,11 +48,36 @@ struct Run {
     AppSettings settings;
     std::optional<int> pendingTab;
     Strings strings;
+    DeepLinkHandler links;
+    std::optional<QString> initialLink;
     QQmlApplicationEngine engine;
     QPointer<QQuickWindow> window;
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
+    const QElapsedTimer *sinceStart = nullptr;
 };
+
+// QLM_BENCH_FIRST_FRAME=1 (bench/bench_startup): print the time to the first frame and the peak
+// memory, then quit.
+void installBenchFirstFrameHook(QQuickWindow *window, const QElapsedTimer *sinceStart) {
+    if (qEnvironmentVariable("QLM_BENCH_FIRST_FRAME") != QLatin1String("1") || !window)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [sinceStart] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            QByteArray peak = "0";
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmHWM:"))
+                        peak = line.mid(6).trimmed().split(' ').constFirst();
+            std::printf("first-frame ms=%lld peak-rss-kib=%s\n", qint64(sinceStart->elapsed()),
+                        peak.constData());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        },
+        Qt::SingleShotConnection);
+}
 
 void quitApp() {
     QCoreApplication::quit();
@@ -66,6 +98,7 @@ QCoro::Task<void> loadWindow(Run *run, bool demo) {
         window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->setTitle(MainShellController::appTitleFor(run->settings.locale));
+    installBenchFirstFrameHook(window, run->sinceStart);
     window->show();
     co_return;
 }
@@ -158,35 +191,73 @@ QCoro::Task<void> startUp(Run *run) {
     if (!demo)
         co_await initTray(run);
 
+    // Incoming links: the one that launched the app now, before the root view exists (so it
+    // opens no editor), later ones as they arrive.
+    TaskRepository *tasks = run->tasks.get();
+    run->links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
+    run->links.setSignInHandler([] { return supabaseService().initialized(); }, {});
+    QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, &run->links, [run](int tab) {
+        run->pendingTab = tab;
+        if (run->shell)
+            run->shell->onPendingTabChanged();
+    });
+    if (run->initialLink)
+        co_await run->links.handleInitialLink(*run->initialLink);
+
+    // The root view.
     run->timer = std::make_unique<TimerViewModel>();
     const int initialTab = demo ? kDemoInitialTab().value_or(0) : 0;
     run->shell = std::make_unique<MainShellController>(shellServices(run, demo), initialTab);
     run->shell->attachWindow(run->window);
-
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
     window->setProperty("timer", QVariant::fromValue(run->timer.get()));
     window->setProperty("started", true);
+    run->links.setEditorAvailable(true);
+
+    if (demo) {
+        QPointer<QQuickWindow> w(window);
+        ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
+            return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
+        });
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // GStreamer plays our bells; the ffmpeg backend crashes on machines without an audio device.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
-    // Closing the window hides it (or quits where there is no tray), decided by the shell.
+    // Closing the window hides it, or quits where there is no tray; the shell decides.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Theme::installApplicationFont();
     Run run;
+    run.initialLink = DeepLinkHandler::initialLinkFromArguments(QCoreApplication::arguments());
+
+    // One running app per user: a second launch hands its link (or a request to show the window)
+    // to the first and ends. Demo runs have a database of their own and stand apart.
+    SingleInstance single;
+    if (!kDemoSeed()) {
+        if (single.start(run.initialLink) == SingleInstance::Role::Forwarded)
+            return 0;
+        QObject::connect(&single, &SingleInstance::linkReceived, &run.links,
+                         [&run](const QString &link) { run.links.handleLaterLink(link); });
+        QObject::connect(&single, &SingleInstance::activationRequested, &app,
+                         [&run] { MainShellController::bringWindowToFront(run.window); });
+    }
+
+    Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    run.sinceStart = &sinceStart;
     startUp(&run);
     const int code = app.exec();
     run.shell.reset();

@@ -24,10 +24,11 @@ Window {
         value: root.controller ? root.controller.themeMode : "system"
     }
 
-    Item {
+    Rectangle {
         id: shellBoundary
         objectName: "shellBoundary"
         anchors.fill: parent
+        color: Theme.background
 
         Loader {
             id: shell

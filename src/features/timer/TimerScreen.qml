@@ -40,8 +40,8 @@ Flickable {
             AppText {
                 objectName: "phaseLabel"
                 anchors.verticalCenter: parent.verticalCenter
+                // titleLarge is bold already.
                 textStyle: Theme.text.titleLarge
-                font.weight: Font.Bold
                 color: screen.phaseColor
                 text: {
                     const zh = Strings.zh;
@@ -88,7 +88,8 @@ Flickable {
                         id: digits
                         font: timeStyle.font
                     }
-                    AppText { id: timeStyle; visible: false; textStyle: Theme.text.displayMedium; font.weight: Font.Bold }
+                    // displayMedium is bold already.
+                    AppText { id: timeStyle; visible: false; textStyle: Theme.text.displayMedium }
                     readonly property real cell: {
                         let w = 0;
                         for (let d = 0; d < 10; ++d)
@@ -101,7 +102,6 @@ Flickable {
                             required property int index
                             readonly property string ch: time.text.charAt(index)
                             textStyle: Theme.text.displayMedium
-                            font.weight: Font.Bold
                             width: ch >= "0" && ch <= "9" ? time.cell : implicitWidth + 2
                             horizontalAlignment: Text.AlignHCenter
                             text: ch
@@ -191,10 +191,11 @@ Flickable {
                     kind: "fire"
                     color: Theme.palette.success
                 }
-                AppText {
+                Text {
                     objectName: "todayCountLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    textStyle: Theme.text.bodySmall
+                    font.family: Theme.text.bodySmall.font.family
+                    font.pixelSize: Theme.text.bodySmall.size
                     font.weight: Font.DemiBold
                     color: Theme.palette.success
                     text: parent.parent.visible ? Strings.fmt.todayCompletedCount(screen.timer.todayCount) : ""
