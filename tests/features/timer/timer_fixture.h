@@ -173,10 +173,11 @@ struct Rig {
         icons.clear();
     }
 
-    // Waits for the settings, then builds the engine and waits for its restore.
+    // Waits for the settings, then builds the engine and waits for its restore (so that the
+    // settings' first value does not arrive after the restore and reset an idle length).
     TimerEngine *engine() {
-        TimerEngine *e = container->timerProvider();
         await(container->settingsProvider()->future());
+        TimerEngine *e = container->timerProvider();
         await(e->settled());
         return e;
     }
