@@ -98,9 +98,26 @@ AppContainer::~AppContainer() {
     m_db.reset();
 }
 
+namespace {
+constexpr auto kEngineProperty = "_qlmAppContainer";
+}
+
 void AppContainer::install(QQmlEngine *engine, AppContainer *container) {
-    Q_UNUSED(engine);
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppContainer", container);
+    static const int typeId =
+        qmlRegisterSingletonType<AppContainer>("Quillmere", 1, 0, "AppContainer", &AppContainer::create);
+    Q_UNUSED(typeId);
+    QJSEngine::setObjectOwnership(container, QJSEngine::CppOwnership);
+    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(container));
+    QObject::connect(container, &QObject::destroyed, engine, [engine = QPointer<QQmlEngine>(engine)] {
+        if (engine)
+            engine->setProperty(kEngineProperty, QVariant());
+    });
+}
+
+AppContainer *AppContainer::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+    QJSEngine *engine = qmlEngine ? qmlEngine : jsEngine;
+    return engine ? qobject_cast<AppContainer *>(engine->property(kEngineProperty).value<QObject *>())
+                  : nullptr;
 }
 
 // --- Database, auth service and repositories -------------------------------------------------

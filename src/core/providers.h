@@ -22,6 +22,7 @@ class NotificationService;
 class PomodoroCounts;
 class PomodoroRepository;
 class ProfileRepository;
+class QJSEngine;
 class QQmlEngine;
 class SessionAttributionRepository;
 class SettingsNotifier;
@@ -70,8 +71,11 @@ public:
     explicit AppContainer(Options options = {}, QObject *parent = nullptr);
     ~AppContainer() override;
 
-    // Makes the container the QML singleton `AppContainer` of the module Quillmere.
+    // Makes the container the QML singleton `AppContainer` (module Quillmere) of the engine; the
+    // container must outlive the engine's use of it.
     static void install(QQmlEngine *engine, AppContainer *container);
+    // The singleton factory: the container installed on the engine, none without one.
+    static AppContainer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     AppDatabase *dbProvider();
     AuthService *authServiceProvider();
