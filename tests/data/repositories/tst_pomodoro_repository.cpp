@@ -1,6 +1,6 @@
 #include "../store_fixture.h"
 #include "data/repositories/pomodoro_repository.h"
-#include "data/sync/auth_service.h"
+#include "support/fake_auth.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -10,25 +10,6 @@ using namespace storetest;
 namespace {
 
 const QDateTime kNow = local(2026, 3, 10, 15, 0, 0);
-
-// Stands in a signed-in user (or nobody) without a backend.
-class FakeAuth : public AuthService {
-public:
-    std::optional<QString> userId;
-    AuthStateSnapshot current() const override {
-        AuthStateSnapshot s;
-        s.configured = true;
-        if (userId)
-            s.user = AuthUser{*userId, std::nullopt};
-        return s;
-    }
-};
-
-// Delivers the queued write events, so that a spy holds every event published so far.
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 PomodoroSessionsCompanion storedSession(const QString &id, const QDateTime &started,
                                         std::optional<QString> userId = std::nullopt,
@@ -116,7 +97,7 @@ void TestPomodoroRepository::startSessionStampsAndOwner() {
     QVERIFY(!s.deletedAt);
     QVERIFY(!s.syncedAt);
     QCOMPARE(ids(await(repo.getPendingSync())), QStringList{id});
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
 
     // Every start is a new session.
@@ -160,7 +141,7 @@ void TestPomodoroRepository::completeClearsNoteAbandonKeepsIt() {
     const PomodoroSession discarded = *await(repo.getById("a"));
     QCOMPARE(discarded.status, QStringLiteral("abandoned"));
     QCOMPARE(discarded.endedAt, std::optional<QDateTime>(kNow.addSecs(120)));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 3);
 }
 
@@ -175,7 +156,7 @@ void TestPomodoroRepository::changesToMissingSessionStillPublish() {
     await(repo.updateNote("missing", QStringLiteral("n")));
     QVERIFY(!await(repo.getById("missing")));
     QVERIFY(await(repo.getPendingSync()).isEmpty());
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 4);
 }
 
@@ -211,7 +192,7 @@ void TestPomodoroRepository::attributeAndUpdateNote() {
     QCOMPARE(s.note, std::optional<QString>("x"));
     await(repo.attribute("s", std::nullopt, std::nullopt));
     QVERIFY(!await(repo.getById("s"))->note);
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 5);
 }
 
@@ -225,13 +206,13 @@ void TestPomodoroRepository::deleteMany() {
 
     const int before = db.statementCount();
     await(repo.deleteMany({}));
-    settle();
+    settleEvents();
     QCOMPARE(db.statementCount(), before);
     QCOMPARE(spy.count(), 0);
 
     Clock::setFixed(kNow.addSecs(10));
     await(repo.deleteMany({"a"}));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(await(repo.countCompletedWork()), 1);
     PomodoroSession a = *await(repo.getById("a"));
@@ -249,7 +230,7 @@ void TestPomodoroRepository::deleteMany() {
     QVERIFY(!a.syncedAt);
     // Ids that match nothing still publish.
     await(repo.deleteMany({"nothing-here"}));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 3);
 }
 
@@ -262,14 +243,14 @@ void TestPomodoroRepository::claimOrphans() {
     const QString id = await(repo.startSession(25, std::nullopt, "work"));
     await(repo.completeSession(id));
     await(repo.applyFromRemote(storedSession("theirs", kNow.addSecs(-3600), QStringLiteral("u2"))));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 2);
 
     auth.userId = QStringLiteral("u1");
     QCOMPARE(await(repo.countCompletedWork()), 0);
     Clock::setFixed(kNow.addSecs(30));
     await(repo.claimOrphans("u1"));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 3);
     const PomodoroSession s = *await(repo.getById(id));
     QCOMPARE(s.userId, std::optional<QString>("u1"));
@@ -280,7 +261,7 @@ void TestPomodoroRepository::claimOrphans() {
 
     // Every session has an owner now: nothing changes, nothing is published.
     await(repo.claimOrphans("u1"));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 3);
 }
 
@@ -333,7 +314,7 @@ void TestPomodoroRepository::applyFromRemotePublishesNothing() {
     later.note = std::optional<QString>("from elsewhere");
     later.updatedAt = kNow.addSecs(-10);
     await(repo.applyFromRemote(later));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 0);
 
     const PomodoroSession s = *await(repo.getById("r"));
@@ -356,7 +337,7 @@ void TestPomodoroRepository::eventsArriveAfterTheOperation() {
 
     await(runAndMark(repo.completeSession("missing"), &returned));
     QVERIFY(returned);
-    settle();
+    settleEvents();
     QCOMPARE(returnedAtEvent, QList<bool>{true});
     QCOMPARE(spy.count(), 1);
 }
@@ -370,7 +351,7 @@ void TestPomodoroRepository::failedWritePublishesNothing() {
     QVERIFY_THROWS_EXCEPTION(DatabaseException, await(repo.startSession(25, std::nullopt, "work")));
     QVERIFY_THROWS_EXCEPTION(DatabaseException, await(repo.completeSession("a")));
     QVERIFY_THROWS_EXCEPTION(DatabaseException, await(repo.deleteMany({"a"})));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 0);
 }
 
@@ -384,7 +365,7 @@ void TestPomodoroRepository::repositoryGoneBeforeTheWriteEnds() {
     // The writes still complete; there is nobody left to publish to.
     const QString id = await(std::move(started));
     await(std::move(deleted));
-    settle();
+    settleEvents();
     PomodoroDao dao(db.get());
     QVERIFY(await(dao.getById(id)).has_value());
 }

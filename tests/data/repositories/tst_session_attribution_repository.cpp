@@ -1,6 +1,6 @@
 #include "../store_fixture.h"
 #include "data/repositories/session_attribution_repository.h"
-#include "data/sync/auth_service.h"
+#include "support/fake_auth.h"
 
 #include <QtTest>
 
@@ -9,25 +9,6 @@ using namespace storetest;
 namespace {
 
 const QDateTime kNow = local(2026, 3, 10, 15, 0, 0);
-
-// Stands in a signed-in user (or nobody) without a backend.
-class FakeAuth : public AuthService {
-public:
-    std::optional<QString> userId;
-    AuthStateSnapshot current() const override {
-        AuthStateSnapshot s;
-        s.configured = true;
-        if (userId)
-            s.user = AuthUser{*userId, std::nullopt};
-        return s;
-    }
-};
-
-// Delivers the queued write events, so that a spy holds every event published so far.
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A link as the backend returns it: already uploaded.
 SessionAttributionsCompanion syncedLink(const QString &session, const QString &task,
@@ -84,7 +65,7 @@ void TestSessionAttributionRepository::newLinksAreStampedAndOwned() {
 
     // A task given twice is linked once; the result keeps the order of first appearance.
     QCOMPARE(await(repo.setAttribute("s", {"b", "a", "b"})), (QStringList{"b", "a"}));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(await(repo.getForSessions({"s"})).size(), 2);
     for (const QString task : {"a", "b"}) {
@@ -111,7 +92,7 @@ void TestSessionAttributionRepository::sameSetWritesAndPublishesNothing() {
     QVERIFY(await(repo.setAttribute("s", {"b", "a", "a"})).isEmpty());
     // Only the read of the session's links ran.
     QCOMPARE(db.statementCount(), before + 1);
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 0);
     QVERIFY(await(repo.getPendingSync()).isEmpty());
 }
@@ -130,7 +111,7 @@ void TestSessionAttributionRepository::replacingKeepsStayingLinksUntouched() {
     Clock::setFixed(kNow.addSecs(5));
     // Removed ones first, in link order, then the new ones in the given order.
     QCOMPARE(await(repo.setAttribute("s", {"e", "b", "d"})), (QStringList{"a", "c", "e", "d"}));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
     QStringList live = liveTasks(repo, "s");
     live.sort();
@@ -158,7 +139,7 @@ void TestSessionAttributionRepository::emptyListRemovesEveryLink() {
     QCOMPARE(await(repo.countLiveForTask("a")), 0);
     // A session without links stays without: nothing to publish.
     QVERIFY(await(repo.setAttribute("s", {})).isEmpty());
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
 }
 
@@ -179,7 +160,7 @@ void TestSessionAttributionRepository::revivesAnEarlierRemovedLink() {
     Clock::setFixed(kNow.addSecs(120));
     QSignalSpy spy(&repo, &SessionAttributionRepository::writes);
     QCOMPARE(await(repo.setAttribute("s", {"b", "a"})), QStringList{"a"});
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 1);
 
     const SessionAttribution revived = *await(repo.getBySessionAndTask("s", "a"));
@@ -207,7 +188,7 @@ void TestSessionAttributionRepository::readsAndApplyFromRemote() {
     SessionAttributionsCompanion gone = syncedLink("s3", "a", kNow.addSecs(-40));
     gone.deletedAt = std::optional<QDateTime>(kNow.addSecs(-30));
     await(repo.applyFromRemote(gone));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 0);
 
     // Stored exactly as given; reads have no owner filter.
@@ -227,7 +208,7 @@ void TestSessionAttributionRepository::closedDatabaseFailsWithoutEvent() {
     QSignalSpy spy(&repo, &SessionAttributionRepository::writes);
     await(db.get()->close());
     QVERIFY_THROWS_EXCEPTION(DatabaseException, await(repo.setAttribute("s", {"a"})));
-    settle();
+    settleEvents();
     QCOMPARE(spy.count(), 0);
 }
 

@@ -1,7 +1,7 @@
-#include "../store_fixture.h"
+#include "task_repo_fixture.h"
 #include "core/notification_service.h"
 #include "data/repositories/task_repository.h"
-#include "data/sync/auth_service.h"
+#include "support/fake_auth.h"
 
 #include <QtTest>
 
@@ -11,19 +11,6 @@ namespace {
 
 const QDateTime kNow = local(2026, 3, 10, 12, 0, 0);
 
-// Stands in a signed-in user (or nobody) without a backend.
-class FakeAuth : public AuthService {
-public:
-    std::optional<QString> userId;
-    AuthStateSnapshot current() const override {
-        AuthStateSnapshot s;
-        s.configured = true;
-        if (userId)
-            s.user = AuthUser{*userId, std::nullopt};
-        return s;
-    }
-};
-
 class FakeMessageArea : public MessageArea {
 public:
     void showMessage(const QString &richText, int) override { shown << richText; }
@@ -31,31 +18,7 @@ public:
     QStringList shown;
 };
 
-// A private database, user and reminder service around one repository.
-struct Fixture {
-    Db db;
-    FakeAuth auth;
-    NotificationService reminders;
-    TaskRepository repo{db.get(), &auth, &reminders};
-    QSignalSpy spy{&repo, &TaskRepository::writes};
-
-    // The write events delivered since the last call.
-    int takeEvents() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-        const int n = int(spy.count());
-        spy.clear();
-        return n;
-    }
-    Task row(const QString &id) {
-        const std::optional<Task> t = await(repo.getById(id));
-        if (!t)
-            throw std::runtime_error("no such task");
-        return *t;
-    }
-    int rowCount() { return db.value(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(); }
+struct Fixture : TaskRepoFixture {
     // A row as the backend would hand it over.
     void remote(const QString &id, bool pinned, qint64 sortOrder, std::optional<QString> parentId = {}) {
         TasksCompanion c = tasksCompanionInsert(id, id, kNow.addDays(-1), kNow.addDays(-1));

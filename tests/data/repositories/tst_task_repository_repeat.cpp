@@ -1,8 +1,8 @@
-#include "../store_fixture.h"
+#include "task_repo_fixture.h"
 #include "core/notification_service.h"
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/task_repository.h"
-#include "data/sync/auth_service.h"
+#include "support/fake_auth.h"
 
 #include <QtTest>
 
@@ -17,41 +17,7 @@ QDateTime utc(int y, int m, int d) {
     return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
 }
 
-class FakeAuth : public AuthService {
-public:
-    std::optional<QString> userId;
-    AuthStateSnapshot current() const override {
-        AuthStateSnapshot s;
-        s.configured = true;
-        if (userId)
-            s.user = AuthUser{*userId, std::nullopt};
-        return s;
-    }
-};
-
-struct Fixture {
-    Db db;
-    FakeAuth auth;
-    NotificationService reminders;
-    TaskRepository repo{db.get(), &auth, &reminders};
-    QSignalSpy spy{&repo, &TaskRepository::writes};
-
-    int takeEvents() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-        const int n = int(spy.count());
-        spy.clear();
-        return n;
-    }
-    Task row(const QString &id) {
-        const std::optional<Task> t = await(repo.getById(id));
-        if (!t)
-            throw std::runtime_error("no such task");
-        return *t;
-    }
-    int rowCount() { return db.value(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(); }
+struct Fixture : TaskRepoFixture {
     // The live top-level instances of the series, earliest first.
     QList<Task> instances(const QString &templateId) {
         const auto rows = await(db.get()->customSelect(

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// Keeps one running app per user. The first launch holds a lock file and listens on a local
+// socket in the user's runtime directory (a folder only that user can enter; the socket itself is
+// user-only too). A later launch hands its link, or a plain "show" request, to the running process
+// and then exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        Primary,   // this process is the running app and now listens for later launches
+        Forwarded, // another process runs the app and has received our request: exit now
+        Failed,    // neither could be arranged; the caller runs on without the guard
+    };
+
+    // `directory` defaults to the user's runtime directory.
+    explicit SingleInstance(QObject *parent = nullptr, const QString &directory = QString());
+    ~SingleInstance() override;
+
+    // Becomes the running app or hands `link` (or "show" without one) to the one that runs.
+    Role start(const std::optional<QString> &link);
+
+    QString socketPath() const;
+
+    // Largest request accepted from another launch.
+    static constexpr qint64 kMaxRequestBytes = 64 * 1024;
+
+signals:
+    // A later launch passed this link: handle it as a link that arrived while running.
+    void linkReceived(const QString &link);
+    // A later launch without a link: bring the window to the front.
+    void activationRequested();
+
+private:
+    bool listen();
+    bool forward(const std::optional<QString> &link);
+    void acceptConnections();
+    void readRequest(QLocalSocket *socket);
+
+    QString m_directory;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
