@@ -94,12 +94,11 @@ TimerEngine::TimerEngine(Dependencies deps, QObject *parent)
 
     connect(m_deps.settings, &SettingsNotifier::stateChanged, this, &TimerEngine::onSettingsChanged);
 
-    int work = 25 * 60;
+    // After a failed settings load the defaults stand in for the initial state.
+    int work = AppSettings{}.workDuration * 60;
     try {
         work = durationFor(TimerPhase::work);
     } catch (...) {
-        // A failed settings load: the defaults stand in for the initial state.
-        work = AppSettings{}.workDuration * 60;
     }
     m_state.totalSeconds = work;
     m_state.remainingSeconds = work;
