@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error_text.h"
+
 #include <QString>
 
 #include <exception>
@@ -30,4 +32,3 @@ template <typename T> struct AsyncValue {
 };
 
 // The message of a caught exception, for logs and error states.
-QString exceptionText(const std::exception_ptr &error);
