@@ -1,23 +1,10 @@
 #include "core/audio_service.h"
 
+#include "core/error_text.h"
 #include "core/bell_media_player.h"
 
 #include <QPointer>
 #include <QtDebug>
-
-namespace {
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 AudioService &AudioService::instance() {
     static AudioService *service = new AudioService(); // process-wide, never disposed
@@ -46,7 +33,7 @@ std::unique_ptr<BellPlayerBackend> AudioService::tryCreatePlayer() {
             qDebug().noquote() << "Bell player skipped: no audio player";
         return player;
     } catch (...) {
-        qDebug().noquote() << "Bell player skipped: " + describe(std::current_exception());
+        qDebug().noquote() << "Bell player skipped: " + exceptionText(std::current_exception());
         return nullptr;
     }
 }
@@ -104,7 +91,7 @@ QCoro::Task<void> AudioService::playBell(QString sound) {
     }
     if (error && self) {
         m_loadedSound.reset();
-        qDebug().noquote() << "Bell skipped: " + describe(error);
+        qDebug().noquote() << "Bell skipped: " + exceptionText(error);
     }
 }
 
@@ -141,6 +128,6 @@ QCoro::Task<void> AudioService::previewBell(QString sound, QString tag) {
         m_loadedSound.reset();
         if (request == m_request)
             m_previewTag.reset();
-        qDebug().noquote() << "Bell preview skipped: " + describe(error);
+        qDebug().noquote() << "Bell preview skipped: " + exceptionText(error);
     }
 }

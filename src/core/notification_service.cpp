@@ -7,27 +7,19 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include "core/error_text.h"
+
 #include <exception>
 #include <vector>
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Nobody waits for the call a firing timer makes, so its failure ends here, in the log.
 QCoro::Task<void> markFired(NotificationService::FiredCallback onFired, QString taskId) {
     try {
         co_await onFired(taskId);
     } catch (...) {
-        qWarning().noquote() << "Reminder mark skipped: " + errorText(std::current_exception());
+        qWarning().noquote() << "Reminder mark skipped: " + exceptionText(std::current_exception());
     }
 }
 
@@ -185,7 +177,7 @@ QCoro::Task<void> NotificationService::fireCatchUpReminders() {
     try {
         missed = co_await loader();
     } catch (...) {
-        qWarning().noquote() << "Missed reminders skipped: " + errorText(std::current_exception());
+        qWarning().noquote() << "Missed reminders skipped: " + exceptionText(std::current_exception());
         co_return;
     }
     if (!self || missed.isEmpty())

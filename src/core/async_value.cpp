@@ -1,0 +1,4 @@
+#include "core/async_value.h"
+
+#include <stdexcept>
+

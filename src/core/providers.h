@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/async_value.h"
+#include "data/local/rows.h"
+#include "data/sync/auth_service.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class AppLocalizations;
+class AudioService;
+class NotificationService;
+class PomodoroCounts;
+class PomodoroRepository;
+class ProfileRepository;
+class QJSEngine;
+class QQmlEngine;
+class SessionAttributionRepository;
+class SettingsNotifier;
+class SettingsRepository;
+class SyncService;
+class TaskRepository;
+class TimerEngine;
+class TimerTicker;
+class TrayIconService;
+template <typename T> class QueryWatcher;
+class AppContainer;
+
+// What the run is built over; tests put a temporary database and fakes here.
+struct AppContainerOptions {
+    // Empty: the database file in the application-support directory.
+    QString databasePath;
+    // None: a new AuthService owned by the container.
+    AuthService *authService = nullptr;
+    // The sync service to use. None: the do-nothing service, which is what a run without a
+    // configured backend uses; the backend's sync service is plugged in here, built over
+    // the container's five repositories and raisePomodoroRemoteWritesTick as its callback.
+    std::function<std::unique_ptr<SyncService>(AppContainer &)> syncServiceFactory;
+    // None: the process-wide bell player, tray icon and reminder service.
+    AudioService *audio = nullptr;
+    TrayIconService *tray = nullptr;
+    NotificationService *notifications = nullptr;
+    // None: the timer ticks on a one-second QTimer.
+    std::function<std::unique_ptr<TimerTicker>()> tickerFactory;
+};
+
+// The shared state of one run: the database, the repositories, the auth state, the settings,
+// the sync service with its automatic trigger, the timer and the states derived from them. Each
+// entry is built the first time it is asked for, from the entries it depends on, and kept until
+// the container is destroyed, which also closes the database.
+//
+// The accessors keep the names by which screens and services know the entries. Entries whose
+// value changes announce it through the signal named in their comment.
+class AppContainer : public QObject {
+    Q_OBJECT
+public:
+    using Options = AppContainerOptions;
+
+    // How long the automatic sync waits after the last write of a burst.
+    static constexpr int kAutoSyncDelayMs = 300;
+
+    explicit AppContainer(Options options = {}, QObject *parent = nullptr);
+    ~AppContainer() override;
+
+    // Makes the container the QML singleton `AppContainer` (module Quillmere) of the engine; the
+    // container must outlive the engine's use of it.
+    static void install(QQmlEngine *engine, AppContainer *container);
+    // The singleton factory: the container installed on the engine, none without one.
+    static AppContainer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    AppDatabase *dbProvider();
+    AuthService *authServiceProvider();
+    SettingsRepository *settingsRepoProvider();
+    ProfileRepository *profileRepoProvider();
+    TaskRepository *taskRepoProvider();
+    PomodoroRepository *pomodoroRepoProvider();
+    SessionAttributionRepository *sessionAttributionRepoProvider();
+
+    // The latest auth snapshot (authStateChanged).
+    std::optional<AuthStateSnapshot> authStateProvider();
+    // The signed-in user's listed tasks, subscribed afresh after every auth event
+    // (taskListChanged). Keeps the last list while a new subscription loads.
+    const AsyncValue<QList<Task>> &taskListProvider();
+    // The open, live tasks of the list in list order; empty while the list has none
+    // (taskListChanged).
+    QList<Task> activeTasksProvider();
+    // The tags of the live listed tasks, most used first, equal counts by text (taskListChanged).
+    QStringList knownTagsProvider();
+    // The signed-in user's profile row, none when signed out (currentProfileChanged).
+    const AsyncValue<std::optional<Profile>> &currentProfileProvider();
+
+    // The settings state; SettingsNotifier::stateChanged announces changes.
+    SettingsNotifier *settingsProvider();
+    // The `locale` setting, "zh" while the settings load (localeChanged).
+    QString localeProvider();
+    // The texts of localeProvider (localeChanged).
+    std::shared_ptr<const AppLocalizations> stringsProvider();
+    // The `deadlineNotifyMode` setting, "system" while the settings load.
+    QString deadlineNotifyModeProvider();
+
+    // The tab the main shell should switch to, none when there is no request
+    // (pendingInitialTabChanged).
+    std::optional<int> pendingInitialTabProvider() const { return m_pendingInitialTab; }
+    void setPendingInitialTab(std::optional<int> tab);
+    // Raised by one after each session row applied from the backend
+    // (pomodoroRemoteWritesTickChanged).
+    int pomodoroRemoteWritesTickProvider() const { return m_remoteWritesTick; }
+    void setPomodoroRemoteWritesTick(int tick);
+    void raisePomodoroRemoteWritesTick() { setPomodoroRemoteWritesTick(m_remoteWritesTick + 1); }
+
+    SyncService *syncServiceProvider();
+    // Builds the automatic sync: one sync run 300 ms after the last of a burst of task, session
+    // and attribution writes. Nothing is subscribed for the do-nothing sync service.
+    void autoSyncTriggerProvider();
+    // Whether the automatic sync listens to writes (for tests and diagnostics).
+    bool autoSyncActive() const { return !m_autoSyncConnections.isEmpty(); }
+
+    TimerEngine *timerProvider();
+    // The finished tomatoes of the current user, in all and today (pomodoroCountsChanged).
+    const AsyncValue<int> &pomodoroTotalCountProvider();
+    const AsyncValue<int> &pomodoroTodayCountProvider();
+    // The object behind the two counts.
+    PomodoroCounts *pomodoroCounts();
+
+signals:
+    void authStateChanged();
+    void taskListChanged();
+    void currentProfileChanged();
+    void localeChanged();
+    void pendingInitialTabChanged();
+    void pomodoroRemoteWritesTickChanged();
+    void pomodoroCountsChanged();
+
+private:
+    void subscribeTaskList();
+    void subscribeProfile();
+    void restartAutoSyncTimer();
+
+    Options m_options;
+
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<AuthService> m_ownedAuth;
+    AuthService *m_auth = nullptr;
+    std::unique_ptr<SettingsRepository> m_settingsRepo;
+    std::unique_ptr<ProfileRepository> m_profileRepo;
+    std::unique_ptr<TaskRepository> m_taskRepo;
+    std::unique_ptr<PomodoroRepository> m_pomodoroRepo;
+    std::unique_ptr<SessionAttributionRepository> m_attributionRepo;
+    std::unique_ptr<SettingsNotifier> m_settings;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<TimerEngine> m_timer;
+    std::unique_ptr<PomodoroCounts> m_counts;
+
+    bool m_authStateBuilt = false;
+    std::optional<AuthStateSnapshot> m_authState;
+
+    bool m_taskListBuilt = false;
+    AsyncValue<QList<Task>> m_taskList;
+    std::unique_ptr<QueryWatcher<QList<Task>>> m_taskWatcher;
+
+    bool m_profileBuilt = false;
+    AsyncValue<std::optional<Profile>> m_profile;
+    std::unique_ptr<QueryWatcher<std::optional<Profile>>> m_profileWatcher;
+
+    QString m_locale;
+    std::shared_ptr<const AppLocalizations> m_strings;
+
+    std::optional<int> m_pendingInitialTab;
+    int m_remoteWritesTick = 0;
+
+    bool m_autoSyncBuilt = false;
+    QTimer m_autoSyncTimer;
+    QList<QMetaObject::Connection> m_autoSyncConnections;
+
+    int m_countedWorkCount = 0;
+};
+
+// The tags of the live tasks (completed ones too), most used first, equal counts in ascending
+// code-unit order of the tag text.
+QStringList knownTagsOf(const QList<Task> &tasks);

@@ -1,0 +1,75 @@
+#include "features/timer/pomodoro_counts.h"
+
+#include "core/clock.h"
+#include "data/repositories/pomodoro_repository.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+PomodoroCounts::PomodoroCounts(PomodoroRepository *repository, QObject *parent)
+    : QObject(parent), m_repository(repository) {
+    // Never early: a coarse timer may fire a little before midnight, when "today" is still
+    // the old day.
+    m_rollover.setSingleShot(true);
+    m_rollover.setTimerType(Qt::PreciseTimer);
+    connect(&m_rollover, &QTimer::timeout, this, &PomodoroCounts::onRolloverTimer);
+    refresh();
+    armRollover();
+}
+
+void PomodoroCounts::refresh() {
+    readTotal();
+    readToday();
+}
+
+QCoro::Task<void> PomodoroCounts::readTotal() {
+    QPointer<PomodoroCounts> self = this;
+    const quint64 read = ++m_totalRead;
+    m_total = m_total.reloading();
+    try {
+        const int n = co_await m_repository->countCompletedWork();
+        if (!self || read != m_totalRead)
+            co_return;
+        m_total = AsyncValue<int>::data(n);
+    } catch (...) {
+        if (!self || read != m_totalRead)
+            co_return;
+        m_total = m_total.failed(std::current_exception(), exceptionText(std::current_exception()));
+    }
+    emit changed();
+}
+
+QCoro::Task<void> PomodoroCounts::readToday() {
+    QPointer<PomodoroCounts> self = this;
+    const quint64 read = ++m_todayRead;
+    m_today = m_today.reloading();
+    try {
+        const int n = co_await m_repository->countCompletedWorkToday();
+        if (!self || read != m_todayRead)
+            co_return;
+        m_today = AsyncValue<int>::data(n);
+    } catch (...) {
+        if (!self || read != m_todayRead)
+            co_return;
+        m_today = m_today.failed(std::current_exception(), exceptionText(std::current_exception()));
+    }
+    emit changed();
+}
+
+void PomodoroCounts::armRollover() {
+    const QDateTime now = Clock::now();
+    m_rolloverAt = now.toLocalTime().date().addDays(1).startOfDay();
+    m_rollover.start(int(std::clamp<qint64>(now.msecsTo(m_rolloverAt), 0, 25LL * 3600 * 1000)));
+}
+
+void PomodoroCounts::onRolloverTimer() {
+    // The clock may have been changed or the machine suspended: read only once the new day has
+    // really begun, else wait for it.
+    if (Clock::now() < m_rolloverAt) {
+        armRollover();
+        return;
+    }
+    readToday();
+    armRollover();
+}

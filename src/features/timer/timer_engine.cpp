@@ -1,0 +1,668 @@
+#include "features/timer/timer_engine.h"
+
+#include "core/audio_service.h"
+#include "core/clock.h"
+#include "core/notification_service.h"
+#include "core/settings_notifier.h"
+#include "core/tray_icon_service.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/session_attribution_repository.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "features/timer/timer_cycle.h"
+#include "features/timer/timer_persistence.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString sessionType(TimerPhase phase) {
+    return phase == TimerPhase::work ? QStringLiteral("work") : QStringLiteral("break");
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString> &text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+// Hands the engine to one operation at a time, in the order they asked.
+struct TimerEngine::Queue {
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiters;
+
+    void release() {
+        if (waiters.empty()) {
+            busy = false;
+            return;
+        }
+        // The queue stays busy: it passes straight to the next operation, resumed from the event
+        // loop so that a long queue never nests resumptions.
+        const std::coroutine_handle<> next = waiters.front();
+        waiters.pop_front();
+        QTimer::singleShot(0, [next] { next.resume(); });
+    }
+};
+
+// Held by an operation for as long as it runs; releases the queue when the operation ends,
+// whether it returns or throws.
+class TimerEngine::Turn {
+public:
+    explicit Turn(std::shared_ptr<Queue> queue) : m_queue(std::move(queue)) {}
+    Turn(Turn &&other) noexcept : m_queue(std::move(other.m_queue)) {}
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+    Turn &operator=(Turn &&) = delete;
+    ~Turn() {
+        if (m_queue)
+            m_queue->release();
+    }
+
+private:
+    std::shared_ptr<Queue> m_queue;
+};
+
+class TimerEngine::TurnAwaiter {
+public:
+    explicit TurnAwaiter(std::shared_ptr<Queue> queue) : m_queue(std::move(queue)) {}
+    bool await_ready() {
+        if (m_queue->busy)
+            return false;
+        m_queue->busy = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> h) { m_queue->waiters.push_back(h); }
+    Turn await_resume() { return Turn(m_queue); }
+
+private:
+    std::shared_ptr<Queue> m_queue;
+};
+
+TimerEngine::TimerEngine(Dependencies deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_queue(std::make_shared<Queue>()) {
+    m_audio = m_deps.audio ? m_deps.audio : &audioService();
+    m_tray = m_deps.tray ? m_deps.tray : trayIconService();
+    m_notifications = m_deps.notifications ? m_deps.notifications : &notificationService();
+    if (!m_deps.ticker)
+        m_deps.ticker = std::make_unique<QTimerTicker>();
+
+    connect(m_deps.settings, &SettingsNotifier::stateChanged, this, &TimerEngine::onSettingsChanged);
+
+    // After a failed settings load the defaults stand in for the initial state.
+    int work = AppSettings{}.workDuration * 60;
+    try {
+        work = durationFor(TimerPhase::work);
+    } catch (...) {
+    }
+    m_state.totalSeconds = work;
+    m_state.remainingSeconds = work;
+
+    // The restore takes the first turn now, so that an operation asked for before it ran waits
+    // for it instead of being overwritten by it.
+    [](QPointer<TimerEngine> self, TurnAwaiter awaiter) -> QCoro::Task<void> {
+        Turn turn = co_await awaiter;
+        if (!self)
+            co_return;
+        co_await self->restore();
+    }(this, nextTurn());
+}
+
+TimerEngine::~TimerEngine() {
+    if (m_deps.ticker)
+        m_deps.ticker->stop();
+}
+
+TimerEngine::TurnAwaiter TimerEngine::nextTurn() {
+    return TurnAwaiter(m_queue);
+}
+
+// --- Operations -------------------------------------------------------------------------------
+
+QCoro::Task<void> TimerEngine::start() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    co_await startLocked();
+}
+
+QCoro::Task<void> TimerEngine::startLocked() {
+    QPointer<TimerEngine> self = this;
+    if (m_state.status == TimerStatus::running)
+        co_return;
+    if (m_state.status == TimerStatus::paused) {
+        co_await resumeLocked();
+        co_return;
+    }
+    syncAudio();
+    const TimerPhase phase = m_state.phase;
+    const int d = durationFor(phase);
+    const QString id =
+        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(phase));
+    if (!self)
+        co_return;
+    setState(m_state.copyWith(
+        {.status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d, .activeSessionId = id}));
+    co_await persist(m_state);
+    if (!self)
+        co_return;
+    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    startTicker();
+}
+
+QCoro::Task<void> TimerEngine::pause() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self || m_state.status != TimerStatus::running)
+        co_return;
+    m_deps.ticker->stop();
+    setState(m_state.copyWith({.status = TimerStatus::paused}));
+    co_await nativeTimerHook(std::nullopt);
+    if (!self)
+        co_return;
+    co_await persist(m_state);
+    if (!self)
+        co_return;
+    co_await widgetHook();
+}
+
+QCoro::Task<void> TimerEngine::resume() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    co_await resumeLocked();
+}
+
+QCoro::Task<void> TimerEngine::resumeLocked() {
+    QPointer<TimerEngine> self = this;
+    if (m_state.status != TimerStatus::paused)
+        co_return;
+    syncAudio();
+    setState(m_state.copyWith({.status = TimerStatus::running}));
+    co_await persist(m_state);
+    if (!self)
+        co_return;
+    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    startTicker();
+}
+
+QCoro::Task<void> TimerEngine::restAgain() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self || m_state.status != TimerStatus::idle)
+        co_return;
+    syncAudio();
+    const int d = durationFor(TimerPhase::rest);
+    const QString id =
+        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(TimerPhase::rest));
+    if (!self)
+        co_return;
+    setState(m_state.copyWith({.phase = TimerPhase::rest,
+                               .status = TimerStatus::running,
+                               .totalSeconds = d,
+                               .remainingSeconds = d,
+                               .activeSessionId = id}));
+    co_await persist(m_state);
+    if (!self)
+        co_return;
+    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    startTicker();
+}
+
+QCoro::Task<void> TimerEngine::abandon() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    m_deps.ticker->stop();
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    if (const std::optional<QString> sid = m_state.activeSessionId) {
+        co_await m_deps.pomodoros->abandonSession(*sid);
+        if (!self)
+            co_return;
+    }
+    const int d = durationFor(TimerPhase::work);
+    setState(m_state.copyWith({.phase = TimerPhase::work,
+                               .status = TimerStatus::idle,
+                               .totalSeconds = d,
+                               .remainingSeconds = d,
+                               .clearSession = true}));
+    co_await persist(m_state);
+}
+
+QCoro::Task<void> TimerEngine::abandonPending(QString sessionId) {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    co_await m_deps.pomodoros->abandonSession(sessionId);
+    if (!self)
+        co_return;
+    setState(m_state.copyWith({.clearAttribution = true}));
+    // The discarded tomato no longer counts, although completedWorkCount did not move.
+    emit completedSessionsChanged();
+    co_await persist(m_state);
+}
+
+QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QString> note,
+                                         QStringList taskIds) {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    const std::optional<QString> first =
+        taskIds.isEmpty() ? std::nullopt : std::optional<QString>(taskIds.first());
+    co_await m_deps.pomodoros->attribute(sessionId, note, first);
+    if (!self)
+        co_return;
+    const QStringList changed = co_await m_deps.attributions->setAttribute(sessionId, taskIds);
+    if (!self)
+        co_return;
+    for (const QString &taskId : changed) {
+        const int count = co_await m_deps.attributions->countLiveForTask(taskId);
+        if (!self)
+            co_return;
+        co_await m_deps.tasks->setCompletedPomodoros(taskId, count);
+        if (!self)
+            co_return;
+    }
+    setState(m_state.copyWith({.clearAttribution = true}));
+    co_await persist(m_state);
+}
+
+QCoro::Task<void> TimerEngine::syncCompletedCountFromDb() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    if (!self)
+        co_return;
+    co_await syncCompletedCountLocked();
+}
+
+QCoro::Task<void> TimerEngine::syncCompletedCountLocked() {
+    QPointer<TimerEngine> self = this;
+    const int n = co_await m_deps.pomodoros->countCompletedWork();
+    if (!self)
+        co_return;
+    setState(m_state.copyWith({.completedWorkCount = n}));
+    co_await persist(m_state);
+}
+
+QCoro::Task<void> TimerEngine::settled() {
+    Turn turn = co_await nextTurn();
+}
+
+// --- Ticking and completion -----------------------------------------------------------------
+
+void TimerEngine::startTicker() {
+    m_deps.ticker->start([this] { tick(); });
+}
+
+void TimerEngine::tick() {
+    if (m_state.status != TimerStatus::running)
+        return;
+    if (m_state.remainingSeconds > 1) {
+        setState(m_state.copyWith({.remainingSeconds = m_state.remainingSeconds - 1}));
+        return;
+    }
+    // Stopped before anything waits, so no further tick arrives while the completion writes.
+    m_deps.ticker->stop();
+    completeFromTick();
+}
+
+QCoro::Task<void> TimerEngine::completeFromTick() {
+    QPointer<TimerEngine> self = this;
+    Turn turn = co_await nextTurn();
+    // An operation that ran first (a cancel, a pause) has taken the period out of the running state.
+    if (!self || m_state.status != TimerStatus::running)
+        co_return;
+    try {
+        co_await onComplete();
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Timer completion failed: ") +
+                                    exceptionText(std::current_exception());
+    }
+}
+
+QCoro::Task<void> TimerEngine::onComplete() {
+    QPointer<TimerEngine> self = this;
+    m_deps.ticker->stop();
+    const std::optional<QString> sid = m_state.activeSessionId;
+    const bool workEnded = m_state.phase == TimerPhase::work;
+
+    const AppSettings atEnd = settings();
+    m_audio->playBell(workEnded ? atEnd.workBellSound : atEnd.breakBellSound);
+    m_tray->flashCompletion(
+        [self] {
+            if (self)
+                self->syncTrayIcon(self->m_state);
+        },
+        workEnded);
+
+    if (sid) {
+        co_await m_deps.pomodoros->completeSession(*sid);
+        if (!self)
+            co_return;
+    }
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
+    if (!self)
+        co_return;
+
+    const AppSettings s = settings();
+    const QString mode =
+        workEnded ? s.pomodoroNotifyMode
+                  : (s.splitNotifyMode && s.breakNotifyMode ? *s.breakNotifyMode : s.pomodoroNotifyMode);
+    if (mode == QLatin1String("system")) {
+        if (workEnded)
+            m_notifications->showSystemNotification(s.workCompleteTitleOrNull(), s.workCompleteBodyOrNull());
+        else
+            m_notifications->showSystemNotification(s.breakCompleteTitleOrNull(),
+                                                    s.breakCompleteBodyOrNull());
+    }
+
+    int n = m_state.completedWorkCount;
+    if (workEnded) {
+        n = co_await completedInCycleToday();
+        if (!self)
+            co_return;
+    }
+    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
+    const int d = durationFor(next);
+    TimerStateCopy change{.phase = next,
+                          .status = TimerStatus::idle,
+                          .totalSeconds = d,
+                          .remainingSeconds = d,
+                          .clearSession = true};
+    if (workEnded) {
+        change.completedWorkCount = m_state.completedWorkCount + 1;
+        if (sid)
+            change.pendingAttributionSessionId = sid;
+    } else {
+        change.breakEndedTick = m_state.breakEndedTick + 1;
+        change.clearAttribution = true;
+    }
+    setState(m_state.copyWith(change));
+    co_await persist(m_state);
+}
+
+QCoro::Task<int> TimerEngine::completedInCycleToday() {
+    const auto [start, end] = todayWindow(Clock::now());
+    QList<PomodoroSession> sessions = co_await m_deps.pomodoros->getCompletedWorkByDateRange(start, end);
+    std::stable_sort(
+        sessions.begin(), sessions.end(),
+        [](const PomodoroSession &a, const PomodoroSession &b) { return a.startedAt < b.startedAt; });
+    co_return countWorkCycleSessions(sessions);
+}
+
+// --- Persistence and restore ----------------------------------------------------------------
+
+QCoro::Task<void> TimerEngine::persist(TimerState s) {
+    QPointer<TimerEngine> self = this;
+    // Taken before the writes, so that the stored end matches the state being written.
+    const QDateTime endAt = Clock::now().addSecs(s.remainingSeconds);
+    const QList<std::pair<QString, QString>> entries{
+        {TimerKeys::phase, timerPhaseName(s.phase)},
+        {TimerKeys::status, timerStatusName(s.status)},
+        {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
+        {TimerKeys::completedWorkCount, QString::number(s.completedWorkCount)},
+        {TimerKeys::activeSessionId, s.activeSessionId.value_or(QString())},
+        {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
+        {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
+        s.status == TimerStatus::running
+            ? std::pair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
+            : std::pair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+    };
+    try {
+        for (const auto &[key, value] : entries) {
+            co_await m_deps.settingsRepository->setString(key, value);
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        // A failed write never stops the timer; the next transition writes the keys again.
+    }
+}
+
+QCoro::Task<void> TimerEngine::restore() {
+    QPointer<TimerEngine> self = this;
+    SettingsRepository *repo = m_deps.settingsRepository;
+    try {
+        const std::optional<QString> phaseText = co_await repo->getString(TimerKeys::phase);
+        if (!self || !phaseText)
+            co_return;
+        const TimerPhase phase = timerPhaseFromName(*phaseText).value_or(TimerPhase::work);
+        const QString statusText =
+            (co_await repo->getString(TimerKeys::status)).value_or(QStringLiteral("idle"));
+        if (!self)
+            co_return;
+        const std::optional<int> storedTotal =
+            parseTimerInt(co_await repo->getString(TimerKeys::totalSeconds));
+        if (!self)
+            co_return;
+        const int total = storedTotal ? *storedTotal : durationFor(phase);
+        const int count = parseTimerInt(co_await repo->getString(TimerKeys::completedWorkCount)).value_or(0);
+        if (!self)
+            co_return;
+        const std::optional<QString> sessionId =
+            nonEmpty(co_await repo->getString(TimerKeys::activeSessionId));
+        if (!self)
+            co_return;
+        const std::optional<QString> taskId = nonEmpty(co_await repo->getString(TimerKeys::activeTaskId));
+        if (!self)
+            co_return;
+        const std::optional<QString> pendingId =
+            nonEmpty(co_await repo->getString(TimerKeys::pendingAttributionSessionId));
+        if (!self)
+            co_return;
+
+        if (statusText == QLatin1String("running")) {
+            const std::optional<QString> endText = co_await repo->getString(TimerKeys::endAt);
+            if (!self)
+                co_return;
+            const std::optional<QDateTime> endAt = endText ? parseTimerEndAt(*endText) : std::nullopt;
+            // Without a readable end the stored period is dropped for this run.
+            if (!endAt)
+                co_return;
+            const qint64 d = Clock::now().msecsTo(*endAt) / 1000;
+            if (d < 1) {
+                co_await completeQuietly(phase, sessionId, count, taskId, *endAt);
+                if (!self)
+                    co_return;
+            } else {
+                syncAudio();
+                TimerStateCopy change{.phase = phase,
+                                      .status = TimerStatus::running,
+                                      .totalSeconds = total,
+                                      .remainingSeconds = int(d),
+                                      .activeSessionId = sessionId,
+                                      .activeTaskId = taskId,
+                                      .completedWorkCount = count,
+                                      .pendingAttributionSessionId = pendingId};
+                change.clearSession = !sessionId;
+                change.clearTask = !taskId;
+                change.clearAttribution = !pendingId;
+                setState(m_state.copyWith(change));
+                startTicker();
+                co_await nativeTimerHook(*endAt);
+                co_await widgetHook();
+                if (!self)
+                    co_return;
+            }
+        } else if (statusText == QLatin1String("paused")) {
+            const std::optional<int> storedRemaining =
+                parseTimerInt(co_await repo->getString(TimerKeys::remainingSeconds));
+            if (!self)
+                co_return;
+            m_deps.ticker->stop();
+            TimerStateCopy change{.phase = phase,
+                                  .status = TimerStatus::paused,
+                                  .totalSeconds = total,
+                                  .remainingSeconds = storedRemaining.value_or(total),
+                                  .activeSessionId = sessionId,
+                                  .activeTaskId = taskId,
+                                  .completedWorkCount = count,
+                                  .pendingAttributionSessionId = pendingId};
+            change.clearSession = !sessionId;
+            change.clearTask = !taskId;
+            change.clearAttribution = !pendingId;
+            setState(m_state.copyWith(change));
+            co_await nativeTimerHook(std::nullopt);
+            if (!self)
+                co_return;
+        } else {
+            m_deps.ticker->stop();
+            TimerStateCopy change{.phase = phase,
+                                  .totalSeconds = total,
+                                  .remainingSeconds = total,
+                                  .activeTaskId = taskId,
+                                  .completedWorkCount = count,
+                                  .pendingAttributionSessionId = pendingId};
+            change.clearTask = !taskId;
+            change.clearAttribution = !pendingId;
+            setState(m_state.copyWith(change));
+        }
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Timer restore failed: ") +
+                                    exceptionText(std::current_exception());
+        co_return;
+    }
+    try {
+        co_await syncCompletedCountLocked();
+    } catch (...) {
+        // The count stays as restored; the next recount corrects it.
+    }
+}
+
+QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<QString> sessionId, int count,
+                                               std::optional<QString> taskId, QDateTime endAt) {
+    QPointer<TimerEngine> self = this;
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    const bool workEnded = phase == TimerPhase::work;
+    if (sessionId) {
+        // The period ended while the app was closed: it ended at its stored end, not now, so that
+        // the history, the cycle rule and the attribution window see when it really finished.
+        const QDateTime now = Clock::now();
+        const QDateTime endedAt = std::min(endAt, now);
+        co_await m_deps.pomodoros->completeSession(*sessionId);
+        if (!self)
+            co_return;
+        PomodoroSessionsCompanion fix;
+        fix.endedAt = std::optional<QDateTime>(endedAt);
+        fix.updatedAt = now;
+        fix.syncedAt = std::optional<QDateTime>();
+        co_await m_deps.pomodoros->dao().updateEntry(*sessionId, fix);
+        if (!self)
+            co_return;
+    }
+    int n = count;
+    if (workEnded) {
+        n = co_await completedInCycleToday();
+        if (!self)
+            co_return;
+    }
+    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
+    const int d = durationFor(next);
+    TimerStateCopy change{.phase = next,
+                          .status = TimerStatus::idle,
+                          .totalSeconds = d,
+                          .remainingSeconds = d,
+                          .activeTaskId = taskId,
+                          .completedWorkCount = workEnded ? count + 1 : count,
+                          .clearSession = true};
+    change.clearTask = !taskId;
+    if (workEnded) {
+        if (sessionId)
+            change.pendingAttributionSessionId = sessionId;
+    } else {
+        change.clearAttribution = true;
+        change.breakEndedTick = m_state.breakEndedTick + 1;
+    }
+    setState(m_state.copyWith(change));
+    co_await persist(m_state);
+}
+
+// --- State, settings, bell and tray ---------------------------------------------------------
+
+void TimerEngine::setState(TimerState next) {
+    m_state = std::move(next);
+    emit stateChanged(m_state);
+    syncTrayIcon(m_state);
+}
+
+void TimerEngine::onSettingsChanged(const AsyncValue<AppSettings> &previous) {
+    if (m_state.status != TimerStatus::idle)
+        return;
+    const std::optional<AppSettings> &next = m_deps.settings->value();
+    if (!next)
+        return;
+    if (previous.value && previous.value->workDuration == next->workDuration &&
+        previous.value->breakDuration == next->breakDuration &&
+        previous.value->longBreakDuration == next->longBreakDuration)
+        return;
+    const int d = durationFor(m_state.phase);
+    setState(m_state.copyWith({.totalSeconds = d, .remainingSeconds = d}));
+}
+
+AppSettings TimerEngine::settings() const {
+    return m_deps.settings->currentOrDefault();
+}
+
+int TimerEngine::durationFor(TimerPhase phase) const {
+    const AppSettings s = settings();
+    switch (phase) {
+    case TimerPhase::work:
+        return s.workDuration * 60;
+    case TimerPhase::rest:
+        return s.breakDuration * 60;
+    case TimerPhase::longRest:
+        return s.longBreakDuration * 60;
+    }
+    return s.workDuration * 60;
+}
+
+void TimerEngine::syncAudio() {
+    m_audio->setEnabled(settings().bellSoundEnabled);
+}
+
+void TimerEngine::syncTrayIcon(const TimerState &s) {
+    if (s.status == TimerStatus::idle) {
+        m_tray->setIdle();
+        return;
+    }
+    const double p = s.totalSeconds < 1 ? 0.0 : double(s.totalSeconds - s.remainingSeconds) / s.totalSeconds;
+    if (s.phase == TimerPhase::work)
+        m_tray->update(p);
+    else
+        m_tray->setBreak(p);
+}
+
+QCoro::Task<void> TimerEngine::nativeTimerHook(std::optional<QDateTime> endAt) {
+    Q_UNUSED(endAt);
+    co_return;
+}
+
+QCoro::Task<void> TimerEngine::widgetHook() {
+    co_return;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/async_value.h"
+#include "data/models/app_settings.h"
+#include "features/timer/timer_state.h"
+#include "features/timer/timer_ticker.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class AudioService;
+class NotificationService;
+class PomodoroRepository;
+class SessionAttributionRepository;
+class SettingsNotifier;
+class SettingsRepository;
+class TaskRepository;
+class TrayIconService;
+
+// The one owner of the focus timer for the whole run. It holds the current TimerState, counts
+// down on a one-second ticker, opens and closes the session rows, chooses the break that follows
+// a work period (the cycle rule), records which tasks a finished tomato served, rings the bell,
+// keeps the tray icon in step and writes every transition to the settings table, so that a
+// restart resumes the timer.
+//
+// Operations never overlap: each waits until the one before it (the restore at construction
+// included) has finished, so that a second press of Start while the first still waits for its
+// database write cannot open a second session. Ticks are not queued; an operation reads the
+// state again after each of its awaits.
+class TimerEngine : public QObject {
+    Q_OBJECT
+public:
+    // What the engine works with. The objects must outlive it; none for the bell, the tray and
+    // the reminder service means the process-wide one.
+    struct Dependencies {
+        PomodoroRepository *pomodoros = nullptr;
+        SessionAttributionRepository *attributions = nullptr;
+        TaskRepository *tasks = nullptr;
+        SettingsRepository *settingsRepository = nullptr;
+        SettingsNotifier *settings = nullptr;
+        AudioService *audio = nullptr;
+        TrayIconService *tray = nullptr;
+        NotificationService *notifications = nullptr;
+        // None: a one-second QTimer.
+        std::unique_ptr<TimerTicker> ticker;
+    };
+
+    // Starts in an idle work period of the configured length and restores the stored state
+    // right after.
+    explicit TimerEngine(Dependencies deps, QObject *parent = nullptr);
+    ~TimerEngine() override;
+
+    const TimerState &state() const { return m_state; }
+
+    // Starts a period from idle (a new session row), resumes a paused one, nothing while running.
+    QCoro::Task<void> start();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> resume();
+    // From idle in any phase: a short break at once.
+    QCoro::Task<void> restAgain();
+    // Cancels the current period (its session becomes "abandoned") and returns to an idle work
+    // period. Nothing rings and nothing is counted.
+    QCoro::Task<void> abandon();
+    // Discards a finished tomato instead of attributing it.
+    QCoro::Task<void> abandonPending(QString sessionId);
+    // Gives a finished tomato its tasks (first one stored on the session) and remark, and
+    // recounts the tomatoes of every task whose link changed.
+    QCoro::Task<void> attribute(QString sessionId, std::optional<QString> note, QStringList taskIds);
+    // completedWorkCount = the finished tomatoes in the store.
+    QCoro::Task<void> syncCompletedCountFromDb();
+
+    // Completes once every operation started before it has finished (the restore included).
+    QCoro::Task<void> settled();
+
+signals:
+    // Every new state, also one equal to the previous.
+    void stateChanged(const TimerState &state);
+    // A finished tomato stopped counting while completedWorkCount stayed as it was (it was
+    // discarded); the tomato counts read again.
+    void completedSessionsChanged();
+
+private:
+    struct Queue;
+    class Turn;
+    class TurnAwaiter;
+
+    TurnAwaiter nextTurn();
+
+    QCoro::Task<void> startLocked();
+    QCoro::Task<void> resumeLocked();
+    QCoro::Task<void> syncCompletedCountLocked();
+    QCoro::Task<void> completeFromTick();
+    QCoro::Task<void> onComplete();
+    QCoro::Task<void> restore();
+    QCoro::Task<void> completeQuietly(TimerPhase phase, std::optional<QString> sessionId, int count,
+                                      std::optional<QString> taskId, QDateTime endAt);
+    QCoro::Task<void> persist(TimerState state);
+    QCoro::Task<int> completedInCycleToday();
+
+    void tick();
+    void startTicker();
+    void setState(TimerState next);
+    void onSettingsChanged(const AsyncValue<AppSettings> &previous);
+    AppSettings settings() const;
+    int durationFor(TimerPhase phase) const;
+    void syncAudio();
+    void syncTrayIcon(const TimerState &state);
+
+    // The platform's native timer service and home-widget refresh; neither exists on the
+    // desktop, so both complete at once. `endAt` is the period's end when one is running.
+    QCoro::Task<void> nativeTimerHook(std::optional<QDateTime> endAt);
+    QCoro::Task<void> widgetHook();
+
+    Dependencies m_deps;
+    AudioService *m_audio;
+    TrayIconService *m_tray;
+    NotificationService *m_notifications;
+    TimerState m_state;
+    std::shared_ptr<Queue> m_queue;
+};

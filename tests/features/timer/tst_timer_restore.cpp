@@ -1,0 +1,316 @@
+#include "timer_fixture.h"
+
+#include <QtTest>
+
+using namespace timertest;
+
+namespace {
+
+struct Stored {
+    QString phase = "work";
+    QString status = "running";
+    std::optional<QString> total = QString("1500");
+    QString count = "0";
+    QString sessionId;
+    QString taskId;
+    QString pendingId;
+    std::optional<QString> endAt;
+    std::optional<QString> remaining;
+};
+
+void store(Rig &rig, const Stored &s) {
+    rig.store(TimerKeys::phase, s.phase);
+    rig.store(TimerKeys::status, s.status);
+    if (s.total)
+        rig.store(TimerKeys::totalSeconds, *s.total);
+    rig.store(TimerKeys::completedWorkCount, s.count);
+    rig.store(TimerKeys::activeSessionId, s.sessionId);
+    rig.store(TimerKeys::activeTaskId, s.taskId);
+    rig.store(TimerKeys::pendingAttributionSessionId, s.pendingId);
+    if (s.endAt)
+        rig.store(TimerKeys::endAt, *s.endAt);
+    if (s.remaining)
+        rig.store(TimerKeys::remainingSeconds, *s.remaining);
+}
+
+// A session row as the engine leaves it while a period runs, started at `at`.
+QString runningSession(Rig &rig, const QDateTime &at, int minutes, const QString &type = "work") {
+    TestClock *clock = &rig.clock;
+    const QDateTime keep = *clock->now;
+    *clock->now = at;
+    const QString id = await(rig.sessions()->startSession(minutes, std::nullopt, type));
+    *clock->now = keep;
+    return id;
+}
+
+QString completedSession(Rig &rig, const QDateTime &start, int minutes) {
+    const QString id = runningSession(rig, start, minutes);
+    const QDateTime keep = *rig.clock.now;
+    *rig.clock.now = start.addSecs(minutes * 60);
+    await(rig.sessions()->completeSession(id));
+    *rig.clock.now = keep;
+    return id;
+}
+
+QDateTime wholeSeconds(const QDateTime &t) {
+    return t.addMSecs(-t.time().msec());
+}
+
+} // namespace
+
+class TstTimerRestore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { pinTimeZone(); }
+
+    void firstRunWritesNothing();
+    void endedPeriodCompletesQuietly_data();
+    void endedPeriodCompletesQuietly();
+    void quietCompletionKeepsTheStoredEndForTheNextRun();
+    void endedBreakRaisesBreakEndedTick();
+    void runningPeriodContinues();
+    void pausedPeriod_data();
+    void pausedPeriod();
+    void idleStateTakesTheStoredTotal();
+    void unreadableEndDropsTheStoredPeriod();
+    void unknownNamesFallBack();
+    void operationDuringRestoreWaitsForIt();
+    void endTextForms_data();
+    void endTextForms();
+};
+
+void TstTimerRestore::firstRunWritesNothing() {
+    Rig rig;
+    completedSession(rig, local(2024, 3, 14, 8, 0), 25);
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().phase, TimerPhase::work);
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().remainingSeconds, 1500);
+    // No stored state: no recount either.
+    QCOMPARE(e->state().completedWorkCount, 0);
+    QVERIFY(!rig.stored(TimerKeys::status));
+    QVERIFY(!rig.stored(TimerKeys::completedWorkCount));
+}
+
+void TstTimerRestore::endedPeriodCompletesQuietly_data() {
+    QTest::addColumn<qint64>("endOffsetMs");
+    QTest::addColumn<TimerPhase>("next");
+    // Today's run holds this tomato alone: n = 1, a short break.
+    QTest::newRow("0.4 s ahead") << qint64(400) << TimerPhase::rest;
+    QTest::newRow("0.9 s ahead") << qint64(900) << TimerPhase::rest;
+    QTest::newRow("5 s ago") << qint64(-5000) << TimerPhase::rest;
+    // Started yesterday: not in today's list, n = 0, a long break.
+    QTest::newRow("yesterday") << qint64(-20) * 3600 * 1000 << TimerPhase::longRest;
+}
+
+void TstTimerRestore::endedPeriodCompletesQuietly() {
+    QFETCH(qint64, endOffsetMs);
+    QFETCH(TimerPhase, next);
+    Rig rig(local(2024, 3, 14, 10, 0, 0, 0));
+    rig.patch([](AppSettings s) {
+        return s.copyWith({.bellSoundEnabled = true, .pomodoroNotifyMode = QString("system")});
+    });
+    const QDateTime endAt = rig.clock.now->addMSecs(endOffsetMs);
+    const QString sid = runningSession(rig, endAt.addSecs(-1500), 25);
+    completedSession(rig, local(2024, 3, 1, 9, 0), 25);
+    store(rig, {.count = "4", .sessionId = sid, .taskId = "task-1", .endAt = formatTimerEndAt(endAt)});
+
+    TimerEngine *e = rig.engine();
+    const TimerState &s = e->state();
+    QCOMPARE(s.status, TimerStatus::idle);
+    QCOMPARE(s.phase, next);
+    QCOMPARE(s.totalSeconds, next == TimerPhase::rest ? 300 : 900);
+    QCOMPARE(s.remainingSeconds, s.totalSeconds);
+    QCOMPARE(s.pendingAttributionSessionId, std::optional<QString>(sid));
+    QCOMPARE(s.activeTaskId, std::optional<QString>("task-1"));
+    QVERIFY(!s.activeSessionId);
+    // Stored 4 + 1, then recounted from the store: the old tomato and this one.
+    QCOMPARE(s.completedWorkCount, 2);
+    QCOMPARE(rig.stored(TimerKeys::completedWorkCount), QStringLiteral("2"));
+    QCOMPARE(rig.stored(TimerKeys::status), QStringLiteral("idle"));
+    QCOMPARE(rig.stored(TimerKeys::pendingAttributionSessionId), sid);
+
+    const PomodoroSession row = *rig.session(sid);
+    QCOMPARE(row.status, QStringLiteral("completed"));
+    // It ended at its stored end (never later than now), not at the restart.
+    QCOMPARE(*row.endedAt, wholeSeconds(std::min(endAt, *rig.clock.now)));
+    QVERIFY(!row.syncedAt);
+
+    // Without bell, flash, notification or ticker.
+    QVERIFY(rig.rung.isEmpty());
+    QVERIFY(rig.icons.isEmpty());
+    QVERIFY(rig.notifications.shown.isEmpty());
+    QVERIFY(!rig.ticker->isActive());
+}
+
+void TstTimerRestore::quietCompletionKeepsTheStoredEndForTheNextRun() {
+    // 09:00-09:25 done; the next one started 09:30 and ended 09:55 while the app was closed;
+    // the app starts again at 11:00.
+    Rig rig(local(2024, 3, 14, 11, 0));
+    rig.patch([](AppSettings s) { return s.copyWith({.longBreakInterval = 3}); });
+    completedSession(rig, local(2024, 3, 14, 9, 0), 25);
+    const QString sid = runningSession(rig, local(2024, 3, 14, 9, 30), 25);
+    store(rig, {.sessionId = sid, .endAt = formatTimerEndAt(local(2024, 3, 14, 9, 55))});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().phase, TimerPhase::rest); // a run of two
+    QCOMPARE(*rig.session(sid)->endedAt, local(2024, 3, 14, 9, 55));
+
+    // A tomato started now follows 65 minutes after that end: a new run of one, a short break.
+    // (Ended at the restart instead, it would make a run of three and a long break.)
+    await(e->abandon());
+    await(e->start());
+    rig.runToEnd();
+    QCOMPARE(e->state().phase, TimerPhase::rest);
+}
+
+void TstTimerRestore::endedBreakRaisesBreakEndedTick() {
+    Rig rig;
+    const QString sid = runningSession(rig, rig.clock.now->addSecs(-400), 5, "break");
+    store(rig, {.phase = "rest",
+                .total = QString("300"),
+                .count = "3",
+                .sessionId = sid,
+                .pendingId = "old-tomato",
+                .endAt = formatTimerEndAt(rig.clock.now->addSecs(-100))});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().phase, TimerPhase::work);
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().totalSeconds, 1500);
+    QCOMPARE(e->state().breakEndedTick, 1);
+    QVERIFY(!e->state().pendingAttributionSessionId);
+    QCOMPARE(rig.session(sid)->status, QStringLiteral("completed"));
+}
+
+void TstTimerRestore::runningPeriodContinues() {
+    Rig rig;
+    rig.patch([](AppSettings s) { return s.copyWith({.bellSoundEnabled = true}); });
+    const QString sid = runningSession(rig, rig.clock.now->addSecs(-1409), 25);
+    store(rig, {.count = "2",
+                .sessionId = sid,
+                .pendingId = "p",
+                .endAt = formatTimerEndAt(rig.clock.now->addMSecs(90700)),
+                .remaining = QString("7")});
+    TimerEngine *e = rig.engine();
+    const TimerState &s = e->state();
+    QCOMPARE(s.status, TimerStatus::running);
+    QCOMPARE(s.remainingSeconds, 90);
+    QCOMPARE(s.totalSeconds, 1500);
+    QCOMPARE(s.activeSessionId, std::optional<QString>(sid));
+    QCOMPARE(s.pendingAttributionSessionId, std::optional<QString>("p"));
+    QVERIFY(!s.activeTaskId);
+    QCOMPARE(s.completedWorkCount, 0); // recounted: nothing completed in the store
+    QVERIFY(rig.ticker->isActive());
+    // The bell flag was taken from the settings when the countdown resumed.
+    QVERIFY(rig.audio.enabled());
+    rig.runToEnd();
+    QCOMPARE(rig.rung, QStringList{"sounds/bell.wav"});
+    QCOMPARE(rig.session(sid)->status, QStringLiteral("completed"));
+}
+
+void TstTimerRestore::pausedPeriod_data() {
+    QTest::addColumn<std::optional<QString>>("remaining");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("stored remaining") << std::optional<QString>("321") << 321;
+    QTest::newRow("no remaining") << std::optional<QString>() << 1500;
+    QTest::newRow("remaining not a number") << std::optional<QString>("soon") << 1500;
+}
+
+void TstTimerRestore::pausedPeriod() {
+    QFETCH(std::optional<QString>, remaining);
+    QFETCH(int, expected);
+    Rig rig;
+    store(rig, {.status = "paused", .sessionId = "s1", .remaining = remaining});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().status, TimerStatus::paused);
+    QCOMPARE(e->state().remainingSeconds, expected);
+    QCOMPARE(e->state().activeSessionId, std::optional<QString>("s1"));
+    QVERIFY(!rig.ticker->isActive());
+    // Resuming keeps exactly the stored seconds.
+    await(e->start());
+    QCOMPARE(e->state().status, TimerStatus::running);
+    QCOMPARE(e->state().remainingSeconds, expected);
+}
+
+void TstTimerRestore::idleStateTakesTheStoredTotal() {
+    Rig rig;
+    store(rig, {.phase = "longRest",
+                .status = "idle",
+                .total = QString("1200"),
+                .count = "x",
+                .pendingId = "tomato",
+                .remaining = QString("17")});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().phase, TimerPhase::longRest);
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().totalSeconds, 1200);
+    QCOMPARE(e->state().remainingSeconds, 1200);
+    QCOMPARE(e->state().pendingAttributionSessionId, std::optional<QString>("tomato"));
+    // The recount wrote the whole state back.
+    QCOMPARE(rig.stored(TimerKeys::completedWorkCount), QStringLiteral("0"));
+    QCOMPARE(rig.stored(TimerKeys::remainingSeconds), QStringLiteral("1200"));
+}
+
+void TstTimerRestore::unreadableEndDropsTheStoredPeriod() {
+    Rig rig;
+    completedSession(rig, local(2024, 3, 14, 8, 0), 25);
+    store(rig, {.count = "5", .sessionId = "s1", .endAt = QString("tomorrow-ish")});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().phase, TimerPhase::work);
+    QVERIFY(!e->state().activeSessionId);
+    // No recount and no write: the keys stay until the next transition.
+    QCOMPARE(e->state().completedWorkCount, 0);
+    QCOMPARE(rig.stored(TimerKeys::status), QStringLiteral("running"));
+    QCOMPARE(rig.stored(TimerKeys::completedWorkCount), QStringLiteral("5"));
+}
+
+void TstTimerRestore::unknownNamesFallBack() {
+    Rig rig;
+    // An unknown phase is work; an unknown status is idle; a missing total is the phase's length.
+    store(rig, {.phase = "siesta", .status = "dozing", .total = std::nullopt, .taskId = "t"});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().phase, TimerPhase::work);
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().totalSeconds, 1500);
+    QCOMPARE(e->state().activeTaskId, std::optional<QString>("t"));
+}
+
+void TstTimerRestore::operationDuringRestoreWaitsForIt() {
+    Rig rig;
+    store(rig, {.status = "paused", .sessionId = "s1", .remaining = QString("600")});
+    await(rig.container->settingsProvider()->future());
+    TimerEngine *e = rig.container->timerProvider();
+    // Pressed before the restore has read anything: it resumes the restored period instead of
+    // opening a session that the restore would then overwrite.
+    await(e->start());
+    QCOMPARE(e->state().status, TimerStatus::running);
+    QCOMPARE(e->state().remainingSeconds, 600);
+    QCOMPARE(e->state().activeSessionId, std::optional<QString>("s1"));
+    QCOMPARE(rig.sessionCount(), 0);
+}
+
+void TstTimerRestore::endTextForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("written form") << "2024-03-14T10:01:30.700" << local(2024, 3, 14, 10, 1, 30, 700);
+    QTest::newRow("microseconds") << "2024-03-14T10:01:30.700123" << local(2024, 3, 14, 10, 1, 30, 700);
+    QTest::newRow("no fraction") << "2024-03-14T10:01:30" << local(2024, 3, 14, 10, 1, 30);
+    QTest::newRow("UTC") << "2024-03-14T09:01:30.000Z" << local(2024, 3, 14, 10, 1, 30);
+    QTest::newRow("garbage") << "soon" << QDateTime();
+    QTest::newRow("impossible date") << "2024-02-30T10:00:00.000" << QDateTime();
+}
+
+void TstTimerRestore::endTextForms() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const std::optional<QDateTime> parsed = parseTimerEndAt(text);
+    QCOMPARE(parsed.has_value(), expected.isValid());
+    if (parsed)
+        QCOMPARE(*parsed, expected);
+    if (text == "2024-03-14T10:01:30.700")
+        QCOMPARE(formatTimerEndAt(expected), text);
+}
+
+QTEST_MAIN(TstTimerRestore)
+#include "tst_timer_restore.moc"
