@@ -1,21 +1,21 @@
 #include "app/deep_link_handler.h"
 #include "app/main_shell_controller.h"
+#include "app/main_shell_wiring.h"
 #include "app/screenshot_mode.h"
 #include "app/single_instance.h"
 #include "core/app_identity.h"
 #include "core/demo_seed.h"
 #include "core/notification_service.h"
+#include "core/providers.h"
+#include "core/settings_notifier.h"
 #include "core/strings.h"
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
-#include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "data/sync/auth_service.h"
-#include "data/sync/sync_service.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
@@ -39,14 +39,8 @@ namespace {
 
 // Everything the run shares, in the order it is built.
 struct Run {
-    std::unique_ptr<AppDatabase> db;
-    AuthService auth;
-    std::unique_ptr<SettingsRepository> settingsRepo;
-    std::unique_ptr<TaskRepository> tasks;
-    std::unique_ptr<PomodoroRepository> pomodoros;
-    NoopSyncService sync;
+    std::unique_ptr<AppContainer> container;
     AppSettings settings;
-    std::optional<int> pendingTab;
     Strings strings;
     DeepLinkHandler links;
     std::optional<QString> initialLink;
@@ -115,64 +109,29 @@ QCoro::Task<void> initTray(Run *run) {
     }
 }
 
-MainShellController::Services shellServices(Run *run, bool demo) {
-    MainShellController::Services s;
-    s.demoMode = demo;
-    s.settings = [run] { return run->settings; };
-    s.strings = &run->strings;
-    s.auth = &run->auth;
-    s.sync = &run->sync;
-    s.notifications = &notificationService();
-    s.tray = trayIconService();
-    TaskRepository *tasks = run->tasks.get();
-    s.missedReminders = [tasks]() -> QCoro::Task<QList<MissedReminder>> {
-        const QList<Task> due = co_await tasks->getMissedReminders();
-        QList<MissedReminder> missed;
-        for (const Task &task : due)
-            missed << MissedReminder{task.id, task.parentId.has_value(),
-                                     TaskRepository::decodeTags(task.tags), task.title};
-        co_return missed;
-    };
-    s.markReminded = [tasks](QString id) { return tasks->markReminded(QStringList{id}); };
-    s.rescheduleAllReminders = [tasks] { return tasks->rescheduleAllReminders(); };
-    PomodoroRepository *pomodoros = run->pomodoros.get();
-    s.claimOrphans = [tasks, pomodoros](QString userId) -> QCoro::Task<void> {
-        auto claimTasks = tasks->claimOrphans(userId);
-        auto claimSessions = pomodoros->claimOrphans(userId);
-        co_await std::move(claimTasks);
-        co_await std::move(claimSessions);
-    };
-    SettingsRepository *settingsRepo = run->settingsRepo.get();
-    s.setSetting = [settingsRepo](QString key, QString value) { return settingsRepo->setString(key, value); };
-    s.pendingTab = [run] { return run->pendingTab; };
-    s.setPendingTab = [run](std::optional<int> tab) { run->pendingTab = tab; };
-    s.quit = quitApp;
-    return s;
-}
-
 // The start-up sequence; each step is awaited before the next.
 QCoro::Task<void> startUp(Run *run) {
     const bool demo = kDemoSeed();
+    AppContainer *container = run->container.get();
     try {
-        run->db =
-            std::make_unique<AppDatabase>(demo ? demoDatabaseFilePath() : AppDatabase::defaultFilePath());
-        run->settingsRepo = std::make_unique<SettingsRepository>(SettingsDao(run->db.get()));
-        run->tasks = std::make_unique<TaskRepository>(run->db.get(), &run->auth);
-        run->pomodoros = std::make_unique<PomodoroRepository>(run->db.get(), &run->auth);
-
         if (demo) {
-            co_await seedDemoDatabase(run->db.get(), kDemoLocale().value_or(QStringLiteral("en")));
+            // The first use of the database opens it and brings its schema up to date.
+            co_await seedDemoDatabase(container->dbProvider(), kDemoLocale().value_or(QStringLiteral("en")));
             if (kDemoInitialTab())
-                run->pendingTab = kDemoInitialTab();
+                container->setPendingInitialTab(kDemoInitialTab());
         }
 
-        run->settings = co_await run->settingsRepo->load();
+        // Read straight from the store: the shared settings state is built after the migrations,
+        // so that it never holds the flags from before they ran.
+        run->settings = co_await container->settingsRepoProvider()->load();
         run->strings.setLocaleName(run->settings.locale);
         notificationService().languageCode = run->settings.locale;
 
-        co_await runMigrationV1ParentOnlyRepeat(run->db.get(), *run->settingsRepo);
-        co_await runMigrationV2TemplateInstanceSplit(run->db.get(), *run->settingsRepo);
-        co_await runMigrationV3RestoreHiddenCompletedRepeats(run->db.get(), *run->settingsRepo);
+        AppDatabase *db = container->dbProvider();
+        SettingsRepository settingsRepo = *container->settingsRepoProvider();
+        co_await runMigrationV1ParentOnlyRepeat(db, settingsRepo);
+        co_await runMigrationV2TemplateInstanceSplit(db, settingsRepo);
+        co_await runMigrationV3RestoreHiddenCompletedRepeats(db, settingsRepo);
 
         if (!demo) {
             co_await supabaseService().init();
@@ -193,21 +152,20 @@ QCoro::Task<void> startUp(Run *run) {
 
     // Incoming links: the one that launched the app now, before the root view exists (so it
     // opens no editor), later ones as they arrive.
-    TaskRepository *tasks = run->tasks.get();
+    TaskRepository *tasks = container->taskRepoProvider();
     run->links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
     run->links.setSignInHandler([] { return supabaseService().initialized(); }, {});
-    QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, &run->links, [run](int tab) {
-        run->pendingTab = tab;
-        if (run->shell)
-            run->shell->onPendingTabChanged();
-    });
+    QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
+                     [container](int tab) { container->setPendingInitialTab(tab); });
     if (run->initialLink)
         co_await run->links.handleInitialLink(*run->initialLink);
 
     // The root view.
-    run->timer = std::make_unique<TimerViewModel>();
+    run->timer = makeTimerViewModel(container);
     const int initialTab = demo ? kDemoInitialTab().value_or(0) : 0;
-    run->shell = std::make_unique<MainShellController>(shellServices(run, demo), initialTab);
+    run->shell =
+        std::make_unique<MainShellController>(mainShellServices(container, demo, &run->strings), initialTab);
+    connectMainShell(run->shell.get(), container);
     run->shell->attachWindow(run->window);
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
@@ -237,6 +195,10 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     Run run;
+    AppContainer::Options options;
+    if (kDemoSeed())
+        options.databasePath = demoDatabaseFilePath();
+    run.container = std::make_unique<AppContainer>(options);
     run.initialLink = DeepLinkHandler::initialLinkFromArguments(QCoreApplication::arguments());
 
     // One running app per user: a second launch hands its link (or a request to show the window)
@@ -260,6 +222,11 @@ int main(int argc, char *argv[]) {
     run.sinceStart = &sinceStart;
     startUp(&run);
     const int code = app.exec();
+    // The views go before the shell and the timer they show.
+    run.engine.clearComponentCache();
+    for (QObject *root : run.engine.rootObjects())
+        delete root;
     run.shell.reset();
+    run.timer.reset();
     return code;
 }

@@ -1,0 +1,112 @@
+#include "app/main_shell_wiring.h"
+
+#include "core/providers.h"
+#include "core/settings_notifier.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "features/timer/timer_engine.h"
+#include "features/timer/timer_state.h"
+
+#include <QPointer>
+
+MainShellController::Services mainShellServices(AppContainer *container, bool demoMode, Strings *strings,
+                                                TrayIconService *tray, NotificationService *notifications) {
+    MainShellController::Services s;
+    s.demoMode = demoMode;
+    SettingsNotifier *settings = container->settingsProvider();
+    s.settings = [settings] { return settings->currentOrDefault(); };
+    s.strings = strings;
+    s.auth = container->authServiceProvider();
+    s.sync = container->syncServiceProvider();
+    s.notifications = notifications ? notifications : &notificationService();
+    s.tray = tray ? tray : trayIconService();
+
+    TaskRepository *tasks = container->taskRepoProvider();
+    s.missedReminders = [tasks]() -> QCoro::Task<QList<MissedReminder>> {
+        const QList<Task> due = co_await tasks->getMissedReminders();
+        QList<MissedReminder> missed;
+        for (const Task &task : due)
+            missed << MissedReminder{task.id, task.parentId.has_value(),
+                                     TaskRepository::decodeTags(task.tags), task.title};
+        co_return missed;
+    };
+    s.markReminded = [tasks](QString id) { return tasks->markReminded(QStringList{id}); };
+    s.rescheduleAllReminders = [tasks] { return tasks->rescheduleAllReminders(); };
+    PomodoroRepository *pomodoros = container->pomodoroRepoProvider();
+    s.claimOrphans = [tasks, pomodoros](QString userId) -> QCoro::Task<void> {
+        // Both start at once; neither waits for the other.
+        QCoro::Task<void> claimTasks = tasks->claimOrphans(userId);
+        QCoro::Task<void> claimSessions = pomodoros->claimOrphans(userId);
+        co_await std::move(claimTasks);
+        co_await std::move(claimSessions);
+    };
+    SettingsRepository *settingsRepo = container->settingsRepoProvider();
+    s.setSetting = [settingsRepo](QString key, QString value) { return settingsRepo->setString(key, value); };
+    QPointer<AppContainer> c(container);
+    s.startAutoSync = [c] {
+        if (c)
+            c->autoSyncTriggerProvider();
+    };
+    s.pendingTab = [c] { return c ? c->pendingInitialTabProvider() : std::nullopt; };
+    s.setPendingTab = [c](std::optional<int> tab) {
+        if (c)
+            c->setPendingInitialTab(tab);
+    };
+
+    TimerEngine *timer = container->timerProvider();
+    s.timer = [timer] {
+        const TimerState &state = timer->state();
+        return MainShellController::TimerSnapshot{state.pendingAttributionSessionId, state.breakEndedTick,
+                                                  state.status != TimerStatus::idle};
+    };
+    s.startTimer = [timer] { timer->start(); };
+    s.restAgain = [timer] { timer->restAgain(); };
+    return s;
+}
+
+void connectMainShell(MainShellController *shell, AppContainer *container) {
+    QObject::connect(container->timerProvider(), &TimerEngine::stateChanged, shell,
+                     [shell] { shell->onTimerStateChanged(); });
+    QObject::connect(container->settingsProvider(), &SettingsNotifier::stateChanged, shell,
+                     [shell] { shell->onSettingsChanged(); });
+    QObject::connect(container, &AppContainer::pendingInitialTabChanged, shell,
+                     [shell] { shell->onPendingTabChanged(); });
+    // Settings that finished loading before the shell existed.
+    shell->onSettingsChanged();
+}
+
+TimerViewModel::TimerView timerViewOf(const TimerState &state) {
+    return TimerViewModel::TimerView{timerPhaseName(state.phase), timerStatusName(state.status),
+                                     state.totalSeconds, state.remainingSeconds, state.displayTime()};
+}
+
+namespace {
+std::optional<int> lastValue(const AsyncValue<int> &count) {
+    return count.value;
+}
+} // namespace
+
+std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent) {
+    TimerEngine *timer = container->timerProvider();
+    auto model = std::make_unique<TimerViewModel>(TimerViewModel::Actions{
+                                                      [timer] { timer->start(); },
+                                                      [timer] { timer->pause(); },
+                                                      [timer] { timer->resume(); },
+                                                      [timer] { timer->abandon(); },
+                                                  },
+                                                  parent);
+    TimerViewModel *m = model.get();
+    m->setTimer(timerViewOf(timer->state()));
+    m->setCounts(lastValue(container->pomodoroTodayCountProvider()),
+                 lastValue(container->pomodoroTotalCountProvider()));
+    QObject::connect(timer, &TimerEngine::stateChanged, m,
+                     [m](const TimerState &state) { m->setTimer(timerViewOf(state)); });
+    QPointer<AppContainer> c(container);
+    QObject::connect(container, &AppContainer::pomodoroCountsChanged, m, [m, c] {
+        if (c)
+            m->setCounts(lastValue(c->pomodoroTodayCountProvider()),
+                         lastValue(c->pomodoroTotalCountProvider()));
+    });
+    return model;
+}
