@@ -1,4 +1,0 @@
-#include "core/async_value.h"
-
-#include <stdexcept>
-
