@@ -1,5 +1,6 @@
 #include "app/main_shell_controller.h"
 
+#include "core/error_text.h"
 #include "core/strings.h"
 #include "data/sync/sync_service.h"
 
@@ -15,23 +16,13 @@
 
 namespace {
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Work started without waiting for it: its failure is not the caller's business, but it must not
 // vanish without a trace either.
 QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
     try {
         co_await std::move(task);
     } catch (...) {
-        qDebug().noquote() << what + QStringLiteral(" failed: ") + errorText(std::current_exception());
+        qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
     }
 }
 
