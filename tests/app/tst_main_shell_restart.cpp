@@ -1,3 +1,4 @@
+#include "support/find_named.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "core/strings.h"
@@ -18,21 +19,6 @@ Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 using namespace timertest;
 
 namespace {
-
-QObject *findNamed(QObject *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name))
-                return found;
-    for (QObject *child : root->children())
-        if (QObject *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 // One run of the app over a database that outlives it: the container, the shell and the root
 // view, as start-up builds them.

@@ -1,3 +1,4 @@
+#include "support/find_named.h"
 #include "app/main_shell_controller.h"
 #include "core/notification_service.h"
 #include "core/strings.h"
@@ -15,24 +16,6 @@
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 namespace {
-
-// Items by object name, following both the visual tree (Repeater and ListView delegates) and
-// the object tree (popups).
-QObject *findNamed(QObject *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name))
-                return found;
-    }
-    for (QObject *child : root->children())
-        if (QObject *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 // The root view as start-up shows it, over a shell whose services are stand-ins.
 struct RootView {
