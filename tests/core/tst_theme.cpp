@@ -199,7 +199,8 @@ void TestTheme::textStyles() {
     QCOMPARE(t.bodyMedium.color(), argb(0xFF2A211B));
     QCOMPARE(t.bodySmall.color(), argb(0xFF8A7E70));
     QCOMPARE(t.labelSmall.color(), argb(0xFF8A7E70));
-    const ThemeTextTheme &d = buildAppTheme(Brightness::Dark).textTheme();
+    const ThemeData dark = buildAppTheme(Brightness::Dark);
+    const ThemeTextTheme &d = dark.textTheme();
     QCOMPARE(d.bodyMedium.color(), argb(0xFFF3ECE3));
     QCOMPARE(d.labelSmall.color(), argb(0xFFA89A88));
 }
