@@ -57,10 +57,19 @@ void AudioService::onPlayerStateChanged(BellPlayerState state) {
     emit previewBellPlaying(QString());
 }
 
-QCoro::Task<void> AudioService::prepare(BellPlayerBackend *player, QString assetPath) {
+QCoro::Task<bool> AudioService::loadIfNeeded(BellPlayerBackend *player, QString sound, quint64 request) {
+    if (m_loadedSound == sound)
+        co_return true;
+    QPointer<AudioService> self(this);
+    // Whatever the player held is gone once a new load starts.
+    m_loadedSound.reset();
     co_await player->setReleaseMode(BellReleaseMode::Stop);
-    co_await player->setSource(assetPath);
+    co_await player->setSource(assetPathFor(sound));
     co_await player->setVolume(1.0);
+    if (!self || request != m_request)
+        co_return false;
+    m_loadedSound = sound;
+    co_return true;
 }
 
 QCoro::Task<void> AudioService::playBell(QString sound) {
@@ -74,14 +83,8 @@ QCoro::Task<void> AudioService::playBell(QString sound) {
     const auto overtaken = [&] { return !self || request != m_request; };
     std::exception_ptr error;
     try {
-        if (m_loadedSound != sound) {
-            // Whatever the player held is gone once a new load starts.
-            m_loadedSound.reset();
-            co_await prepare(player, assetPathFor(sound));
-            if (overtaken())
-                co_return;
-            m_loadedSound = sound;
-        }
+        if (!co_await loadIfNeeded(player, sound, request))
+            co_return;
         co_await player->seek(0);
         if (overtaken())
             co_return;
@@ -109,13 +112,8 @@ QCoro::Task<void> AudioService::previewBell(QString sound, QString tag) {
             co_await player->pause();
             co_return;
         }
-        if (m_loadedSound != sound) {
-            m_loadedSound.reset();
-            co_await prepare(player, assetPathFor(sound));
-            if (overtaken())
-                co_return;
-            m_loadedSound = sound;
-        }
+        if (!co_await loadIfNeeded(player, sound, request))
+            co_return;
         m_previewTag = tag;
         co_await player->seek(0);
         if (overtaken())

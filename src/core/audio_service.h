@@ -49,7 +49,8 @@ private:
     AudioService();
     BellPlayerBackend *ensureBellPlayer();
     std::unique_ptr<BellPlayerBackend> tryCreatePlayer();
-    QCoro::Task<void> prepare(BellPlayerBackend *player, QString assetPath);
+    // Loads `sound` unless it is already loaded; false when a later request took over meanwhile.
+    QCoro::Task<bool> loadIfNeeded(BellPlayerBackend *player, QString sound, quint64 request);
     void onPlayerStateChanged(BellPlayerState state);
 
     BellPlayerFactory m_factory;
