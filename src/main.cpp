@@ -119,6 +119,8 @@ QCoro::Task<void> startUp(Run *run) {
             co_await seedDemoDatabase(container->dbProvider(), kDemoLocale().value_or(QStringLiteral("en")));
             if (kDemoInitialTab())
                 container->setPendingInitialTab(kDemoInitialTab());
+            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
+                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
         }
 
         // Read straight from the store: the shared settings state is built after the migrations,
@@ -216,6 +218,8 @@ int main(int argc, char *argv[]) {
     Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
+    // Screens reach the shared state (task list, repositories) through the container singleton.
+    AppContainer::install(&run.engine, run.container.get());
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

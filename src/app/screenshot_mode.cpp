@@ -41,6 +41,13 @@ qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
 }
 
+std::optional<QString> ScreenshotMode::themeFromEnvironment() {
+    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
+    if (theme == QLatin1String("light") || theme == QLatin1String("dark"))
+        return theme;
+    return std::nullopt;
+}
+
 qreal ScreenshotMode::parsePixelRatio(const QString &text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);

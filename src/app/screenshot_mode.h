@@ -44,6 +44,8 @@ public:
 
     static std::optional<QString> pathFromEnvironment();
     static qreal pixelRatioFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
+    static std::optional<QString> themeFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
 
