@@ -273,6 +273,8 @@ void TstProviders::authEventResubscribes() {
 }
 
 void TstProviders::remoteSessionWritesRecount() {
+    // Midday, so that a session 25 minutes back is today's whenever the test runs.
+    ScopedClock clock(QDateTime(QDate::currentDate(), QTime(12, 0), Qt::LocalTime));
     Rig rig;
     AppContainer *c = rig.c.get();
     QTRY_COMPARE(c->pomodoroTotalCountProvider().value, std::optional<int>(0));
