@@ -37,6 +37,10 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
     return path;
 }
 
+QString ScreenshotMode::sheetFromEnvironment() {
+    return qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed();
+}
+
 qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
 }

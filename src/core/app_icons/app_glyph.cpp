@@ -24,7 +24,10 @@ QStringList AppGlyph::names() {
             QStringLiteral("delete_outlined"),
             QStringLiteral("check"),
             QStringLiteral("add"),
-            QStringLiteral("close")};
+            QStringLiteral("close"),
+            QStringLiteral("block"),
+            QStringLiteral("chevron_right"),
+            QStringLiteral("cancel")};
 }
 
 void AppGlyph::setName(const QString &name) {
@@ -203,6 +206,15 @@ void AppGlyph::paintGlyph(QPainter &p, const QSizeF &box, const QString &name, c
     } else if (name == QLatin1String("close")) {
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
+    } else if (name == QLatin1String("block")) {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+    } else if (name == QLatin1String("chevron_right")) {
+        p.drawPath(polyline({{9, 6}, {15, 12}, {9, 18}}));
+    } else if (name == QLatin1String("cancel")) {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(9, 9), QPointF(15, 15));
+        p.drawLine(QPointF(15, 9), QPointF(9, 15));
     }
     p.restore();
 }

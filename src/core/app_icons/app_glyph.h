@@ -11,7 +11,8 @@
 //     AppGlyph { name: "push_pin"; size: 16; color: Theme.colors.primary }
 // Names: "drag_indicator", "more_horiz", "expand_more", "expand_less", "event", "notifications",
 // "repeat", "push_pin", "push_pin_outlined", "settings_outlined", "edit_outlined", "add_task",
-// "delete_outlined", "check", "add", "close". An unknown name paints nothing.
+// "delete_outlined", "check", "add", "close", "block" (a circle with a slash), "chevron_right",
+// "cancel" (a circle with a cross). An unknown name paints nothing.
 class AppGlyph : public AppIconItem {
     Q_OBJECT
     QML_ELEMENT
