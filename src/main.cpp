@@ -205,8 +205,17 @@ int main(int argc, char *argv[]) {
     // to the first and ends. Demo runs have a database of their own and stand apart.
     SingleInstance single;
     if (!kDemoSeed()) {
-        if (single.start(run.initialLink) == SingleInstance::Role::Forwarded)
+        switch (single.start(run.initialLink)) {
+        case SingleInstance::Role::Forwarded:
             return 0;
+        case SingleInstance::Role::Unreachable:
+            // A second app over the same database would fight the first one's timer and store.
+            qWarning().noquote() << QStringLiteral("Quillmere is already running; this launch ends.");
+            return 1;
+        case SingleInstance::Role::Primary:
+        case SingleInstance::Role::Failed:
+            break;
+        }
         QObject::connect(&single, &SingleInstance::linkReceived, &run.links,
                          [&run](const QString &link) { run.links.handleLaterLink(link); });
         QObject::connect(&single, &SingleInstance::activationRequested, &app,
