@@ -104,7 +104,9 @@ void TestThemeGallery::chineseAndLatinTextHaveRealGlyphs() {
 void TestThemeGallery::rendersBothBrightnesses() {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    const QString source = QFINDTESTDATA("gallery/ThemeGallery.qml");
+    // Named from the tests folder: with ccache's base directory __FILE__ is relative, and then
+    // only the tests' source folder finds it.
+    const QString source = QFINDTESTDATA("core/gallery/ThemeGallery.qml");
     QVERIFY(!source.isEmpty());
     view.setSource(QUrl::fromLocalFile(source));
     QVERIFY2(view.status() == QQuickView::Ready, qPrintable(QDebug::toString(view.errors())));
