@@ -104,8 +104,6 @@ void TestThemeGallery::chineseAndLatinTextHaveRealGlyphs() {
 void TestThemeGallery::rendersBothBrightnesses() {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    // Named from the tests folder: with ccache's base directory __FILE__ is relative, and then
-    // only the tests' source folder finds it.
     const QString source = QFINDTESTDATA("core/gallery/ThemeGallery.qml");
     QVERIFY(!source.isEmpty());
     view.setSource(QUrl::fromLocalFile(source));
