@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/demo_seed.h"
 #include "core/error_text.h"
+#include "core/local_zone.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -258,6 +259,8 @@ int widgetActionMain(int argc, char *argv[], const QString &link) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before any thread starts: local times then cost no look at the zone file each.
+    LocalZone::pinSystemZone();
     bool widgetLinkMissing = false;
     if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
         if (widgetLinkMissing) {
