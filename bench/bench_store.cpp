@@ -9,6 +9,7 @@
 // per operation: median and best time of the store's operation, the raw floor, and their ratio.
 
 #include "core/clock.h"
+#include "core/local_zone.h"
 #include "data/local/pomodoro_dao.h"
 #include "data/local/session_attribution_dao.h"
 #include "data/local/task_dao.h"
@@ -361,6 +362,9 @@ void rawUpsert(const RawDb &raw, const std::vector<RawTaskRow> &rows) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // As the app's main does, and for the same reason.
+    const bool tzWasSet = qEnvironmentVariableIsSet("TZ");
+    LocalZone::pinSystemZone();
     QCoreApplication app(argc, argv);
     const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 11;
     QTemporaryDir dir;
@@ -375,7 +379,8 @@ int main(int argc, char **argv) {
         seed(db, now);
         std::printf("Seeded %d tasks, %d sessions with attributions in %.0f ms (TZ=%s)\n",
                     kTopLevelTasks + kSubtasks, kSessions, double(t.elapsed()),
-                    qEnvironmentVariableIsSet("TZ") ? qPrintable(qEnvironmentVariable("TZ")) : "unset");
+                    tzWasSet ? qPrintable(qEnvironmentVariable("TZ"))
+                             : "unset, pinned to the system zone file");
         await(db.close());
     }
 

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/demo_seed.h"
 #include "core/error_text.h"
+#include "core/local_zone.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -258,6 +259,8 @@ int widgetActionMain(int argc, char *argv[], const QString &link) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before any thread starts: local times then cost no look at the zone file each.
+    LocalZone::pinSystemZone();
     bool widgetLinkMissing = false;
     if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
         if (widgetLinkMissing) {
@@ -288,8 +291,17 @@ int main(int argc, char *argv[]) {
     // to the first and ends. Demo runs have a database of their own and stand apart.
     SingleInstance single;
     if (!kDemoSeed()) {
-        if (single.start(run.initialLink) == SingleInstance::Role::Forwarded)
+        switch (single.start(run.initialLink)) {
+        case SingleInstance::Role::Forwarded:
             return 0;
+        case SingleInstance::Role::Unreachable:
+            // A second app over the same database would fight the first one's timer and store.
+            qWarning().noquote() << QStringLiteral("Quillmere is already running; this launch ends.");
+            return 1;
+        case SingleInstance::Role::Primary:
+        case SingleInstance::Role::Failed:
+            break;
+        }
         QObject::connect(&single, &SingleInstance::linkReceived, &run.links,
                          [&run](const QString &link) { run.links.handleLaterLink(link); });
         QObject::connect(&single, &SingleInstance::activationRequested, &app,

@@ -122,7 +122,9 @@ QCoro::Task<void> DeepLinkHandler::handleAppLink(QString link) {
     const QUrl url(link);
     const QString host = url.host();
     const QUrlQuery query(url);
-    if (isWidgetActionHost(host)) {
+    if (!url.isValid()) {
+        qDebug().noquote() << u"Deep link ignored: "_s + redactedForLog(link);
+    } else if (isWidgetActionHost(host)) {
         // Widget actions run only in the widget's own background entry, never from a web page.
         qDebug().noquote() << u"Deep link ignored: "_s + redactedForLog(link);
     } else if (host == u"edit-task"_s) {
@@ -197,9 +199,11 @@ std::optional<QString> DeepLinkHandler::initialLinkFromArguments(const QStringLi
         const QString &arg = arguments.at(i);
         if (arg.isEmpty() || arg.startsWith(u'-'))
             continue;
-        const QUrl url(arg);
-        // A scheme of two or more letters: a link, not a plain word or a drive-letter path.
-        if (url.isValid() && url.scheme().size() >= 2 && arg.contains(u':'))
+        // A scheme of two or more letters: a link, not a plain word or a drive-letter path. One
+        // that does not parse is still the launch link, so that it is logged as ignored rather
+        // than lost without a word.
+        static const QRegularExpression scheme(uR"(^[A-Za-z][A-Za-z0-9+.\-]+:)"_s);
+        if (scheme.match(arg).hasMatch())
             return arg;
     }
     return std::nullopt;

@@ -59,7 +59,8 @@ public:
 
     // The link text with its fragment and every secret-bearing query value masked, for logs.
     static QString redactedForLog(const QString &link);
-    // The first command-line argument (after the program name) that is a link, or none.
+    // The first command-line argument (after the program name) that is a link, or none. An
+    // argument that begins with a scheme counts as a link even when it does not parse.
     static std::optional<QString> initialLinkFromArguments(const QStringList &arguments);
     // Hosts of the home widget's background actions, never accepted as app links.
     static bool isWidgetActionHost(const QString &host);

@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "app/deep_link_handler.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -25,6 +27,8 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kWriteTimeoutMs = 2000;
 // A launch that connects but never finishes its request is dropped after this.
 constexpr int kRequestTimeoutMs = 5000;
+// How much of a dropped link the log shows.
+constexpr qsizetype kLoggedLinkChars = 200;
 
 // The runtime directory is private to the user already; checking the peer as well costs nothing
 // and holds even if that directory was set up carelessly.
@@ -74,7 +78,8 @@ SingleInstance::Role SingleInstance::start(const std::optional<QString> &link) {
         qDebug().noquote() << u"Single instance skipped: cannot lock in "_s + m_directory;
         return Role::Failed;
     }
-    return forward(link) ? Role::Forwarded : Role::Failed;
+    // Another process holds the lock, so the app runs: never become a second one beside it.
+    return forward(link) ? Role::Forwarded : Role::Unreachable;
 }
 
 bool SingleInstance::listen() {
@@ -103,8 +108,12 @@ bool SingleInstance::forward(const std::optional<QString> &link) {
     }
     request += '\n';
     if (request.size() > kMaxRequestBytes) {
-        qDebug().noquote() << u"Single instance: link too long to hand over"_s;
-        return false;
+        // Still ask the running app to come forward; the link alone is lost.
+        QString shown = DeepLinkHandler::redactedForLog(*link);
+        if (shown.size() > kLoggedLinkChars)
+            shown = shown.left(kLoggedLinkChars) + u"..."_s;
+        qDebug().noquote() << u"Single instance: link too long to hand over, dropped: "_s + shown;
+        request = kShow + '\n';
     }
 
     // The running app may hold the lock but not listen yet: retry for a moment.

@@ -18,16 +18,19 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
-        Primary,   // this process is the running app and now listens for later launches
-        Forwarded, // another process runs the app and has received our request: exit now
-        Failed,    // neither could be arranged; the caller runs on without the guard
+        Primary,     // this process is the running app and now listens for later launches
+        Forwarded,   // another process runs the app and has received our request: exit now
+        Unreachable, // another process runs the app but did not take our request: exit too
+        Failed,      // neither could be arranged (no runtime directory, no lock file, no socket);
+                     // the caller runs on without the guard
     };
 
     // `directory` defaults to the user's runtime directory.
     explicit SingleInstance(QObject *parent = nullptr, const QString &directory = QString());
     ~SingleInstance() override;
 
-    // Becomes the running app or hands `link` (or "show" without one) to the one that runs.
+    // Becomes the running app or hands `link` (or "show" without one) to the one that runs. A
+    // link too long for one request is dropped (logged) and "show" is sent in its place.
     Role start(const std::optional<QString> &link);
 
     QString socketPath() const;

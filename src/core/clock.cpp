@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include "core/local_zone.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -23,8 +25,11 @@ QDateTime Clock::now() {
         QMutexLocker lock(&sourceMutex());
         source = currentSource();
     }
-    if (!source)
+    if (!source) {
+        // A pinned zone follows a change of the system zone only through refresh().
+        LocalZone::refresh();
         return QDateTime::currentDateTime();
+    }
     return source().toLocalTime();
 }
 

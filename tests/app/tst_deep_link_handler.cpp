@@ -90,6 +90,7 @@ private slots:
     void otherHostsAreLoggedAndIgnored();
     void loggedLinksHaveTheirSecretsMasked_data();
     void loggedLinksHaveTheirSecretsMasked();
+    void unparsableLaunchLinkIsLoggedMasked();
     void ignoredLinkLogNeverShowsAToken();
     void initialLinkFromArguments_data();
     void initialLinkFromArguments();
@@ -286,6 +287,8 @@ void TestDeepLinkHandler::otherHostsAreLoggedAndIgnored_data() {
     QTest::newRow("unknown host") << u"quillmere://settings"_s;
     QTest::newRow("no host") << u"quillmere:edit-task?id=t1"_s;
     QTest::newRow("plain text") << u"hello"_s;
+    QTest::newRow("unparsable") << u"http://[::1"_s;
+    QTest::newRow("unparsable with a known host") << u"quillmere://open:99999?tab=timer"_s;
     // The home widget's background actions must never run from a link a web page can open.
     QTest::newRow("toggle_timer") << u"quillmere://toggle_timer"_s;
     QTest::newRow("cancel_timer") << u"quillmere://cancel_timer"_s;
@@ -333,6 +336,17 @@ void TestDeepLinkHandler::loggedLinksHaveTheirSecretsMasked() {
     QCOMPARE(DeepLinkHandler::redactedForLog(link), logged);
 }
 
+void TestDeepLinkHandler::unparsableLaunchLinkIsLoggedMasked() {
+    const QString arg = u"quillmere://[open?tab=timer&refresh_token=SECRET"_s;
+    const std::optional<QString> link = DeepLinkHandler::initialLinkFromArguments({u"quillmere"_s, arg});
+    QCOMPARE(link, std::optional<QString>(arg));
+    Fixture f;
+    LogCapture log;
+    await(f.handler.handleInitialLink(*link));
+    QCOMPARE(log.lines, QStringList{u"Deep link ignored: quillmere://[open?tab=timer&refresh_token=***"_s});
+    QCOMPARE(f.actions(), 0);
+}
+
 void TestDeepLinkHandler::ignoredLinkLogNeverShowsAToken() {
     Fixture f;
     LogCapture log;
@@ -353,6 +367,8 @@ void TestDeepLinkHandler::initialLinkFromArguments_data() {
     QTest::newRow("path is not a link")
         << QStringList{u"quillmere"_s, u"/tmp/file"_s, u"C:/x"_s} << QString();
     QTest::newRow("program name is not a link") << QStringList{u"quillmere://new-task"_s} << QString();
+    // Kept, so that the handler logs it as ignored.
+    QTest::newRow("unparsable link") << QStringList{u"quillmere"_s, u"http://[::1"_s} << u"http://[::1"_s;
 }
 
 void TestDeepLinkHandler::initialLinkFromArguments() {

@@ -1,13 +1,80 @@
 #include "app/single_instance.h"
 
+#include "app/log_capture.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Run as a child process with this set, the test executable plays the running app: it takes the
+// single-instance role, says "ready", then reports the first request it receives and ends.
+constexpr auto kPrimaryModeVariable = "QLM_TST_SINGLE_INSTANCE_PRIMARY";
+
+int runAsPrimary(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    SingleInstance single;
+    if (single.start(std::nullopt) != SingleInstance::Role::Primary)
+        return 3;
+    auto report = [](const QByteArray &line) {
+        std::fputs(line.constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&single, &SingleInstance::activationRequested, &app, [report] { report("show"); });
+    QObject::connect(&single, &SingleInstance::linkReceived, &app,
+                     [report](const QString &link) { report("link " + QByteArray::number(link.size())); });
+    QTimer::singleShot(15000, &app, [] { QCoreApplication::exit(2); });
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// The running app in a process of its own.
+struct PrimaryProcess {
+    QProcess process;
+    bool start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPrimaryModeVariable), u"1"_s);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        if (!process.waitForStarted(5000))
+            return false;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return false;
+        return process.readLine().trimmed() == "ready";
+    }
+    // The request the running app received, or empty when none came.
+    QByteArray received() {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return {};
+        return process.readLine().trimmed();
+    }
+    ~PrimaryProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -19,6 +86,8 @@ private slots:
     void socketIsPrivateToTheUser();
     void leftoverSocketOfACrashedRunIsReplaced();
     void nextLaunchAfterTheFirstEndedRunsTheApp();
+    void overLongLinkIsDroppedButTheRunningAppComesForward();
+    void runningAppThatDoesNotAnswerIsNeverJoined();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -106,5 +175,39 @@ void TestSingleInstance::nextLaunchAfterTheFirstEndedRunsTheApp() {
     QCOMPARE(next.start(u"quillmere://new-task"_s), SingleInstance::Role::Primary);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+void TestSingleInstance::overLongLinkIsDroppedButTheRunningAppComesForward() {
+    PrimaryProcess primary;
+    QVERIFY(primary.start());
+
+    const QString link = u"quillmere://edit-task?access_token=SECRET-AT&id="_s + QString(70 * 1024, u'x');
+    LogCapture log;
+    SingleInstance second;
+    // The second launch hands over what it can and ends: it never runs as a second app.
+    QCOMPARE(second.start(link), SingleInstance::Role::Forwarded);
+    QCOMPARE(primary.received(), QByteArray("show"));
+    QVERIFY(primary.process.waitForFinished(5000));
+    QCOMPARE(primary.process.exitCode(), 0);
+
+    QVERIFY(log.anyContains(u"link too long to hand over"_s));
+    QVERIFY(!log.anyContains(u"SECRET"_s));
+    for (const QString &line : log.lines)
+        QVERIFY2(line.size() < 400, qPrintable(line.left(100)));
+    QVERIFY(log.anyContains(u"quillmere://edit-task?access_token=***&id=xxx"_s));
+}
+
+void TestSingleInstance::runningAppThatDoesNotAnswerIsNeverJoined() {
+    // A live process holds the lock but does not listen (hung, or still starting for too long).
+    QLockFile held(QDir(m_runtime->path()).filePath(u"quillmere.lock"_s));
+    QVERIFY(held.tryLock(0));
+    SingleInstance second;
+    QCOMPARE(second.start(u"quillmere://new-task"_s), SingleInstance::Role::Unreachable);
+}
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsSet(kPrimaryModeVariable))
+        return runAsPrimary(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_single_instance.moc"

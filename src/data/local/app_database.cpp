@@ -39,21 +39,26 @@ public:
 
     void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
 
-    // Runs one job: opens the file first when needed; an opening failure sticks.
+    // Runs one job: opens the file first when needed. A failed creation or upgrade sticks to
+    // this object; a file that could not be opened (locked, busy, no directory, no permission)
+    // fails only this job, and the next one tries to open it again.
     void runJob(const std::function<void(SqlExecutor *, std::exception_ptr)> &job) {
         if (m_closed) {
             job(nullptr, std::make_exception_ptr(DatabaseClosedException()));
             return;
         }
-        if (!m_openError && !m_executor) {
+        if (!m_schemaError && !m_executor) {
             try {
                 open();
+            } catch (const SchemaFailure &failure) {
+                m_schemaError = failure.error;
             } catch (...) {
-                m_openError = std::current_exception();
+                job(nullptr, std::current_exception());
+                return;
             }
         }
-        if (m_openError) {
-            job(nullptr, m_openError);
+        if (m_schemaError) {
+            job(nullptr, m_schemaError);
             return;
         }
         job(m_executor.get(), nullptr);
@@ -69,6 +74,16 @@ public:
     }
 
 private:
+    // A creation or upgrade that failed for a reason of its own (not for want of a lock).
+    struct SchemaFailure {
+        std::exception_ptr error;
+    };
+
+    static bool isLockFailure(const SqliteException &e) {
+        const int primary = e.code() & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    }
+
     void open() {
         setTemporaryDirectoryOnce();
         if (m_path.isEmpty())
@@ -95,13 +110,22 @@ private:
             if (stored != m_version) {
                 // Creation or upgrade and the version write commit together: an interrupted or
                 // failed run leaves the file exactly as it was, and the next start retries.
-                executor->transaction([&] {
-                    if (stored == 0)
-                        m_migration.onCreate(*executor);
-                    else
-                        m_migration.onUpgrade(*executor, stored, m_version);
-                    executor->execute(QStringLiteral("PRAGMA user_version = %1").arg(m_version));
-                });
+                try {
+                    executor->transaction([&] {
+                        if (stored == 0)
+                            m_migration.onCreate(*executor);
+                        else
+                            m_migration.onUpgrade(*executor, stored, m_version);
+                        executor->execute(QStringLiteral("PRAGMA user_version = %1").arg(m_version));
+                    });
+                } catch (const SqliteException &e) {
+                    // Another connection held the file: nothing was changed, so try again later.
+                    if (isLockFailure(e))
+                        throw;
+                    throw SchemaFailure{std::current_exception()};
+                } catch (...) {
+                    throw SchemaFailure{std::current_exception()};
+                }
             }
         } catch (...) {
             executor.reset();
@@ -119,7 +143,7 @@ private:
     std::function<void(const QString &)> m_trace;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<SqlExecutor> m_executor;
-    std::exception_ptr m_openError;
+    std::exception_ptr m_schemaError;
     bool m_closed = false;
 };
 

@@ -1,14 +1,12 @@
 #include "data/local/table_info.h"
 
+#include "core/local_zone.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 QString ColumnInfo::checkSql() const {
     if (kind != ColKind::Boolean)
@@ -164,38 +162,6 @@ std::optional<QDateTime> readTime(const QVariant &v) {
 
 namespace {
 
-// What the C library consults for local time: TZ when it is set, else the /etc/localtime file,
-// which it re-reads when the file changes.
-struct ZoneStamp {
-    bool tzSet = false;
-    QByteArray tz;
-    bool fileSeen = false;
-    quint64 dev = 0, ino = 0, size = 0;
-    qint64 mtimeSec = 0, mtimeNsec = 0;
-    bool operator==(const ZoneStamp &) const = default;
-};
-
-ZoneStamp currentZoneStamp() {
-    ZoneStamp z;
-    z.tzSet = qEnvironmentVariableIsSet("TZ");
-    if (z.tzSet) {
-        z.tz = qgetenv("TZ");
-        return z;
-    }
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat("/etc/localtime", &st) == 0) {
-        z.fileSeen = true;
-        z.dev = quint64(st.st_dev);
-        z.ino = quint64(st.st_ino);
-        z.size = quint64(st.st_size);
-        z.mtimeSec = qint64(st.st_mtim.tv_sec);
-        z.mtimeNsec = qint64(st.st_mtim.tv_nsec);
-    }
-#endif
-    return z;
-}
-
 // A memo of stored seconds to local times: 4-way sets of slots, the oldest entry of a full
 // set giving way. 64k slots (1 MiB per thread) hold the times of a few thousand rows of every
 // table, so re-reading a list converts almost nothing.
@@ -224,10 +190,10 @@ public:
     }
 
     void revalidate() {
-        ZoneStamp now = currentZoneStamp();
-        if (m_stampValid && now == m_stamp)
+        const quint64 changes = LocalZone::refresh();
+        if (m_stampValid && changes == m_zoneChanges)
             return;
-        m_stamp = std::move(now);
+        m_zoneChanges = changes;
         m_stampValid = true;
         if (m_slots)
             for (size_t i = 0; i < kSlots; ++i)
@@ -241,7 +207,7 @@ private:
     };
 
     std::unique_ptr<Slot[]> m_slots;
-    ZoneStamp m_stamp;
+    quint64 m_zoneChanges = 0;
     bool m_stampValid = false;
 };
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -147,12 +148,13 @@ QCoro::Task<void> TimerEngine::startLocked() {
         co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(phase));
     if (!self)
         co_return;
+    m_endAt = Clock::now().addSecs(d);
     setState(m_state.copyWith(
         {.status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d, .activeSessionId = id}));
     co_await persist(m_state);
     if (!self)
         co_return;
-    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await nativeTimerHook(m_endAt);
     co_await widgetHook();
     if (!self)
         co_return;
@@ -165,6 +167,7 @@ QCoro::Task<void> TimerEngine::pause() {
     if (!self || m_state.status != TimerStatus::running)
         co_return;
     m_deps.ticker->stop();
+    m_endAt.reset();
     setState(m_state.copyWith({.status = TimerStatus::paused}));
     co_await nativeTimerHook(std::nullopt);
     if (!self)
@@ -188,11 +191,12 @@ QCoro::Task<void> TimerEngine::resumeLocked() {
     if (m_state.status != TimerStatus::paused)
         co_return;
     syncAudio();
+    m_endAt = Clock::now().addSecs(m_state.remainingSeconds);
     setState(m_state.copyWith({.status = TimerStatus::running}));
     co_await persist(m_state);
     if (!self)
         co_return;
-    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await nativeTimerHook(m_endAt);
     co_await widgetHook();
     if (!self)
         co_return;
@@ -210,6 +214,7 @@ QCoro::Task<void> TimerEngine::restAgain() {
         co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(TimerPhase::rest));
     if (!self)
         co_return;
+    m_endAt = Clock::now().addSecs(d);
     setState(m_state.copyWith({.phase = TimerPhase::rest,
                                .status = TimerStatus::running,
                                .totalSeconds = d,
@@ -218,7 +223,7 @@ QCoro::Task<void> TimerEngine::restAgain() {
     co_await persist(m_state);
     if (!self)
         co_return;
-    co_await nativeTimerHook(Clock::now().addSecs(m_state.remainingSeconds));
+    co_await nativeTimerHook(m_endAt);
     co_await widgetHook();
     if (!self)
         co_return;
@@ -231,6 +236,7 @@ QCoro::Task<void> TimerEngine::abandon() {
     if (!self)
         co_return;
     m_deps.ticker->stop();
+    m_endAt.reset();
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
     if (!self)
@@ -319,8 +325,16 @@ void TimerEngine::startTicker() {
 void TimerEngine::tick() {
     if (m_state.status != TimerStatus::running)
         return;
-    if (m_state.remainingSeconds > 1) {
-        setState(m_state.copyWith({.remainingSeconds = m_state.remainingSeconds - 1}));
+    // The time left is read from the period's end rather than counted down, so that a suspend
+    // or a stalled event loop catches up at the next tick. On a steady clock this gives one
+    // second less per tick, exactly as counting would.
+    int remaining = m_state.remainingSeconds - 1;
+    if (m_endAt) {
+        const qint64 ms = Clock::now().msecsTo(*m_endAt);
+        remaining = ms <= 0 ? 0 : int(std::min<qint64>((ms + 500) / 1000, std::numeric_limits<int>::max()));
+    }
+    if (remaining >= 1) {
+        setState(m_state.copyWith({.remainingSeconds = remaining}));
         return;
     }
     // Stopped before anything waits, so no further tick arrives while the completion writes.
@@ -345,6 +359,7 @@ QCoro::Task<void> TimerEngine::completeFromTick() {
 QCoro::Task<void> TimerEngine::onComplete() {
     QPointer<TimerEngine> self = this;
     m_deps.ticker->stop();
+    const std::optional<QDateTime> endAt = std::exchange(m_endAt, std::nullopt);
     const std::optional<QString> sid = m_state.activeSessionId;
     const bool workEnded = m_state.phase == TimerPhase::work;
 
@@ -361,6 +376,14 @@ QCoro::Task<void> TimerEngine::onComplete() {
         co_await m_deps.pomodoros->completeSession(*sid);
         if (!self)
             co_return;
+        // A tick that came late (the machine slept) ends the period when it really ended, as a
+        // period that ended while the app was closed does.
+        const QDateTime now = Clock::now();
+        if (endAt && endAt->msecsTo(now) >= 1000) {
+            co_await endSessionAt(*sid, *endAt, now);
+            if (!self)
+                co_return;
+        }
     }
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
@@ -417,8 +440,10 @@ QCoro::Task<int> TimerEngine::completedInCycleToday() {
 
 QCoro::Task<void> TimerEngine::persist(TimerState s) {
     QPointer<TimerEngine> self = this;
-    // Taken before the writes, so that the stored end matches the state being written.
-    const QDateTime endAt = Clock::now().addSecs(s.remainingSeconds);
+    // Taken before the writes, so that the stored end matches the state being written. A running
+    // period keeps the end it was given when its countdown started.
+    const QDateTime endAt =
+        s.status == TimerStatus::running && m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds);
     const QList<std::pair<QString, QString>> entries{
         {TimerKeys::phase, timerPhaseName(s.phase)},
         {TimerKeys::status, timerStatusName(s.status)},
@@ -500,6 +525,7 @@ QCoro::Task<void> TimerEngine::restore() {
                 change.clearSession = !sessionId;
                 change.clearTask = !taskId;
                 change.clearAttribution = !pendingId;
+                m_endAt = *endAt;
                 setState(m_state.copyWith(change));
                 startTicker();
                 co_await nativeTimerHook(*endAt);
@@ -564,15 +590,10 @@ QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<Q
         // The period ended while the app was closed: it ended at its stored end, not now, so that
         // the history, the cycle rule and the attribution window see when it really finished.
         const QDateTime now = Clock::now();
-        const QDateTime endedAt = std::min(endAt, now);
         co_await m_deps.pomodoros->completeSession(*sessionId);
         if (!self)
             co_return;
-        PomodoroSessionsCompanion fix;
-        fix.endedAt = std::optional<QDateTime>(endedAt);
-        fix.updatedAt = now;
-        fix.syncedAt = std::optional<QDateTime>();
-        co_await m_deps.pomodoros->dao().updateEntry(*sessionId, fix);
+        co_await endSessionAt(*sessionId, std::min(endAt, now), now);
         if (!self)
             co_return;
     }
@@ -601,6 +622,14 @@ QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<Q
     }
     setState(m_state.copyWith(change));
     co_await persist(m_state);
+}
+
+QCoro::Task<void> TimerEngine::endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now) {
+    PomodoroSessionsCompanion fix;
+    fix.endedAt = std::optional<QDateTime>(endedAt);
+    fix.updatedAt = now;
+    fix.syncedAt = std::optional<QDateTime>();
+    co_await m_deps.pomodoros->dao().updateEntry(sessionId, fix);
 }
 
 // --- State, settings, bell and tray ---------------------------------------------------------

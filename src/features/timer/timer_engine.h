@@ -102,6 +102,8 @@ private:
     QCoro::Task<void> completeQuietly(TimerPhase phase, std::optional<QString> sessionId, int count,
                                       std::optional<QString> taskId, QDateTime endAt);
     QCoro::Task<void> persist(TimerState state);
+    // Sets the end of a completed session to when its period really ended.
+    QCoro::Task<void> endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now);
     QCoro::Task<int> completedInCycleToday();
 
     void tick();
@@ -123,5 +125,7 @@ private:
     TrayIconService *m_tray;
     NotificationService *m_notifications;
     TimerState m_state;
+    // The end of the running period, as stored; none while nothing runs.
+    std::optional<QDateTime> m_endAt;
     std::shared_ptr<Queue> m_queue;
 };

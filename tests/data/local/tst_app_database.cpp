@@ -57,8 +57,9 @@ private slots:
     void nicknameLengthInUtf16Units();
     void mappingRequiresRequiredColumns();
     void closedDatabaseRefusesStatements();
-    void failedOpeningSticks();
-    void failedCreationLeavesFileUntouched();
+    void unopenableFileIsTriedAgain();
+    void lockAtOpeningFailsOnlyThatStatement();
+    void failedCreationSticksAndLeavesFileUntouched();
     void sqlRunsOnWorkerThread();
     void secondConnectionWaitsForLocks();
     void constraintErrorsReachCaller();
@@ -263,7 +264,7 @@ void TestAppDatabase::closedDatabaseRefusesStatements() {
     await(db.close());  // closing twice is harmless
 }
 
-void TestAppDatabase::failedOpeningSticks() {
+void TestAppDatabase::unopenableFileIsTriedAgain() {
     TempHome home;
     // The file's directory cannot be created: a plain file is in its way.
     const QString blocker = home.databasePath(QStringLiteral("blocker"));
@@ -273,32 +274,55 @@ void TestAppDatabase::failedOpeningSticks() {
     }
     const QString path = blocker + QStringLiteral("/quillmere_db.sqlite");
     AppDatabase db(path);
-    QString first;
-    try {
-        await(db.customSelect(QStringLiteral("SELECT 1")));
-        QFAIL("opening should fail");
-    } catch (const DatabaseException &e) {
-        first = e.message();
-    }
-    QVERIFY(QFile::remove(blocker));  // the cause is gone, but this object keeps its error
-    try {
-        await(db.customSelect(QStringLiteral("SELECT 1")));
-        QFAIL("a failed database object must stay failed");
-    } catch (const DatabaseException &e) {
-        QCOMPARE(e.message(), first);
-    }
-    AppDatabase fresh(path);  // a new object tries again
-    QCOMPARE(await(fresh.customSelect(QStringLiteral("SELECT 1 AS one"))).first().value("one").toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(DatabaseException, await(db.customSelect(QStringLiteral("SELECT 1"))));
+    QVERIFY(QFile::remove(blocker)); // the cause is gone: the next statement opens the file
+    QCOMPARE(await(db.customSelect(QStringLiteral("SELECT 1 AS one"))).first().value("one").toInt(), 1);
+    QCOMPARE(
+        await(db.customSelect(QStringLiteral("PRAGMA user_version;"))).first().value("user_version").toInt(),
+        15);
 }
 
-void TestAppDatabase::failedCreationLeavesFileUntouched() {
+void TestAppDatabase::lockAtOpeningFailsOnlyThatStatement() {
+    TempHome home;
+    const QString path = home.databasePath();
+    stampVersion(path, 0);
+    // Another connection holds the file exclusively for longer than the busy timeout.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE other_work (x INTEGER);", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    AppDatabase db(path);
+    try {
+        await(db.customSelect(QStringLiteral("SELECT 1")));
+        QFAIL("the locked file should not open");
+    } catch (const SqliteException &e) {
+        QCOMPARE(e.code() & 0xff, SQLITE_BUSY);
+    }
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    // The lock is gone: the same object opens the file, creating the schema.
+    QCOMPARE(
+        await(db.customSelect(QStringLiteral("PRAGMA user_version;"))).first().value("user_version").toInt(),
+        15);
+    await(db.run([](SqlExecutor &ex) { ex.insert(TasksTable(), minimalTask("t1")); }));
+    QCOMPARE(
+        await(db.customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM tasks"))).first().value("n").toInt(),
+        1);
+}
+
+void TestAppDatabase::failedCreationSticksAndLeavesFileUntouched() {
     TempHome home;
     const QString path = home.databasePath();
     // A conflicting object makes creation fail halfway (after the tables, at the first index).
     stampVersion(path, 0, QStringLiteral("CREATE TABLE idx_tasks_deleted_at (x INTEGER);"));
-    {
-        AppDatabase db(path);
-        QVERIFY_THROWS_EXCEPTION(SqliteException, await(db.customSelect(QStringLiteral("SELECT 1"))));
+    AppDatabase db(path);
+    QString first;
+    try {
+        await(db.customSelect(QStringLiteral("SELECT 1")));
+        QFAIL("creation should fail");
+    } catch (const SqliteException &e) {
+        first = e.message();
     }
     sqlite3 *raw = nullptr;
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
@@ -309,7 +333,14 @@ void TestAppDatabase::failedCreationLeavesFileUntouched() {
     sqlite3_finalize(stmt);
     QCOMPARE(sqlite3_exec(raw, "DROP TABLE idx_tasks_deleted_at", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
-    AppDatabase retry(path);
+    // The cause is gone, but this object keeps its error without a new attempt.
+    try {
+        await(db.customSelect(QStringLiteral("SELECT 1")));
+        QFAIL("a failed creation must stick to its database object");
+    } catch (const DatabaseException &e) {
+        QCOMPARE(e.message(), first);
+    }
+    AppDatabase retry(path); // a new object tries again
     QCOMPARE(await(retry.customSelect(QStringLiteral("PRAGMA user_version;"))).first().value("user_version").toInt(),
              15);
 }

@@ -17,6 +17,8 @@ private slots:
 
     void timerStateText();
     void workPeriodRunsToCompletion();
+    void tickAfterAStallCatchesUp();
+    void periodThatEndedInSleepCompletesAtNextTick();
     void cycleRuleOverAnEveningOfWork();
     void workAcrossLocalMidnightIsNotToday();
     void breakEndsInWorkAndClearsPendingAttribution();
@@ -103,6 +105,65 @@ void TstTimerEngine::workPeriodRunsToCompletion() {
     // The counts follow the raised completedWorkCount.
     QTRY_COMPARE(rig.container->pomodoroTodayCountProvider().value, std::optional<int>(1));
     QTRY_COMPARE(rig.container->pomodoroTotalCountProvider().value, std::optional<int>(1));
+}
+
+void TstTimerEngine::tickAfterAStallCatchesUp() {
+    Rig rig;
+    TimerEngine *e = rig.engine();
+    await(e->start());
+    const QString storedEnd = *rig.stored(TimerKeys::endAt);
+    rig.ticker->fire(100);
+    QCOMPARE(e->state().remainingSeconds, 1400);
+    // The event loop stalls: the next tick comes 3 s after the one before.
+    rig.clock.advanceSecs(2);
+    rig.ticker->fire(1);
+    QCOMPARE(e->state().remainingSeconds, 1397);
+    QCOMPARE(e->state().status, TimerStatus::running);
+    rig.ticker->fire(1);
+    QCOMPARE(e->state().remainingSeconds, 1396);
+    // Ticks write nothing; the stored end is the one of the start.
+    QCOMPARE(rig.stored(TimerKeys::endAt), std::optional<QString>(storedEnd));
+    // The period still ends 25 minutes after it started.
+    QCOMPARE(rig.ticker->fire(2000), 1396);
+    rig.settle();
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().phase, TimerPhase::rest);
+}
+
+void TstTimerEngine::periodThatEndedInSleepCompletesAtNextTick() {
+    Rig rig;
+    rig.patch([](AppSettings s) {
+        return s.copyWith({.bellSoundEnabled = true, .workBellSound = QString("chime")});
+    });
+    TimerEngine *e = rig.engine();
+    await(e->start());
+    const QString sid = *e->state().activeSessionId;
+    const QDateTime end = rig.clock.now->addSecs(1500);
+    QCOMPARE(rig.ticker->fire(1300), 1300);
+    QCOMPARE(e->state().remainingSeconds, 200);
+
+    // The machine sleeps for ten minutes; the first tick after it ends the period.
+    rig.clock.advanceSecs(600 - 1);
+    QCOMPARE(rig.ticker->fire(1), 1);
+    QVERIFY(!rig.ticker->isActive());
+    rig.settle();
+
+    // A normal completion: bell, tray flash, the tomato pending attribution, a short break.
+    const TimerState &s = e->state();
+    QCOMPARE(s.status, TimerStatus::idle);
+    QCOMPARE(s.phase, TimerPhase::rest);
+    QCOMPARE(s.remainingSeconds, 300);
+    QCOMPARE(s.completedWorkCount, 1);
+    QCOMPARE(s.pendingAttributionSessionId, std::optional<QString>(sid));
+    QCOMPARE(rig.rung, QStringList{"sounds/chime.wav"});
+    QCOMPARE(rig.icons.last(), QStringLiteral("assets/tray/work_12.png"));
+    // The session ended at the stored end, not when the machine woke.
+    const PomodoroSession row = *rig.session(sid);
+    QCOMPARE(row.status, QStringLiteral("completed"));
+    QCOMPARE(*row.endedAt, end);
+    QCOMPARE(row.startedAt.secsTo(*row.endedAt), 1500);
+    QCOMPARE(rig.stored(TimerKeys::status), QStringLiteral("idle"));
+    QCOMPARE(rig.stored(TimerKeys::pendingAttributionSessionId), sid);
 }
 
 void TstTimerEngine::cycleRuleOverAnEveningOfWork() {

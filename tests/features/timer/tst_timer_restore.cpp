@@ -203,7 +203,14 @@ void TstTimerRestore::runningPeriodContinues() {
     QVERIFY(rig.ticker->isActive());
     // The bell flag was taken from the settings when the countdown resumed.
     QVERIFY(rig.audio.enabled());
-    rig.runToEnd();
+    // Each tick reads the time left to the stored end (rounded): 0.7 s after the 90th tick the
+    // period has not ended yet, so the 91st tick, the first one after the end, completes it.
+    QCOMPARE(rig.ticker->fire(90), 90);
+    QCOMPARE(e->state().status, TimerStatus::running);
+    QCOMPARE(e->state().displayTime(), QStringLiteral("00:01"));
+    QCOMPARE(rig.ticker->fire(5), 1);
+    rig.settle();
+    QCOMPARE(e->state().status, TimerStatus::idle);
     QCOMPARE(rig.rung, QStringList{"sounds/bell.wav"});
     QCOMPARE(rig.session(sid)->status, QStringLiteral("completed"));
 }
