@@ -31,6 +31,7 @@ Item {
 
         model: ObjectModel {
             TaskListScreen {
+                id: taskScreen
                 width: pages.width
                 height: pages.height
             }
@@ -59,6 +60,18 @@ Item {
         }
         function onBreakEndDialogRequested() {
             breakEndDialog.open();
+        }
+    }
+
+    // The task rows open the task editor.
+    Connections {
+        target: taskScreen
+        ignoreUnknownSignals: true
+        function onEditTaskRequested(taskId) {
+            TaskEditor.showTaskEditSheet(taskId, "");
+        }
+        function onNewSubtaskRequested(parentId) {
+            TaskEditor.showTaskEditSheet("", parentId);
         }
     }
 

@@ -37,6 +37,12 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
     return path;
 }
 
+QString ScreenshotMode::sheetFromEnvironment() {
+    static const QStringList sheets{u"editor"_s, u"new"_s, u"schedule"_s, u"quickadd"_s};
+    const QString sheet = qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed().toLower();
+    return sheets.contains(sheet) ? sheet : QString();
+}
+
 qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
 }

@@ -43,6 +43,10 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // QLM_SCREENSHOT_SHEET: the sheet to open before the picture is taken ("editor" the task
+    // editor on a demo task with a deadline, "new" the editor of a new task, "schedule" that
+    // task's schedule sheet, "quickadd" the quick-add card); empty for none or another value.
+    static QString sheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);

@@ -3,9 +3,13 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
-// otherwise): surface colour, top corners rounded with radius 20, bottom corners square, no border.
+// otherwise): surface colour, top corners rounded (radius 20 unless `cornerRadius` says otherwise),
+// bottom corners square, no border. The sheet is never taller than its parent.
 T.Popup {
     id: control
+
+    property real cornerRadius: Theme.current.radiusXLarge
+    property bool showHandle: true
 
     parent: T.Overlay.overlay
     width: parent ? parent.width : implicitWidth
@@ -15,6 +19,7 @@ T.Popup {
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
+    height: parent ? Math.min(implicitHeight, parent.height) : implicitHeight
 
     padding: 16
     topPadding: 24
@@ -25,7 +30,7 @@ T.Popup {
         Rectangle {
             objectName: "sheetSurface"
             anchors.fill: parent
-            radius: Theme.current.radiusXLarge
+            radius: control.cornerRadius
             color: Theme.colors.surface
         }
         // Squares off the bottom corners.
@@ -33,11 +38,12 @@ T.Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: Math.min(parent.height / 2, Theme.current.radiusXLarge)
+            height: Math.min(parent.height / 2, control.cornerRadius)
             color: Theme.colors.surface
         }
         // Drag handle.
         Rectangle {
+            visible: control.showHandle
             anchors.horizontalCenter: parent.horizontalCenter
             y: 10
             width: 32

@@ -74,6 +74,7 @@ class TaskEditController : public QObject {
     Q_PROPERTY(bool estimateSet READ estimateSet NOTIFY changed)
     // Empty while there is no deadline.
     Q_PROPERTY(QString scheduleSummary READ scheduleSummaryText NOTIFY changed)
+    Q_PROPERTY(bool scheduleAllDay READ scheduleAllDay NOTIFY changed)
     // 0 no deadline, 1 no reminder yet, 2 days and hour, 3 days and lead, 4 summary.
     Q_PROPERTY(int reminderForm READ reminderForm NOTIFY changed)
     Q_PROPERTY(int reminderDays READ reminderDays NOTIFY changed)
@@ -109,6 +110,7 @@ public:
     void setReminderAt(std::optional<QDateTime> reminderAt);
 
     QString scheduleSummaryText() const;
+    bool scheduleAllDay() const { return m_schedule.deadline && m_schedule.deadlineIsDateOnly; }
     reminder::View reminderView() const;
     int reminderForm() const { return int(reminderView().form); }
     int reminderDays() const { return reminderView().days; }

@@ -6,6 +6,7 @@
 #include <QCoroQml>
 #include <QCoroSignal>
 #include <QQmlEngine>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,7 +100,8 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
         self->m_current = nullptr;
         emit self->currentChanged();
     }
-    editor->deleteLater();
+    // The sheet fades out after the editor closed and still reads it meanwhile.
+    QTimer::singleShot(1000, editor, &QObject::deleteLater);
 }
 
 QCoro::QmlTask TaskEditor::showTaskEditSheet(const QString &existingId, const QString &parentId) {

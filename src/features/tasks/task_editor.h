@@ -45,6 +45,10 @@ public:
     // The scope sheet's answer: 0 this instance, 1 the series, -1 dismissed.
     Q_INVOKABLE void answerRepeatScope(int mode);
     TaskEditController *current() const { return m_current; }
+    // The clock setting of this moment, for the time pickers.
+    Q_INVOKABLE bool use12Hour() const {
+        return m_services.settings && m_services.settings().use12HourFormat;
+    }
 
 signals:
     void hostAttachedChanged();
