@@ -1,6 +1,8 @@
 #include "features/tasks/quick_add_screen.h"
 
 #include "core/error_text.h"
+#include "core/home_widget_store.h"
+#include "core/home_widget_sync.h"
 #include "core/providers.h"
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
@@ -21,8 +23,10 @@ QuickAddController::Services QuickAddController::servicesFor(AppContainer *conta
     s.taskList = [container] { return container->taskListProvider().value.value_or(QList<Task>{}); };
     s.activeTasks = [container] { return container->activeTasksProvider(); };
     s.timerState = [container] { return container->timerProvider()->state(); };
-    // The home widget's payload is written here once the widget bridge is part of the app.
-    s.pushHomeWidget = [](QList<Task>, QList<Task>, TimerState) -> QCoro::Task<void> { co_return; };
+    s.pushHomeWidget = [](QList<Task> active, QList<Task> all, TimerState timer) -> QCoro::Task<void> {
+        HomeWidgetStore store;
+        co_await pushHomeWidgetData(active, all, timer, &store);
+    };
     return s;
 }
 

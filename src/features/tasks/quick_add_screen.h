@@ -40,8 +40,7 @@ public:
 
     explicit QuickAddController(Services services, QObject *parent = nullptr);
 
-    // The card's services over the container (the payload write is a no-op until the widget
-    // bridge exists).
+    // The card's services over the container and the app's widget store.
     static Services servicesFor(AppContainer *container);
 
     bool saving() const { return m_saving; }
