@@ -56,7 +56,7 @@ void TestQuickAddLaunch::startApp(QProcess &process, const QStringList &argument
         env.remove(name);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(QLM_APP_PATH), arguments);
+    process.start(QStringLiteral(QLM_APP_BINARY), arguments);
     QVERIFY(process.waitForStarted(5000));
 }
 
