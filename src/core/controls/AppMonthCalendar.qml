@@ -73,7 +73,8 @@ Item {
             locale: calendar.calendarLocale
             delegate: AppText {
                 required property var model
-                text: Strings.fmt.weekdayLabel(model.day)
+                // The row counts Sunday as 0.
+                text: Strings.fmt.weekdayLabel(model.day === 0 ? 7 : model.day)
                 textStyle: Theme.text.labelSmall
                 color: Theme.hint
                 horizontalAlignment: Text.AlignHCenter

@@ -262,7 +262,11 @@ AppBottomSheet {
                         onTextEdited: schedule.setCountText(text)
                         onActiveFocusChanged: if (activeFocus) schedule.endMode = 1
                     }
-                    AppText { text: sheet.zh ? "次" : "times"; textStyle: Theme.text.bodySmall }
+                    AppText {
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        text: sheet.zh ? "次" : "times"
+                        textStyle: Theme.text.bodySmall
+                    }
                 }
                 EndRow {
                     sheetModel: schedule

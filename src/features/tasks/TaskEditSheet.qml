@@ -291,11 +291,17 @@ AppBottomSheet {
         parent: Overlay.overlay
         width: Math.min(320, parent ? parent.width - 48 : 320)
         title: sheet.zh ? "删除这个土豆？" : "Delete this todo?"
-        contentItem: AppText {
-            width: deleteDialog.width - deleteDialog.leftPadding - deleteDialog.rightPadding
-            text: sheet.zh ? "删除后可在回收逻辑里清理,子土豆也会一起删除。" : "Sub-todos will be deleted along with it."
-            textStyle: Theme.text.bodyMedium
-            wrapMode: Text.Wrap
+        // The message wraps to the dialog's width; an item around it keeps its unwrapped width out
+        // of the dialog's size.
+        contentItem: Item {
+            implicitHeight: deleteMessage.implicitHeight
+            AppText {
+                id: deleteMessage
+                width: parent.width
+                text: sheet.zh ? "删除后可在回收逻辑里清理,子土豆也会一起删除。" : "Sub-todos will be deleted along with it."
+                textStyle: Theme.text.bodyMedium
+                wrapMode: Text.Wrap
+            }
         }
         footer: RowLayout {
             spacing: 8
