@@ -12,6 +12,7 @@ Window {
 
     property MainShellController controller: null
     property TimerViewModel timer: null
+    property AttributionSheetDriver attribution: null
     property bool started: false
     // The run's TaskEditor; its sheets open over this window.
     property QtObject taskEditor: null
@@ -48,6 +49,7 @@ Window {
                 MainShell {
                     controller: root.controller
                     timer: root.timer
+                    attribution: root.attribution
                 }
             }
         }

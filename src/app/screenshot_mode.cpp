@@ -38,13 +38,20 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
 }
 
 QString ScreenshotMode::sheetFromEnvironment() {
-    static const QStringList sheets{u"editor"_s, u"new"_s, u"schedule"_s, u"quickadd"_s};
+    static const QStringList sheets{u"attribution"_s, u"editor"_s, u"new"_s, u"schedule"_s, u"quickadd"_s};
     const QString sheet = qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed().toLower();
     return sheets.contains(sheet) ? sheet : QString();
 }
 
 qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
+}
+
+std::optional<QString> ScreenshotMode::themeFromEnvironment() {
+    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
+    if (theme == QLatin1String("light") || theme == QLatin1String("dark"))
+        return theme;
+    return std::nullopt;
 }
 
 qreal ScreenshotMode::parsePixelRatio(const QString &text) {

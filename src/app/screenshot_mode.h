@@ -43,11 +43,14 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
-    // QLM_SCREENSHOT_SHEET: the sheet to open before the picture is taken ("editor" the task
-    // editor on a demo task with a deadline, "new" the editor of a new task, "schedule" that
-    // task's schedule sheet, "quickadd" the quick-add card); empty for none or another value.
+    // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
+    // ("attribution"; "editor" the task editor on a demo task with a deadline, "new" the editor of
+    // a new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card); empty when
+    // not set or another value.
     static QString sheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
+    static std::optional<QString> themeFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
 

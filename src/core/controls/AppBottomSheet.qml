@@ -3,12 +3,13 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
-// otherwise): surface colour, top corners rounded (radius 20 unless `cornerRadius` says otherwise),
-// bottom corners square, no border. The sheet is never taller than its parent.
+// otherwise): surface colour, top corners rounded (radius 20 unless told otherwise), bottom corners
+// square, no border, a drag handle unless `showHandle` is off. The sheet is never taller than its
+// parent.
 T.Popup {
     id: control
 
-    property real cornerRadius: Theme.current.radiusXLarge
+    property real radius: Theme.current.radiusXLarge
     property bool showHandle: true
 
     parent: T.Overlay.overlay
@@ -30,7 +31,7 @@ T.Popup {
         Rectangle {
             objectName: "sheetSurface"
             anchors.fill: parent
-            radius: control.cornerRadius
+            radius: control.radius
             color: Theme.colors.surface
         }
         // Squares off the bottom corners.
@@ -38,7 +39,7 @@ T.Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: Math.min(parent.height / 2, control.cornerRadius)
+            height: Math.min(parent.height / 2, control.radius)
             color: Theme.colors.surface
         }
         // Drag handle.

@@ -22,7 +22,7 @@ AppBottomSheet {
         close();
     }
 
-    cornerRadius: 16
+    radius: 16
     topPadding: 28
     bottomPadding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

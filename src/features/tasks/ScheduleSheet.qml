@@ -40,7 +40,7 @@ AppBottomSheet {
         return zh ? (hour < 12 ? "上午" : "下午") + h + ":" + mm : h + ":" + mm + (hour < 12 ? " AM" : " PM");
     }
 
-    cornerRadius: 16
+    radius: 16
     showHandle: false
     padding: 16
     topPadding: 16

@@ -22,7 +22,7 @@ AppBottomSheet {
         surface.forceActiveFocus();
     }
 
-    cornerRadius: 16
+    radius: 16
     showHandle: false
     padding: 16
     topPadding: 20
