@@ -23,6 +23,7 @@ public:
         Unreachable, // another process runs the app but did not take our request: exit too
         Failed,      // neither could be arranged (no runtime directory, no lock file, no socket);
                      // the caller runs on without the guard
+        NotRunning,  // (handOverQuickAdd) no app runs; nothing was claimed
     };
 
     // `directory` defaults to the user's runtime directory.
@@ -32,6 +33,11 @@ public:
     // Becomes the running app or hands `link` (or "show" without one) to the one that runs. A
     // link too long for one request is dropped (logged) and "show" is sent in its place.
     Role start(const std::optional<QString> &link);
+
+    // For the quick-add card: hands the request to the running app (Forwarded), or reports that
+    // none runs (NotRunning) without becoming the running app, so that a later normal launch
+    // still starts the full app while the card is open.
+    Role handOverQuickAdd();
 
     QString socketPath() const;
 
@@ -43,10 +49,13 @@ signals:
     void linkReceived(const QString &link);
     // A later launch without a link: bring the window to the front.
     void activationRequested();
+    // A later launch asked for the quick-add card.
+    void quickAddRequested();
 
 private:
     bool listen();
     bool forward(const std::optional<QString> &link);
+    bool send(const QByteArray &request);
     void acceptConnections();
     void readRequest(QLocalSocket *socket);
 
