@@ -175,8 +175,12 @@ QCoro::Task<void> startUp(Run *run) {
 
     if (demo) {
         QPointer<QQuickWindow> w(window);
-        ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
-            return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
+        // A history sheet or dialog lives in the window's overlay, outside the shell view.
+        const bool overlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
+        ScreenshotMode::maybeAutoScreenshot(window, [w, overlay]() -> QQuickItem * {
+            if (!w)
+                return nullptr;
+            return overlay ? w->contentItem() : w->property("shellView").value<QQuickItem *>();
         });
     }
 }
@@ -216,6 +220,7 @@ int main(int argc, char *argv[]) {
     Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
+    AppContainer::install(&run.engine, run.container.get());
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

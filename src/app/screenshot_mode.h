@@ -43,6 +43,12 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // Screenshots of the history tab: QLM_SCREENSHOT_HISTORY_MODE picks its range mode (0 day to
+    // 5 custom) instead of the demo's week; QLM_SCREENSHOT_HISTORY_SHEET opens its detail sheet
+    // ("range" or "day"), or a session's detail dialog in it ("session"), once it has loaded.
+    // Both apply to demo runs that write a screenshot only.
+    static std::optional<int> historyModeFromEnvironment();
+    static QString historySheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
