@@ -1,10 +1,13 @@
+#include "app/attribution_sheet_driver.h"
 #include "app/deep_link_handler.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "app/screenshot_mode.h"
 #include "app/single_instance.h"
 #include "core/app_identity.h"
+#include "core/clock.h"
 #include "core/demo_seed.h"
+#include "core/error_text.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -12,13 +15,17 @@
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
+#include "core/widget_background.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
+#include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
+#include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -26,6 +33,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QtDebug>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -48,6 +57,7 @@ struct Run {
     QPointer<QQuickWindow> window;
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
+    std::unique_ptr<AttributionSheetDriver> attribution;
     const QElapsedTimer *sinceStart = nullptr;
 };
 
@@ -109,6 +119,21 @@ QCoro::Task<void> initTray(Run *run) {
     }
 }
 
+// QLM_SCREENSHOT_SHEET=attribution: the attribution sheet of the latest finished demo tomato.
+QCoro::Task<void> openDemoAttributionSheet(Run *run) {
+    try {
+        // The sheet picks the timer's task up when it opens, so the restore goes first.
+        co_await run->container->timerProvider()->settled();
+        const QList<PomodoroSession> done = co_await run->container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
+            QDateTime::fromSecsSinceEpoch(0), Clock::now());
+        if (!done.isEmpty() && run->attribution)
+            run->attribution->showAttributionSheet(done.constFirst().id);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Demo attribution sheet skipped: ") +
+                                    exceptionText(std::current_exception());
+    }
+}
+
 // The start-up sequence; each step is awaited before the next.
 QCoro::Task<void> startUp(Run *run) {
     const bool demo = kDemoSeed();
@@ -119,6 +144,8 @@ QCoro::Task<void> startUp(Run *run) {
             co_await seedDemoDatabase(container->dbProvider(), kDemoLocale().value_or(QStringLiteral("en")));
             if (kDemoInitialTab())
                 container->setPendingInitialTab(kDemoInitialTab());
+            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
+                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
         }
 
         // Read straight from the store: the shared settings state is built after the migrations,
@@ -167,27 +194,83 @@ QCoro::Task<void> startUp(Run *run) {
         std::make_unique<MainShellController>(mainShellServices(container, demo, &run->strings), initialTab);
     connectMainShell(run->shell.get(), container);
     run->shell->attachWindow(run->window);
+    run->attribution = std::make_unique<AttributionSheetDriver>(container, run->shell.get());
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
     window->setProperty("timer", QVariant::fromValue(run->timer.get()));
+    window->setProperty("attribution", QVariant::fromValue(run->attribution.get()));
     window->setProperty("started", true);
     run->links.setEditorAvailable(true);
 
     if (demo) {
         QPointer<QQuickWindow> w(window);
-        // A history sheet or dialog lives in the window's overlay, outside the shell view.
-        const bool overlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
-        ScreenshotMode::maybeAutoScreenshot(window, [w, overlay]() -> QQuickItem * {
-            if (!w)
-                return nullptr;
-            return overlay ? w->contentItem() : w->property("shellView").value<QQuickItem *>();
-        });
+        if (ScreenshotMode::sheetFromEnvironment() == QLatin1String("attribution")) {
+            openDemoAttributionSheet(run);
+            // The sheet lives in the window's overlay, outside the shell's view.
+            ScreenshotMode::maybeAutoScreenshot(window);
+        } else {
+            // A history sheet or dialog lives in the window's overlay too.
+            const bool overlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
+            ScreenshotMode::maybeAutoScreenshot(window, [w, overlay]() -> QQuickItem * {
+                if (!w)
+                    return nullptr;
+                return overlay ? w->contentItem() : w->property("shellView").value<QQuickItem *>();
+            });
+        }
     }
+}
+
+// `--widget-action <link>`: the home widget's background entry. Runs the action without a
+// window; prints nothing on success, the error and a non-zero code on failure.
+std::optional<QString> widgetActionArgument(int argc, char *argv[], bool *missing) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--widget-action") != 0)
+            continue;
+        if (i + 1 >= argc) {
+            *missing = true;
+            return QString();
+        }
+        return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> runWidgetAction(QString link, int *code) {
+    try {
+        co_await homeWidgetBackgroundCallback(QUrl(link));
+        *code = 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        *code = 1;
+    }
+    QCoreApplication::exit(*code);
+}
+
+int widgetActionMain(int argc, char *argv[], const QString &link) {
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+    // The refresh and the repositories log their steps; a widget host wants silence on success.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    int code = 1;
+    // Started inside the event loop, so that an action that ends at once can still end it.
+    QTimer::singleShot(0, &app, [&link, &code] { runWidgetAction(link, &code); });
+    app.exec();
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    bool widgetLinkMissing = false;
+    if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
+        if (widgetLinkMissing) {
+            std::fprintf(stderr, "--widget-action needs a link, e.g. quillmere-widget://toggle_timer\n");
+            return 2;
+        }
+        return widgetActionMain(argc, argv, *link);
+    }
+
     QElapsedTimer sinceStart;
     sinceStart.start();
     // GStreamer plays our bells; the ffmpeg backend crashes on machines without an audio device.
@@ -220,6 +303,7 @@ int main(int argc, char *argv[]) {
     Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
+    // Screens reach the shared state (task list, repositories) through the container singleton.
     AppContainer::install(&run.engine, run.container.get());
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
@@ -231,6 +315,7 @@ int main(int argc, char *argv[]) {
     run.engine.clearComponentCache();
     for (QObject *root : run.engine.rootObjects())
         delete root;
+    run.attribution.reset();
     run.shell.reset();
     run.timer.reset();
     return code;

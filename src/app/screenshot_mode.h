@@ -43,6 +43,9 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
+    // ("attribution"); empty when not set.
+    static QString sheetFromEnvironment();
     // Screenshots of the history tab: QLM_SCREENSHOT_HISTORY_MODE picks its range mode (0 day to
     // 5 custom) instead of the demo's week; QLM_SCREENSHOT_HISTORY_SHEET opens its detail sheet
     // ("range" or "day"), or a session's detail dialog in it ("session"), once it has loaded.
@@ -50,6 +53,8 @@ public:
     static std::optional<int> historyModeFromEnvironment();
     static QString historySheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
+    static std::optional<QString> themeFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
 
