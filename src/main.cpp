@@ -346,11 +346,13 @@ QCoro::Task<void> startUp(Run *run) {
         } else {
             if (!sheet.isEmpty())
                 openScreenshotSheet(run, sheet);
-            ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, run]() -> QQuickItem * {
+            // A history sheet or dialog lives in the window's overlay too.
+            const bool historyOverlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
+            ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, run, historyOverlay]() -> QQuickItem * {
                 if (sheet == QLatin1String("quickadd"))
                     return run->quickAddWindow ? run->quickAddWindow->contentItem() : nullptr;
                 // Sheets live in the window's overlay, outside the shell's view.
-                if (!sheet.isEmpty())
+                if (!sheet.isEmpty() || historyOverlay)
                     return w ? w->contentItem() : nullptr;
                 return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
             });

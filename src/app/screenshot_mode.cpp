@@ -148,3 +148,20 @@ void ScreenshotMode::finish(int code) {
     emit finished(code);
     m_exit(code);
 }
+
+std::optional<int> ScreenshotMode::historyModeFromEnvironment() {
+    if (!pathFromEnvironment())
+        return std::nullopt;
+    bool ok = false;
+    const int mode = qEnvironmentVariable("QLM_SCREENSHOT_HISTORY_MODE").toInt(&ok);
+    if (!ok || mode < 0 || mode > 5)
+        return std::nullopt;
+    return mode;
+}
+
+QString ScreenshotMode::historySheetFromEnvironment() {
+    if (!pathFromEnvironment())
+        return {};
+    const QString sheet = qEnvironmentVariable("QLM_SCREENSHOT_HISTORY_SHEET");
+    return sheet == u"range" || sheet == u"day" || sheet == u"session" ? sheet : QString();
+}

@@ -48,6 +48,12 @@ public:
     // a new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card); empty when
     // not set or another value.
     static QString sheetFromEnvironment();
+    // Screenshots of the history tab: QLM_SCREENSHOT_HISTORY_MODE picks its range mode (0 day to
+    // 5 custom) instead of the demo's week; QLM_SCREENSHOT_HISTORY_SHEET opens its detail sheet
+    // ("range" or "day"), or a session's detail dialog in it ("session"), once it has loaded.
+    // Both apply to demo runs that write a screenshot only.
+    static std::optional<int> historyModeFromEnvironment();
+    static QString historySheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
     // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
     static std::optional<QString> themeFromEnvironment();

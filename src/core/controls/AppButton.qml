@@ -9,6 +9,8 @@ T.Button {
     id: control
 
     property string variant: "filled"
+    // The fill of a filled button (the error colour for destructive actions).
+    property color fillColor: Theme.colors.primary
 
     readonly property bool filled: variant === "filled"
     readonly property bool outlined: variant === "outlined"
@@ -50,7 +52,7 @@ T.Button {
         radius: control.variant === "text" ? Theme.current.radiusSmall : Theme.current.radiusMedium
         color: {
             if (control.filled)
-                return control.enabled ? Theme.colors.primary : Theme.withAlpha(Theme.colors.onSurface, 31);
+                return control.enabled ? control.fillColor : Theme.withAlpha(Theme.colors.onSurface, 31);
             return "transparent";
         }
         border.width: control.outlined ? 1 : 0

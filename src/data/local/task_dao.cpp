@@ -265,6 +265,39 @@ QCoro::Task<int> TaskDao::softDeleteChildren(QString parentId) const {
     });
 }
 
+QCoro::Task<QStringList> TaskDao::softDeleteManyWithChildren(QStringList ids) const {
+    if (ids.isEmpty())
+        return ready(QStringList());
+    const TasksCompanion c = softDeleteChanges();
+    return transaction([ids, c](SqlExecutor &ex) {
+        QStringList children;
+        for (const QString &id : ids) {
+            for (const Task &child :
+                 ex.selectRows(table(), kSelect + QStringLiteral("parent_id = ? AND deleted_at IS NULL"), {id}))
+                children.append(child.id);
+            ex.update(table(), c, QStringLiteral("id = ?"), {id});
+            ex.update(table(), c, QStringLiteral("parent_id = ?"), {id});
+        }
+        ex.markChanged(kTasks);
+        return children;
+    });
+}
+
+QCoro::Task<void> TaskDao::uncompleteMany(QStringList ids) const {
+    if (ids.isEmpty())
+        return ready();
+    TasksCompanion c;
+    c.isCompleted = false;
+    c.completedAt = std::optional<QDateTime>();
+    c.updatedAt = Clock::now();
+    c.syncedAt = std::optional<QDateTime>();
+    return transaction([ids, c](SqlExecutor &ex) {
+        for (const QString &id : ids)
+            ex.update(table(), c, QStringLiteral("id = ?"), {id});
+        ex.markChanged(kTasks);
+    });
+}
+
 QCoro::Task<void> TaskDao::updateSortOrders(QList<QPair<QString, qint64>> orders) const {
     if (orders.isEmpty())
         return ready();

@@ -65,6 +65,12 @@ public:
     QCoro::Task<int> softDelete(QString id) const;
     // Direct children only, also completed and already deleted ones.
     QCoro::Task<int> softDeleteChildren(QString parentId) const;
+    // One transaction: each task and its direct children, as softDelete and softDeleteChildren.
+    // Returns the ids of the live children it deleted. An empty list runs no statement.
+    QCoro::Task<QStringList> softDeleteManyWithChildren(QStringList ids) const;
+    // One transaction: each task open again (`completed_at` none), updated now, pending upload.
+    // An empty list runs no statement.
+    QCoro::Task<void> uncompleteMany(QStringList ids) const;
     // One transaction, one update per entry in list order, each stamped with its own now.
     QCoro::Task<void> updateSortOrders(QList<QPair<QString, qint64>> orders) const;
     QCoro::Task<int> claimOrphans(QString userId) const;

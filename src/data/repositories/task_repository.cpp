@@ -340,6 +340,27 @@ QCoro::Task<void> deleteEach(Env env, QStringList ids) {
         co_await deleteOne(env, id);
 }
 
+QCoro::Task<void> deleteBatch(Env env, QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
+    const QStringList children = co_await env.dao.softDeleteManyWithChildren(ids);
+    for (const QString &id : children)
+        env.cancelReminder(id);
+    for (const QString &id : ids)
+        env.cancelReminder(id);
+    env.publish();
+}
+
+QCoro::Task<void> uncompleteBatch(Env env, QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
+    co_await env.dao.uncompleteMany(ids);
+    const QList<Task> rows = co_await env.dao.getByIds(ids);
+    for (const Task &row : rows)
+        env.syncReminder(row);
+    env.publish();
+}
+
 QCoro::Task<void> claim(Env env, QString userId) {
     if (co_await env.dao.claimOrphans(userId) > 0)
         env.publish();
@@ -521,6 +542,14 @@ QCoro::Task<void> TaskRepository::deleteTask(QString id) {
 
 QCoro::Task<void> TaskRepository::deleteMany(QStringList ids) {
     return deleteEach(makeEnv(this, m_dao, m_reminders), std::move(ids));
+}
+
+QCoro::Task<void> TaskRepository::deleteManyInOneBatch(QStringList ids) {
+    return deleteBatch(makeEnv(this, m_dao, m_reminders), std::move(ids));
+}
+
+QCoro::Task<void> TaskRepository::uncompleteMany(QStringList ids) {
+    return uncompleteBatch(makeEnv(this, m_dao, m_reminders), std::move(ids));
 }
 
 QCoro::Task<void> TaskRepository::claimOrphans(QString userId) {

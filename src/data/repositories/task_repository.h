@@ -99,6 +99,11 @@ public:
     QCoro::Task<void> deleteTask(QString id);
     // deleteTask for each id in order, one event per id.
     QCoro::Task<void> deleteMany(QStringList ids);
+    // The same deletions as one transaction (a failure midway changes nothing), with one write
+    // event: the history tab's bulk delete.
+    QCoro::Task<void> deleteManyInOneBatch(QStringList ids);
+    // Reopens the tasks as uncomplete does, in one transaction with one write event.
+    QCoro::Task<void> uncompleteMany(QStringList ids);
     // Gives every ownerless row (deleted ones too) to the user; an event only when a row changed.
     QCoro::Task<void> claimOrphans(QString userId);
 

@@ -1,7 +1,196 @@
 import QtQuick
 import Quillmere
 
-// The history tab.
+// The history tab (the warehouse): for a signed-in user the two top tabs, then the range-mode
+// selector, the custom range bar and the body of the mode. The counting lives in HistoryModel.
 Item {
+    id: screen
     objectName: "historyScreen"
+
+    readonly property HistoryModel model: historyModel
+
+    HistoryModel {
+        id: historyModel
+        objectName: "historyModel"
+        onDetailSheetReady: sheet => detailHost.show(sheet)
+    }
+
+    Column {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        topPadding: 8
+
+        // The top tabs, only for a signed-in user.
+        Row {
+            objectName: "topTabs"
+            visible: historyModel.signedIn
+            height: visible ? 40 : 0
+            x: 16
+            spacing: 8
+            Repeater {
+                model: [Strings.myWarehouse, Strings.leaderboardTabTitle]
+                delegate: Rectangle {
+                    id: pill
+                    required property string modelData
+                    required property int index
+                    readonly property bool selected: historyModel.topTab === index
+                    objectName: "topTab" + index
+                    width: pillText.implicitWidth + 28
+                    height: 32
+                    radius: 16
+                    color: selected ? Theme.colors.primaryContainer : "transparent"
+                    border.width: 1
+                    border.color: selected ? Theme.colors.primary : Theme.colors.outline
+                    AppText {
+                        id: pillText
+                        anchors.centerIn: parent
+                        textStyle: Theme.text.labelLarge
+                        color: pill.selected ? Theme.colors.primary : Theme.colors.onSurface
+                        font.weight: pill.selected ? Font.DemiBold : Font.Medium
+                        text: pill.modelData
+                    }
+                    TapHandler { onTapped: historyModel.topTab = pill.index }
+                }
+            }
+        }
+
+        AppTabBar {
+            id: modeTabs
+            objectName: "modeSelector"
+            visible: historyModel.topTab === 0
+            width: parent.width
+            currentIndex: historyModel.mode
+            Repeater {
+                model: Strings.zh ? ["日", "周", "月", "年", "全部", "自定义"]
+                                  : ["Day", "Week", "Month", "Year", "All time", "Custom"]
+                delegate: AppTabButton {
+                    required property string modelData
+                    required property int index
+                    objectName: "modeTab" + index
+                    width: implicitWidth
+                    text: modelData
+                    onClicked: historyModel.selectMode(index)
+                }
+            }
+        }
+
+        // The chosen custom range, with the way back to the grain picker.
+        Item {
+            objectName: "customRangeBar"
+            visible: historyModel.topTab === 0 && historyModel.mode === 5 && historyModel.hasCustomRange
+            width: parent.width
+            height: visible ? 44 : 0
+            Rectangle {
+                id: grainChip
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: chipText.implicitWidth + 16
+                height: 24
+                radius: 10
+                color: Theme.colors.primaryContainer
+                AppText {
+                    id: chipText
+                    anchors.centerIn: parent
+                    textStyle: Theme.text.labelMedium
+                    text: [Strings.customGrainDay, Strings.customGrainMonth, Strings.customGrainYear][Math.max(0, historyModel.customGrain)]
+                }
+            }
+            AppText {
+                objectName: "customRangeText"
+                anchors.left: grainChip.right
+                anchors.leftMargin: 8
+                anchors.right: repick.left
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.hint
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                text: historyModel.customRangeText
+            }
+            AppButton {
+                id: repick
+                objectName: "customRangeRepick"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                variant: "text"
+                text: "✎ " + Strings.customRangePickAction
+                onClicked: historyModel.repickCustomRange()
+            }
+        }
+    }
+
+    // The leaderboard view goes here once it exists; until then the tab is not offered.
+    Loader {
+        id: leaderboard
+        objectName: "leaderboardLoader"
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        active: historyModel.topTab === 1
+    }
+
+    Loader {
+        id: body
+        objectName: "historyBody"
+        visible: historyModel.topTab === 0
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        sourceComponent: {
+            if (historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange))
+                return spinner;
+            if (historyModel.mode === 5 && !historyModel.hasCustomRange)
+                return grainPicker;
+            if (historyModel.mode === 0)
+                return todayView;
+            return periodView;
+        }
+    }
+
+    Component {
+        id: spinner
+        Item {
+            AppCircularProgress {
+                objectName: "historySpinner"
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                indeterminate: true
+            }
+        }
+    }
+    Component {
+        id: grainPicker
+        CustomRangePieces {
+            today: historyModel.today()
+            onPicked: (grain, start, end) => historyModel.pickCustomRange(grain, start, end)
+        }
+    }
+    Component {
+        id: todayView
+        TodayView {
+            objectName: "todayView"
+            model: historyModel
+            onShowDayDetail: historyModel.showDayDetail(historyModel.today())
+            onShowRangeDetail: historyModel.showRangeDetail()
+        }
+    }
+    Component {
+        id: periodView
+        PeriodStatsView {
+            objectName: "periodStats"
+            model: historyModel
+            allTime: historyModel.mode === 4
+            onShowRangeDetail: historyModel.showRangeDetail()
+        }
+    }
+
+    HistoryDetailHost {
+        id: detailHost
+        model: historyModel
+    }
 }

@@ -1,0 +1,76 @@
+import QtQuick
+import Quillmere
+
+// The blocks both statistics views end with: the tag bars (only with tags), the ranking and the
+// detail button. The all-time form shows the tag bars alone, under their own title.
+Column {
+    id: blocks
+
+    required property HistoryModel model
+    property bool allTime: false
+    signal showRangeDetail()
+
+    function titled(title) {
+        return model.rangeSuffix !== "" && !allTime ? title + " (" + model.rangeSuffix + ")" : title;
+    }
+
+    spacing: 8
+
+    AppText {
+        objectName: "tagTitle"
+        visible: blocks.model.tagBars.length > 0
+        width: parent.width
+        textStyle: Theme.text.titleSmall
+        font.weight: Font.Bold
+        wrapMode: Text.Wrap
+        text: blocks.allTime ? Strings.tagDonutTitle : blocks.titled(Strings.fmt.periodTagTitle(blocks.model.periodLabel))
+    }
+    TagBarChart {
+        objectName: "tagBars"
+        visible: blocks.model.tagBars.length > 0 && largest > 0
+        width: parent.width
+        slices: blocks.model.tagBars
+    }
+
+    Item { width: 1; height: 4; visible: !blocks.allTime }
+    AppText {
+        objectName: "rankingTitle"
+        visible: !blocks.allTime
+        width: parent.width
+        textStyle: Theme.text.titleSmall
+        font.weight: Font.Bold
+        wrapMode: Text.Wrap
+        text: blocks.titled(Strings.fmt.potatoRankingTitle(blocks.model.periodLabel))
+    }
+    AppText {
+        objectName: "noRanking"
+        visible: !blocks.allTime && blocks.model.topPotatoes.length === 0
+        textStyle: Theme.text.bodyMedium
+        font.pixelSize: 13
+        color: Theme.hint
+        text: Strings.noPotatoRankingRecords
+    }
+    Column {
+        visible: !blocks.allTime
+        width: parent.width
+        Repeater {
+            model: blocks.allTime ? [] : blocks.model.topPotatoes
+            delegate: RankTile {
+                required property var modelData
+                required property int index
+                objectName: "rankTile" + index
+                width: blocks.width
+                row: modelData
+                model: blocks.model
+            }
+        }
+    }
+    AppButton {
+        objectName: "viewDetailButton"
+        visible: !blocks.allTime
+        anchors.horizontalCenter: parent.horizontalCenter
+        variant: "text"
+        text: "🧾  " + Strings.viewDetailedRecords
+        onClicked: blocks.showRangeDetail()
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import Quillmere
+
+// One row of the top-ten ranking: the rank badge (medal colours for the first three), the
+// tagged title, the status line and, for a subtask, the parent's line; the tomato count last.
+Item {
+    id: tile
+
+    // A ranking row of the history model.
+    required property var row
+    required property HistoryModel model
+
+    readonly property color medal: row.rank === 1 ? "#FFC107" : row.rank === 2 ? "#9E9E9E"
+                                 : row.rank === 3 ? "#795548" : "transparent"
+    readonly property bool hasMedal: row.rank <= 3
+
+    implicitHeight: Math.max(22, texts.implicitHeight) + 10
+    height: implicitHeight
+
+    Rectangle {
+        id: badge
+        objectName: "rankBadge"
+        width: 22
+        height: 22
+        radius: 11
+        y: 5
+        color: tile.row.isCompleted
+               ? (tile.hasMedal ? Theme.withAlpha(tile.medal, 40) : Theme.colors.surfaceContainerHighest)
+               : "transparent"
+        border.width: tile.row.isCompleted ? 0 : 1
+        border.color: tile.hasMedal ? tile.medal : Theme.hint
+        Text {
+            anchors.centerIn: parent
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            color: tile.hasMedal ? tile.medal : Theme.hint
+            text: tile.row.rank
+        }
+    }
+
+    Column {
+        id: texts
+        x: badge.width + 10
+        y: 5
+        width: tile.width - x - count.width - 8
+        spacing: 0
+        AppText {
+            objectName: "rankTitle"
+            width: parent.width
+            textStyle: Theme.text.bodyMedium
+            // Escaped rich text (tags in colour); rich text cannot elide, so the line is clipped.
+            textFormat: Text.RichText
+            clip: true
+            wrapMode: Text.NoWrap
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.0
+            text: tile.model.taggedTitle(tile.row.tags, tile.row.title, Theme.colors.primary)
+        }
+        Item { width: 1; height: 2 }
+        AppText {
+            objectName: "rankStatus"
+            width: parent.width
+            textStyle: Theme.text.bodySmall
+            color: Theme.hint
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+            text: tile.row.statusText
+        }
+        Item { width: 1; height: 1; visible: tile.row.hasParent }
+        AppText {
+            objectName: "rankParent"
+            visible: tile.row.hasParent
+            width: parent.width
+            textStyle: Theme.text.bodySmall
+            color: Theme.hint
+            textFormat: Text.RichText
+            clip: true
+            wrapMode: Text.NoWrap
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.0
+            text: "↳ " + tile.model.taggedTitle(tile.row.parentTags, tile.row.parentTitle, Theme.colors.primary)
+        }
+    }
+
+    Row {
+        id: count
+        anchors.right: parent.right
+        y: 5 + 3
+        spacing: 3
+        TomatoIcon { size: 13; width: 13; height: 13; anchors.verticalCenter: parent.verticalCenter }
+        AppText {
+            textStyle: Theme.text.bodySmall
+            text: tile.row.count
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

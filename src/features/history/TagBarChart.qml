@@ -1,0 +1,80 @@
+import QtQuick
+import Quillmere
+
+// Tomatoes per tag as horizontal bars scaled to the largest count; nothing at all when every
+// count is 0. `slices` holds maps with tag, untagged and count, in display order.
+Column {
+    id: chart
+
+    property var slices: []
+    readonly property int largest: {
+        let m = 0;
+        for (const s of slices)
+            m = Math.max(m, s.count);
+        return m;
+    }
+
+    visible: largest > 0
+    height: visible ? implicitHeight : 0
+    spacing: 0
+
+    Repeater {
+        model: chart.largest > 0 ? chart.slices : []
+        delegate: Item {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "tagBar" + index
+            width: chart.width
+            height: 14 + 6
+
+            AppText {
+                id: label
+                objectName: "tagBarLabel"
+                width: 80
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: Theme.text.bodySmall
+                font.pixelSize: 12
+                font.italic: row.modelData.untagged
+                color: row.modelData.untagged ? Theme.hint : Theme.colors.onSurface
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: row.modelData.untagged ? Strings.untagged : "#" + row.modelData.tag
+            }
+            Rectangle {
+                id: track
+                x: label.width + 8
+                width: Math.max(0, row.width - x - 8 - 11 - 3 - 28)
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 3
+                color: Theme.withAlpha(Theme.hint, 30)
+                Rectangle {
+                    objectName: "tagBarFill"
+                    height: parent.height
+                    radius: 3
+                    width: parent.width * row.modelData.count / chart.largest
+                    color: row.modelData.untagged ? Theme.withAlpha(Theme.hint, 140)
+                                                  : Theme.withAlpha(Theme.colors.primary, 180)
+                }
+            }
+            TomatoIcon {
+                x: track.x + track.width + 8
+                anchors.verticalCenter: parent.verticalCenter
+                size: 11
+                width: 11
+                height: 11
+            }
+            AppText {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                horizontalAlignment: Text.AlignRight
+                textStyle: Theme.text.bodySmall
+                font.pixelSize: 12
+                text: row.modelData.count
+            }
+        }
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import Quillmere
+
+// The day mode: today's header with its harvest, the week's chart when the week has records,
+// then the tag bars, the ranking and the detail button.
+Flickable {
+    id: view
+
+    required property HistoryModel model
+    signal showDayDetail()
+    signal showRangeDetail()
+
+    contentWidth: width
+    contentHeight: column.implicitHeight + 32
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    Column {
+        id: column
+        x: 16
+        y: 8
+        width: view.width - 32
+        spacing: 8
+
+        // Today's figures, whichever bucket is locked.
+        Item {
+            id: header
+            objectName: "todayHeader"
+            width: parent.width
+            height: headerTexts.implicitHeight + 16
+            Column {
+                id: headerTexts
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 24
+                AppText {
+                    objectName: "todayTitle"
+                    textStyle: Theme.text.titleMedium
+                    text: view.model.todayTitle
+                }
+                AppText {
+                    objectName: "todaySummary"
+                    textStyle: Theme.text.bodySmall
+                    color: Theme.hint
+                    text: view.model.todaySummary
+                }
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.hint
+                font.pixelSize: 22
+                text: "›"
+            }
+            TapHandler {
+                onTapped: view.showDayDetail()
+            }
+        }
+
+        AppDivider { width: parent.width; visible: view.model.showWeekChart }
+        AppText {
+            objectName: "weekTitle"
+            visible: view.model.showWeekChart
+            textStyle: Theme.text.titleSmall
+            font.weight: Font.Bold
+            text: view.model.weekTitle
+        }
+        LineChartView {
+            objectName: "weekChart"
+            visible: view.model.showWeekChart
+            width: parent.width
+            height: visible ? 232 : 0
+            buckets: view.model.weekChartBuckets
+            highlightedIndex: view.model.lockedBucketIndex
+            onBucketTapped: index => view.model.tapBucket(index)
+        }
+
+        HistoryStatBlocks {
+            width: parent.width
+            model: view.model
+            onShowRangeDetail: view.showRangeDetail()
+        }
+    }
+}

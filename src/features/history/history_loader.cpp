@@ -1,0 +1,114 @@
+#include "features/history/history_loader.h"
+
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/session_attribution_repository.h"
+#include "data/repositories/task_repository.h"
+
+#include <QSet>
+
+using namespace history;
+
+namespace {
+
+template <typename T> T *require(const QPointer<T> &p) {
+    if (!p)
+        throw HistoryStoreGone();
+    return p.data();
+}
+
+QStringList idsOf(const QList<PomodoroSession> &sessions) {
+    QStringList ids;
+    ids.reserve(sessions.size());
+    for (const PomodoroSession &s : sessions)
+        ids.append(s.id);
+    return ids;
+}
+
+// Task ids by session id, in the order the rows come.
+QHash<QString, QStringList> groupBySession(const QList<SessionAttribution> &rows) {
+    QHash<QString, QStringList> out;
+    for (const SessionAttribution &a : rows)
+        out[a.sessionId].append(a.taskId);
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow window) {
+    HistoryData data;
+    data.sessions = co_await require(repos.sessions)->getCompletedWorkByDateRange(window.start, window.end);
+    data.tasks = co_await require(repos.tasks)->getCompletedByDateRange(window.start, window.end);
+    if (!data.sessions.isEmpty())
+        data.attributedTaskIds =
+            groupBySession(co_await require(repos.attributions)->getForSessions(idsOf(data.sessions)));
+
+    QSet<QString> needed;
+    for (const QStringList &ids : std::as_const(data.attributedTaskIds))
+        for (const QString &id : ids)
+            needed.insert(id);
+    for (const PomodoroSession &s : std::as_const(data.sessions))
+        if (s.taskId)
+            needed.insert(*s.taskId);
+
+    data.tasksById.reserve(data.tasks.size());
+    for (const Task &t : std::as_const(data.tasks))
+        data.tasksById.insert(t.id, t);
+    QSet<QString> missing;
+    for (const QString &id : std::as_const(needed))
+        if (!data.tasksById.contains(id))
+            missing.insert(id);
+    if (!missing.isEmpty()) {
+        const QHash<QString, Task> found = co_await require(repos.tasks)->tasksForIds(missing);
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            data.tasksById.insert(it.key(), it.value());
+    }
+
+    QSet<QString> parents;
+    for (const Task &t : std::as_const(data.tasksById))
+        if (t.parentId && !data.tasksById.contains(*t.parentId))
+            parents.insert(*t.parentId);
+    if (!parents.isEmpty()) {
+        const QHash<QString, Task> found = co_await require(repos.tasks)->tasksForIds(parents);
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            data.tasksById.insert(it.key(), it.value());
+    }
+    co_return data;
+}
+
+QCoro::Task<HistoryDetailLinks> loadDetailLinks(HistoryRepositories repos, QList<PomodoroSession> sessions,
+                                                QList<Task> tasks) {
+    QHash<QString, QStringList> bySession;
+    if (!sessions.isEmpty())
+        bySession = groupBySession(co_await require(repos.attributions)->getForSessions(idsOf(sessions)));
+
+    QHash<QString, QStringList> linked;
+    QSet<QString> ids;
+    for (const PomodoroSession &s : std::as_const(sessions)) {
+        QStringList l = bySession.value(s.id);
+        if (l.isEmpty() && s.taskId)
+            l = QStringList{*s.taskId};
+        for (const QString &id : std::as_const(l))
+            ids.insert(id);
+        linked.insert(s.id, l);
+    }
+    QSet<QString> parentIds;
+    for (const Task &t : std::as_const(tasks))
+        if (t.parentId)
+            parentIds.insert(*t.parentId);
+
+    const QHash<QString, Task> found = co_await require(repos.tasks)->tasksForIds(ids + parentIds);
+
+    HistoryDetailLinks out;
+    for (const PomodoroSession &s : std::as_const(sessions)) {
+        QList<Task> list;
+        for (const QString &id : linked.value(s.id))
+            if (auto it = found.constFind(id); it != found.cend())
+                list.append(*it);
+        if (!list.isEmpty())
+            out.attributedBySession.insert(s.id, list);
+    }
+    for (const QString &id : std::as_const(parentIds))
+        if (auto it = found.constFind(id); it != found.cend())
+            out.parentsById.insert(id, *it);
+    co_return out;
+}

@@ -1,0 +1,481 @@
+#include "features/history/history_model.h"
+
+#include "app/screenshot_mode.h"
+#include "core/clock.h"
+#include "core/demo_seed.h"
+#include "core/error_text.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "core/tagged_title.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/session_attribution_repository.h"
+#include "data/repositories/task_repository.h"
+#include "features/history/history_detail_model.h"
+#include "features/timer/timer_engine.h"
+#include "l10n/app_localizations_extras.h"
+#include "l10n/locale_date_format.h"
+
+#include <QCoroFuture>
+#include <QQmlEngine>
+#include <QtConcurrent>
+#include <QtDebug>
+
+using namespace history;
+
+namespace {
+
+// Started without waiting; a failure ends only that action, with a log line.
+void detach(QCoro::Task<void> task, const char *what) {
+    [](QCoro::Task<void> t, const char *w) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("History %1 failed: ").arg(QLatin1String(w)) +
+                                        exceptionText(std::current_exception());
+        }
+    }(std::move(task), what);
+}
+
+QString dateTimeText(const QDateTime &t, const AppLocalizations &texts) {
+    return formatDatePattern(DatePattern::Md, t, texts.localeName()) + QLatin1Char(' ') +
+           formatDatePattern(DatePattern::Hm, t, texts.localeName());
+}
+
+QString rankStatusText(const RankRow &row, const AppLocalizations &texts) {
+    const bool zh = texts.isZh();
+    const QString sep = QStringLiteral("  \u00b7  ");
+    QString out = row.isCompleted ? (zh ? QStringLiteral("\u2713 已完成") : QStringLiteral("\u2713 Done"))
+                                  : (zh ? QStringLiteral("\u25cb 未完成") : QStringLiteral("\u25cb Open"));
+    out +=
+        sep + (zh ? QStringLiteral("添加 ") : QStringLiteral("Added ")) + dateTimeText(row.createdAt, texts);
+    if (row.isCompleted && row.completedAt)
+        out += sep + (zh ? QStringLiteral("完成 ") : QStringLiteral("Completed ")) +
+               dateTimeText(*row.completedAt, texts);
+    return out;
+}
+
+QVariantList chartList(const QList<ChartBucket> &buckets) {
+    QVariantList out;
+    out.reserve(buckets.size());
+    for (const ChartBucket &b : buckets)
+        out.append(QVariantMap{{QStringLiteral("label"), b.label},
+                               {QStringLiteral("value"), b.value},
+                               {QStringLiteral("isFuture"), b.isFuture},
+                               {QStringLiteral("isCurrent"), b.isCurrent}});
+    return out;
+}
+
+} // namespace
+
+HistoryModel::HistoryModel(QObject *parent) : QObject(parent) {}
+
+HistoryModel::~HistoryModel() = default;
+
+HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings *strings) {
+    Services s;
+    s.repos = {container->taskRepoProvider(), container->pomodoroRepoProvider(),
+               container->sessionAttributionRepoProvider()};
+    s.timer = container->timerProvider();
+    QPointer<AppContainer> c(container);
+    s.signedIn = [c] {
+        if (!c)
+            return false;
+        const std::optional<AuthStateSnapshot> snap = c->authStateProvider();
+        return snap && snap->signedIn();
+    };
+    s.authSource = container;
+    s.authChanged = SIGNAL(authStateChanged());
+    s.strings = strings;
+    s.demoMode = kDemoSeed();
+    if (s.demoMode) {
+        s.initialMode = ScreenshotMode::historyModeFromEnvironment();
+        s.screenshotSheet = ScreenshotMode::historySheetFromEnvironment();
+    }
+    return s;
+}
+
+void HistoryModel::componentComplete() {
+    if (m_hasServices)
+        return;
+    QQmlEngine *engine = qmlEngine(this);
+    AppContainer *container = engine ? AppContainer::create(engine, nullptr) : nullptr;
+    if (!container)
+        return; // no store in this engine: the tab stays empty
+    Strings *strings = nullptr;
+    try {
+        strings = Strings::of(this);
+    } catch (const std::exception &) {
+    }
+    setServices(servicesOf(container, strings));
+}
+
+void HistoryModel::setServices(Services services) {
+    m_services = std::move(services);
+    m_hasServices = true;
+    if (m_authConnection)
+        disconnect(m_authConnection);
+    if (m_languageConnection)
+        disconnect(m_languageConnection);
+    if (m_services.authSource && m_services.authChanged)
+        m_authConnection =
+            connect(m_services.authSource.data(), m_services.authChanged, this, SLOT(onAuthChanged()));
+    if (m_services.strings)
+        m_languageConnection =
+            connect(m_services.strings.data(), &Strings::languageChanged, this, &HistoryModel::rebuildView);
+    RangeMode initial = m_services.demoMode ? RangeMode::Week : RangeMode::Day;
+    if (m_services.initialMode && *m_services.initialMode < int(RangeMode::Custom))
+        initial = RangeMode(*m_services.initialMode);
+    if (m_mode != initial) {
+        m_mode = initial;
+        emit modeChanged();
+    }
+    emit signedInChanged();
+    startLoad();
+}
+
+void HistoryModel::onAuthChanged() {
+    // Signing out leaves the leaderboard; signing in again starts at the warehouse.
+    if (!signedIn() && m_topTab != 0) {
+        m_topTab = 0;
+        emit topTabChanged();
+    }
+    emit signedInChanged();
+}
+
+QDate HistoryModel::today() const {
+    return Clock::now().date();
+}
+
+bool HistoryModel::signedIn() const {
+    return m_services.signedIn && m_services.signedIn();
+}
+
+int HistoryModel::topTab() const {
+    // Signed out, the leaderboard is not offered; signing in again starts at the warehouse.
+    return signedIn() ? m_topTab : 0;
+}
+
+void HistoryModel::setTopTab(int tab) {
+    const int t = (tab == 1 && signedIn()) ? 1 : 0;
+    if (t == m_topTab)
+        return;
+    m_topTab = t;
+    emit topTabChanged();
+}
+
+std::shared_ptr<const AppLocalizations> HistoryModel::texts() const {
+    if (m_services.strings)
+        return m_services.strings->texts();
+    static const std::shared_ptr<const AppLocalizations> fallback =
+        lookupAppLocalizations(QStringLiteral("zh"));
+    return fallback;
+}
+
+HistoryQuery HistoryModel::query() const {
+    return HistoryQuery{m_mode, m_customRange, m_lockedBucketStart};
+}
+
+std::optional<Bucket> HistoryModel::lockedBucket() const {
+    if (const auto i = history::lockedBucketIndex(m_stats.buckets, m_lockedBucketStart))
+        return m_stats.buckets[*i];
+    return std::nullopt;
+}
+
+void HistoryModel::setLoading(bool loading) {
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+// --- Modes and buckets ---------------------------------------------------------------------------
+
+void HistoryModel::selectMode(int index) {
+    if (index < 0 || index > int(RangeMode::Custom) || index == int(m_mode))
+        return;
+    m_mode = RangeMode(index);
+    m_lockedBucketStart.reset();
+    if (m_mode == RangeMode::Custom) {
+        m_customRange.reset();
+        m_stats = {};
+        emit modeChanged();
+        rebuildView();
+        return;
+    }
+    emit modeChanged();
+    startLoad();
+}
+
+void HistoryModel::tapBucket(int index) {
+    if (index < 0 || index >= m_stats.buckets.size())
+        return;
+    m_lockedBucketStart = lockAfterTap(m_stats.buckets, m_lockedBucketStart, index);
+    recomputeNow();
+}
+
+void HistoryModel::pickCustomRange(int grain, QDate start, QDate end) {
+    if (m_mode != RangeMode::Custom || grain < 0 || grain > int(CustomGrain::Year) || !start.isValid() ||
+        !end.isValid() || end < start)
+        return;
+    m_customRange = CustomRange{CustomGrain(grain), start, end};
+    rebuildView();
+    startLoad();
+}
+
+void HistoryModel::repickCustomRange() {
+    if (!m_customRange)
+        return;
+    m_customRange.reset();
+    rebuildView();
+}
+
+void HistoryModel::recomputeNow() {
+    m_stats = recompute(query(), m_data, Clock::now());
+    rebuildView();
+}
+
+// --- Loading -------------------------------------------------------------------------------------
+
+void HistoryModel::startLoad() {
+    detach(load(), "load");
+}
+
+QCoro::Task<void> HistoryModel::load() {
+    if (!m_hasServices)
+        co_return;
+    if (m_mode == RangeMode::Custom && !m_customRange)
+        co_return;
+    const int generation = ++m_loadGeneration;
+    setLoading(true);
+    QPointer<HistoryModel> self(this);
+    const TimeWindow window = queryRange(m_mode, m_customRange, Clock::now());
+    HistoryData data = co_await loadHistoryData(m_services.repos, window);
+    if (!self || generation != m_loadGeneration)
+        co_return;
+
+    // Indexing and counting years of records runs beside the UI thread.
+    const HistoryQuery q = query();
+    const QDateTime now = Clock::now();
+    auto counted = co_await QtConcurrent::run([data = std::move(data), q, now]() mutable {
+        data.index();
+        HistoryStats stats = recompute(q, data, now);
+        return std::make_pair(std::move(data), std::move(stats));
+    });
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    m_data = std::move(counted.first);
+    m_stats = std::move(counted.second);
+    // A bucket tapped while the counting ran.
+    if (q.lockedBucketStart != m_lockedBucketStart)
+        m_stats = recompute(query(), m_data, Clock::now());
+    m_loading = false;
+    rebuildView();
+    emit loadingChanged();
+    emit loaded();
+    if (!m_services.screenshotSheet.isEmpty() && !m_screenshotSheetShown) {
+        m_screenshotSheetShown = true;
+        if (m_services.screenshotSheet == u"day")
+            showDayDetail(Clock::now().date());
+        else
+            showRangeDetail();
+    }
+}
+
+// --- View values ---------------------------------------------------------------------------------
+
+QString HistoryModel::taggedTitle(const QStringList &tags, const QString &title,
+                                  const QColor &tagColor) const {
+    return tagPrefixedTitleSpan(std::nullopt, tagColor, tags, title);
+}
+
+void HistoryModel::rebuildView() {
+    const std::shared_ptr<const AppLocalizations> t = texts();
+    const AppLocalizations &tx = *t;
+    const QDateTime now = Clock::now();
+    const QDate today = now.date();
+    const std::optional<Bucket> locked = lockedBucket();
+    View v;
+    v.customRangeText = m_customRange ? customRangeLabel(*m_customRange, tx) : QString();
+    v.periodLabel = history::periodLabel(m_mode, tx);
+    if (m_mode != RangeMode::All)
+        v.rangeSuffix = periodRangeSuffix(m_mode, locked, now, tx).value_or(QString());
+    v.lockedBucketIndex = history::lockedBucketIndex(m_stats.buckets, m_lockedBucketStart).value_or(-1);
+    v.labelStride = xLabelStrideForCustom(m_mode, m_customRange).value_or(0);
+
+    const QList<ChartBucket> points = periodChartBuckets(m_stats.buckets, now);
+    v.chartBuckets = chartList(points);
+    for (double a : history::dailyAverages(m_stats.buckets, now))
+        v.dailyAverages.append(a);
+    v.chartScrollable = v.labelStride == 0 && m_stats.buckets.size() > 12;
+
+    bool any = false;
+    for (const Bucket &b : m_stats.buckets)
+        any = any || b.tomatoes > 0 || b.potatoes > 0;
+    if (m_mode == RangeMode::All) {
+        v.allTimeTomatoes = int(m_data.sessions.size());
+        v.allTimeTodos = int(m_data.tasks.size());
+        v.hasRecords = v.allTimeTomatoes > 0 || v.allTimeTodos > 0;
+    } else {
+        v.hasRecords = any;
+    }
+
+    for (const TagBar &bar : m_stats.tagBars)
+        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), bar.tag.value_or(QString())},
+                                     {QStringLiteral("untagged"), !bar.tag.has_value()},
+                                     {QStringLiteral("count"), bar.count}});
+    for (const RankRow &row : m_stats.topPotatoes)
+        v.topPotatoes.append(QVariantMap{{QStringLiteral("rank"), row.rank},
+                                         {QStringLiteral("title"), row.title},
+                                         {QStringLiteral("tags"), row.tags},
+                                         {QStringLiteral("count"), row.count},
+                                         {QStringLiteral("isCompleted"), row.isCompleted},
+                                         {QStringLiteral("statusText"), rankStatusText(row, tx)},
+                                         {QStringLiteral("hasParent"), row.parentTitle.has_value()},
+                                         {QStringLiteral("parentTitle"), row.parentTitle.value_or(QString())},
+                                         {QStringLiteral("parentTags"), row.parentTags}});
+
+    if (m_mode == RangeMode::Day) {
+        int tomatoes = 0, todos = 0;
+        for (const PomodoroSession &s : m_data.sessions)
+            tomatoes += s.startedAt.date() == today;
+        for (const Task &task : m_data.tasks)
+            todos += task.completedAt && task.completedAt->date() == today;
+        v.todayTitle =
+            tx.today() + QStringLiteral("  ") + AppLocalizationsExtras::weekdayLabel(tx, today.dayOfWeek());
+        v.todaySummary = tx.todayHarvestSummary(tomatoes, todos);
+        v.showWeekChart = any;
+        const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
+        v.weekTitle = tx.thisWeekRange(monday, monday.addDays(6));
+        v.weekChartBuckets = chartList(history::weekChartBuckets(m_stats.buckets, now));
+    }
+    m_view = std::move(v);
+    emit viewChanged();
+}
+
+// --- Detail sheet openers ------------------------------------------------------------------------
+
+HistoryModel::DetailRequest HistoryModel::rangeDetailRequest() const {
+    const std::shared_ptr<const AppLocalizations> t = texts();
+    const QDateTime now = Clock::now();
+    const std::optional<Bucket> locked = lockedBucket();
+    qint64 start = 0, endExclusive = 0;
+    DetailRequest r;
+    if (locked) {
+        start = locked->start.toSecsSinceEpoch();
+        endExclusive = locked->end.toSecsSinceEpoch();
+        r.title = t->rangeDetailSheetTitle(bucketDisplayLabel(m_mode, *locked, *t));
+    } else {
+        const TimeWindow w = currentPeriodRange(m_mode, m_customRange, std::nullopt, now);
+        start = w.start.toSecsSinceEpoch();
+        endExclusive = w.end.toSecsSinceEpoch() + 1;
+        r.title = t->rangeDetailSheetTitle(periodDisplayLabel(m_mode, m_customRange, now, *t));
+    }
+    for (qsizetype i = 0; i < m_data.sessions.size(); ++i) {
+        const qint64 s = i < m_data.sessionStartInOrder.size()
+                             ? m_data.sessionStartInOrder[i]
+                             : m_data.sessions[i].startedAt.toSecsSinceEpoch();
+        if (s >= start && s < endExclusive)
+            r.sessions.append(m_data.sessions[i]);
+    }
+    for (const Task &task : m_data.tasks) {
+        if (!task.completedAt)
+            continue;
+        const qint64 c = task.completedAt->toSecsSinceEpoch();
+        if (c >= start && c < endExclusive)
+            r.tasks.append(task);
+    }
+    return r;
+}
+
+HistoryModel::DetailRequest HistoryModel::dayDetailRequest(QDate day) const {
+    DetailRequest r;
+    r.title = texts()->formatLongDate(day);
+    for (const PomodoroSession &s : m_data.sessions)
+        if (s.startedAt.date() == day)
+            r.sessions.append(s);
+    for (const Task &task : m_data.tasks)
+        if (task.completedAt && task.completedAt->date() == day)
+            r.tasks.append(task);
+    return r;
+}
+
+void HistoryModel::showRangeDetail() {
+    detach(openDetail(rangeDetailRequest()), "detail");
+}
+
+void HistoryModel::showDayDetail(QDate day) {
+    if (!day.isValid())
+        day = Clock::now().date();
+    detach(openDetail(dayDetailRequest(day)), "detail");
+}
+
+QCoro::Task<void> HistoryModel::openDetail(DetailRequest request) {
+    if (!m_hasServices)
+        co_return;
+    QPointer<HistoryModel> self(this);
+    HistoryDetailLinks links = co_await loadDetailLinks(m_services.repos, request.sessions, request.tasks);
+    if (!self)
+        co_return;
+    auto *sheet = new HistoryDetailModel(this);
+    sheet->setContent(request.title, std::move(request.sessions), std::move(request.tasks),
+                      std::move(links.attributedBySession), std::move(links.parentsById));
+    emit detailSheetReady(sheet);
+}
+
+// --- Edits ---------------------------------------------------------------------------------------
+
+QCoro::Task<void> HistoryModel::deleteSessionIds(QStringList ids) {
+    QPointer<HistoryModel> self(this);
+    const HistoryRepositories repos = m_services.repos;
+    const QPointer<TimerEngine> timer = m_services.timer;
+    if (!repos.sessions)
+        throw HistoryStoreGone();
+    co_await repos.sessions->deleteMany(ids);
+    if (timer)
+        co_await timer->syncCompletedCountFromDb();
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> HistoryModel::deleteTaskIds(QStringList ids) {
+    QPointer<HistoryModel> self(this);
+    const HistoryRepositories repos = m_services.repos;
+    if (!repos.tasks)
+        throw HistoryStoreGone();
+    co_await repos.tasks->deleteManyInOneBatch(ids);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> HistoryModel::uncompleteTaskIds(QStringList ids) {
+    QPointer<HistoryModel> self(this);
+    const HistoryRepositories repos = m_services.repos;
+    if (!repos.tasks)
+        throw HistoryStoreGone();
+    co_await repos.tasks->uncompleteMany(ids);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<void> HistoryModel::uncompleteTask(QString id) {
+    QPointer<HistoryModel> self(this);
+    const HistoryRepositories repos = m_services.repos;
+    if (!repos.tasks)
+        throw HistoryStoreGone();
+    co_await repos.tasks->uncomplete(id);
+    if (self)
+        co_await self->load();
+}
+
+QCoro::Task<QString> HistoryModel::saveNote(QString sessionId, QString text) {
+    QPointer<HistoryModel> self(this);
+    const HistoryRepositories repos = m_services.repos;
+    if (!repos.sessions)
+        throw HistoryStoreGone();
+    const QString trimmed = text.trimmed();
+    // An empty note stays an empty text, never none.
+    co_await repos.sessions->updateNote(sessionId, trimmed);
+    if (self)
+        self->startLoad();
+    co_return trimmed;
+}

@@ -1,0 +1,495 @@
+// The history tab's state over a real store: loading, modes, locks, superseded loads, the detail
+// openers and the edits of the detail sheet.
+
+#include "core/clock.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/session_attribution_repository.h"
+#include "data/repositories/task_repository.h"
+#include "data/store_fixture.h"
+#include "features/history/history_detail_model.h"
+#include "features/history/history_model.h"
+#include "features/timer/timer_engine.h"
+#include "features/timer/timer_state.h"
+#include "support/fake_auth.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace history;
+using storetest::local;
+
+namespace {
+
+Task taskRow(const QString &id, const QString &title, const QString &tags = {},
+             std::optional<QString> parent = std::nullopt,
+             std::optional<QDateTime> completedAt = std::nullopt, bool deleted = false) {
+    Task t;
+    t.id = id;
+    t.title = title;
+    t.tags = tags.isEmpty() ? std::nullopt : std::optional<QString>(tags);
+    t.parentId = std::move(parent);
+    t.isCompleted = completedAt.has_value();
+    t.completedAt = completedAt;
+    t.createdAt = local(2025, 1, 2, 8);
+    t.updatedAt = t.createdAt;
+    if (deleted)
+        t.deletedAt = local(2025, 3, 1);
+    return t;
+}
+
+PomodoroSession sessionRow(const QString &id, const QDateTime &start,
+                           std::optional<QString> task = std::nullopt) {
+    PomodoroSession s;
+    s.id = id;
+    s.taskId = std::move(task);
+    s.type = QStringLiteral("work");
+    s.status = QStringLiteral("completed");
+    s.startedAt = start;
+    s.endedAt = start.addSecs(1500);
+    s.durationMinutes = 25;
+    s.createdAt = start;
+    s.updatedAt = start;
+    return s;
+}
+
+struct Rig {
+    TempHome home;
+    FakeAuth auth;
+    std::unique_ptr<AppContainer> c;
+    Strings strings{QStringLiteral("en")};
+    HistoryModel model;
+
+    Rig() {
+        AppContainer::Options o;
+        o.databasePath = home.databasePath();
+        o.authService = &auth;
+        c = std::make_unique<AppContainer>(std::move(o));
+    }
+    void start(bool demo = false) {
+        HistoryModel::Services s = HistoryModel::servicesOf(c.get(), &strings);
+        s.demoMode = demo;
+        model.setServices(s);
+        settle();
+    }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!model.loading(), 5000); }
+    void put(const Task &t) { await(c->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
+    void put(const PomodoroSession &s) { await(c->pomodoroRepoProvider()->applyFromRemote(s.toCompanion())); }
+    void link(const QString &session, const QString &task) {
+        SessionAttributionsCompanion a;
+        a.sessionId = session;
+        a.taskId = task;
+        a.createdAt = local(2025, 3, 1);
+        a.updatedAt = local(2025, 3, 1);
+        await(c->sessionAttributionRepoProvider()->applyFromRemote(a));
+    }
+    Task stored(const QString &id) { return *await(c->taskRepoProvider()->getById(id)); }
+};
+
+} // namespace
+
+class TstHistoryModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { storetest::pinTimeZone("Europe/Berlin"); }
+    void init() { Clock::setFixed(local(2025, 3, 19, 14, 30)); }
+    void cleanup() { Clock::reset(); }
+
+    void loadFindsLinkedTasksAndParents();
+    void initialModeAndModeChanges();
+    void customModeWaitsForARange();
+    void supersededLoadIsDropped();
+    void bucketTapLocksAndReloadKeepsTheLock();
+    void viewValues();
+    void detailOpenersChooseRecordsAndTitles();
+    void detailLinksOfTheSheet();
+    void deletingSessionsRecountsTheTimer();
+    void bulkTaskActionsAreOneBatch();
+    void sheetSelectionAndSegments();
+    void notesAreTrimmed();
+};
+
+void TstHistoryModel::loadFindsLinkedTasksAndParents() {
+    Rig rig;
+    // A tomato of a task deleted later (its parent deleted too), one counted through its own task
+    // id, one with neither; two subtasks completed today whose parent was completed earlier.
+    rig.put(taskRow("parent-gone", "Old parent", "work", std::nullopt, local(2025, 1, 1), true));
+    rig.put(taskRow("gone", "Gone child", {}, QStringLiteral("parent-gone"), std::nullopt, true));
+    rig.put(taskRow("own", "Own task", "home"));
+    rig.put(taskRow("p", "Parent", "study", std::nullopt, local(2024, 12, 1)));
+    rig.put(taskRow("s1", "Sub 1", {}, QStringLiteral("p"), local(2025, 3, 19, 9)));
+    rig.put(taskRow("s2", "Sub 2", {}, QStringLiteral("p"), local(2025, 3, 19, 10)));
+    rig.put(sessionRow("a", local(2025, 3, 19, 8), QStringLiteral("own")));
+    rig.link("a", "gone");
+    rig.put(sessionRow("b", local(2025, 3, 19, 9), QStringLiteral("own")));
+    rig.put(sessionRow("c", local(2025, 3, 19, 10)));
+    rig.start();
+
+    const HistoryData &d = rig.model.data();
+    QCOMPARE(d.sessions.size(), 3);
+    QCOMPARE(d.sessions.first().id, QStringLiteral("c"));
+    QCOMPARE(d.tasks.size(), 2);
+    QCOMPARE(d.attributedTaskIds.value("a"), QStringList{"gone"});
+    QVERIFY(!d.attributedTaskIds.contains("b"));
+    for (const char *id : {"gone", "parent-gone", "own", "p", "s1", "s2"})
+        QVERIFY2(d.tasksById.contains(QString::fromLatin1(id)), id);
+    // The deleted task still counts under its deleted parent's tags; c counts nowhere.
+    QCOMPARE(rig.model.stats().tagBars, (QList<TagBar>{{"home", 1}, {"work", 1}}));
+}
+
+void TstHistoryModel::initialModeAndModeChanges() {
+    {
+        Rig demo;
+        demo.start(true);
+        QCOMPARE(demo.model.rangeMode(), RangeMode::Week);
+        QCOMPARE(demo.model.mode(), 1);
+    }
+    Rig rig;
+    rig.start();
+    QCOMPARE(rig.model.rangeMode(), RangeMode::Day);
+    QSignalSpy loads(&rig.model, &HistoryModel::loaded);
+    rig.model.selectMode(0);
+    QVERIFY(!rig.model.loading());
+    QCOMPARE(loads.count(), 0);
+
+    rig.model.tapBucket(1);
+    QVERIFY(rig.model.lockedBucketStart());
+    rig.model.selectMode(2);
+    QVERIFY(rig.model.loading());
+    QCOMPARE(rig.model.lockedBucketStart(), std::nullopt);
+    rig.settle();
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(rig.model.stats().buckets.size(), 12);
+}
+
+void TstHistoryModel::customModeWaitsForARange() {
+    Rig rig;
+    rig.put(sessionRow("jan", local(2025, 1, 10, 9)));
+    rig.start();
+    QSignalSpy loads(&rig.model, &HistoryModel::loaded);
+    rig.model.selectMode(5);
+    QCOMPARE(rig.model.rangeMode(), RangeMode::Custom);
+    QVERIFY(!rig.model.hasCustomRange());
+    QCOMPARE(loads.count(), 0);
+
+    rig.model.pickCustomRange(0, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    rig.settle();
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(rig.model.stats().buckets.size(), 31);
+    QCOMPARE(rig.model.stats().buckets[9].tomatoes, 1);
+    QCOMPARE(rig.model.labelStride(), 7);
+    QCOMPARE(rig.model.customRangeText(), u"1/1/2025 \u2192 1/31/2025"_qs);
+
+    // "Pick" brings the grain picker back without reading; entering custom again clears it too.
+    rig.model.repickCustomRange();
+    QVERIFY(!rig.model.hasCustomRange());
+    QCOMPARE(loads.count(), 1);
+    rig.model.pickCustomRange(1, QDate(2024, 11, 1), QDate(2025, 2, 1));
+    rig.settle();
+    rig.model.selectMode(3);
+    rig.settle();
+    rig.model.selectMode(5);
+    QVERIFY(!rig.model.hasCustomRange());
+}
+
+void TstHistoryModel::supersededLoadIsDropped() {
+    Rig rig;
+    rig.start();
+    QSignalSpy loads(&rig.model, &HistoryModel::loaded);
+    rig.model.selectMode(1);
+    rig.model.selectMode(2);
+    rig.model.selectMode(3);
+    rig.settle();
+    QTest::qWait(100);
+    // Only the last mode's result is shown.
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(rig.model.rangeMode(), RangeMode::Year);
+    QCOMPARE(rig.model.stats().buckets.size(), 2);
+}
+
+void TstHistoryModel::bucketTapLocksAndReloadKeepsTheLock() {
+    Rig rig;
+    rig.put(taskRow("A", "A", "deep"));
+    rig.put(sessionRow("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
+    rig.start();
+    QVERIFY(rig.model.stats().tagBars.isEmpty());
+    rig.model.tapBucket(0);
+    QCOMPARE(rig.model.lockedBucketIndex(), 0);
+    QCOMPARE(rig.model.stats().tagBars, (QList<TagBar>{{"deep", 1}}));
+    QCOMPARE(rig.model.rangeSuffix(), QStringLiteral("3/17"));
+    await(rig.model.load());
+    QCOMPARE(rig.model.lockedBucketIndex(), 0);
+    rig.model.tapBucket(0);
+    QCOMPARE(rig.model.lockedBucketIndex(), -1);
+    rig.model.tapBucket(99);
+    QCOMPARE(rig.model.lockedBucketIndex(), -1);
+}
+
+void TstHistoryModel::viewValues() {
+    Rig rig;
+    rig.put(taskRow("done", "Report", "work", std::nullopt, local(2025, 3, 19, 11)));
+    rig.put(sessionRow("t", local(2025, 3, 19, 9), QStringLiteral("done")));
+    rig.start();
+    QCOMPARE(rig.model.todayTitle(), QStringLiteral("Today  Wed"));
+    QCOMPARE(rig.model.todaySummary(), QStringLiteral("Today: 1 tomato, 1 todo"));
+    QCOMPARE(rig.model.weekTitle(), u"Week (3/17 – 3/23)"_qs);
+    QVERIFY(rig.model.showWeekChart());
+    QCOMPARE(rig.model.topPotatoes().size(), 1);
+    const QVariantMap row = rig.model.topPotatoes().first().toMap();
+    QCOMPARE(row.value("statusText").toString(), u"✓ Done  ·  Added 1/2 08:00  ·  Completed 3/19 11:00"_qs);
+
+    rig.strings.setLocaleName(QStringLiteral("zh"));
+    QCOMPARE(rig.model.todaySummary(), u"今日收获 1 个番茄，1 个土豆"_qs);
+    QCOMPARE(rig.model.topPotatoes().first().toMap().value("statusText").toString(),
+             u"✓ 已完成  ·  添加 1/2 08:00  ·  完成 3/19 11:00"_qs);
+
+    // All time: the totals, no buckets.
+    rig.model.selectMode(4);
+    rig.settle();
+    QCOMPARE(rig.model.allTimeTomatoes(), 1);
+    QCOMPARE(rig.model.allTimeTodos(), 1);
+    QVERIFY(rig.model.chartBuckets().isEmpty());
+    QVERIFY(rig.model.hasRecords());
+
+    // Thirteen or more positions scroll; the month mode's twelve do not.
+    rig.model.selectMode(2);
+    rig.settle();
+    QVERIFY(!rig.model.chartScrollable());
+    rig.model.selectMode(5);
+    rig.model.pickCustomRange(1, QDate(2024, 1, 1), QDate(2025, 1, 1));
+    rig.settle();
+    QVERIFY(rig.model.chartScrollable());
+}
+
+void TstHistoryModel::detailOpenersChooseRecordsAndTitles() {
+    Rig rig;
+    rig.put(sessionRow("last-second", local(2025, 3, 19, 23, 59, 59)));
+    rig.put(sessionRow("tue", local(2025, 3, 18, 9)));
+    rig.put(sessionRow("mon", local(2025, 3, 17, 0)));
+    rig.put(taskRow("done", "Done", {}, std::nullopt, local(2025, 3, 18, 10)));
+    rig.start();
+
+    // Day mode, unlocked: today's window widened by one second.
+    HistoryModel::DetailRequest r = rig.model.rangeDetailRequest();
+    QCOMPARE(r.title, QStringLiteral("Details · 3/19/2025"));
+    QCOMPARE(r.sessions.size(), 1);
+    QCOMPARE(r.sessions.first().id, QStringLiteral("last-second"));
+
+    // A locked day bucket: its records, titled by its date.
+    rig.model.tapBucket(1);
+    r = rig.model.rangeDetailRequest();
+    QCOMPARE(r.title, QStringLiteral("Details · 3/18/2025"));
+    QCOMPARE(r.sessions.size(), 1);
+    QCOMPARE(r.tasks.size(), 1);
+
+    // Week mode: the week's name from Monday to Sunday, the records up to today.
+    rig.model.selectMode(1);
+    rig.settle();
+    r = rig.model.rangeDetailRequest();
+    QCOMPARE(r.title, u"Details · Week (3/17 – 3/23)"_qs);
+    QCOMPARE(r.sessions.size(), 3);
+    rig.model.tapBucket(2);
+    QCOMPARE(rig.model.rangeDetailRequest().title, u"Details · 3/10\u22123/16"_qs);
+    QVERIFY(rig.model.rangeDetailRequest().sessions.isEmpty());
+
+    // A day: its records, titled with the date alone.
+    r = rig.model.dayDetailRequest(QDate(2025, 3, 18));
+    QCOMPARE(r.title, QStringLiteral("3/18/2025"));
+    QCOMPARE(r.sessions.size(), 1);
+    QCOMPARE(r.tasks.size(), 1);
+
+    rig.strings.setLocaleName(QStringLiteral("zh"));
+    rig.model.selectMode(2);
+    rig.settle();
+    QCOMPARE(rig.model.rangeDetailRequest().title, u"详情 · 2025年3月"_qs);
+    rig.model.tapBucket(2);
+    QCOMPARE(rig.model.rangeDetailRequest().title, u"详情 · 3月"_qs);
+    rig.model.selectMode(5);
+    rig.model.pickCustomRange(1, QDate(2024, 11, 1), QDate(2025, 2, 1));
+    rig.settle();
+    QCOMPARE(rig.model.rangeDetailRequest().title, u"详情 · 2024/11 → 2025/2"_qs);
+    rig.model.selectMode(3);
+    rig.settle();
+    QCOMPARE(rig.model.rangeDetailRequest().title, u"详情 · 2025年"_qs);
+}
+
+void TstHistoryModel::detailLinksOfTheSheet() {
+    Rig rig;
+    rig.put(taskRow("A", "A", "x"));
+    rig.put(taskRow("deleted", "Deleted", {}, std::nullopt, std::nullopt, true));
+    rig.put(taskRow("sub", "Sub", {}, QStringLiteral("P"), local(2025, 3, 19, 9)));
+    rig.put(taskRow("orphan", "Orphan", {}, QStringLiteral("missing"), local(2025, 3, 19, 9)));
+    rig.put(taskRow("P", "Parent", "work"));
+    rig.put(sessionRow("linked", local(2025, 3, 19, 8), QStringLiteral("deleted")));
+    rig.link("linked", "A");
+    rig.link("linked", "nowhere");
+    rig.put(sessionRow("own", local(2025, 3, 19, 9), QStringLiteral("deleted")));
+    rig.put(sessionRow("lost", local(2025, 3, 19, 10), QStringLiteral("nowhere")));
+    rig.put(sessionRow("none", local(2025, 3, 19, 11)));
+    rig.start();
+
+    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
+    rig.model.showRangeDetail();
+    QTRY_COMPARE(ready.count(), 1);
+    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->sessionCount(), 4);
+    QCOMPARE(sheet->taskCount(), 2);
+    // Found links only, in link order; the own task id when there is no link, deleted or not.
+    const QVariantMap linked = sheet->sessionDetail("linked");
+    QVERIFY(linked.value("hasTasks").toBool());
+    QVERIFY(linked.value("tasks").toString().contains("A"));
+    QVERIFY(sheet->sessionDetail("own").value("tasks").toString().contains("Deleted"));
+    QVERIFY(!sheet->sessionDetail("lost").value("hasTasks").toBool());
+    QCOMPARE(sheet->sessionDetail("none").value("tasks").toString(), QStringLiteral("No attributed todo"));
+    // The subtask's parent is known, the orphan's not.
+    sheet->setShowSessions(false);
+    QString subtitles;
+    for (const QVariant &row : sheet->rows())
+        subtitles += row.toMap().value("subtitle").toString() + "|";
+    QVERIFY(subtitles.contains("Parent"));
+    QVERIFY(subtitles.contains(u"09:00  \u21b3|"_qs));
+}
+
+void TstHistoryModel::deletingSessionsRecountsTheTimer() {
+    Rig rig;
+    Task counted = taskRow("A", "A");
+    counted.completedPomodoros = 2;
+    rig.put(counted);
+    rig.put(sessionRow("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    rig.put(sessionRow("two", local(2025, 3, 19, 9), QStringLiteral("A")));
+    rig.start();
+    TimerEngine *timer = rig.c->timerProvider();
+    await(timer->settled());
+    await(timer->syncCompletedCountFromDb());
+    QCOMPARE(timer->state().completedWorkCount, 2);
+
+    await(rig.model.deleteSessionIds({"one"}));
+    QCOMPARE(timer->state().completedWorkCount, 1);
+    QCOMPARE(rig.model.data().sessions.size(), 1);
+    // The task keeps its completed-tomato number.
+    QCOMPARE(rig.stored("A").completedPomodoros, 2);
+}
+
+void TstHistoryModel::bulkTaskActionsAreOneBatch() {
+    Rig rig;
+    rig.put(taskRow("P", "Parent", "work", std::nullopt, local(2025, 3, 19, 9)));
+    rig.put(taskRow("child", "Child", {}, QStringLiteral("P")));
+    rig.put(taskRow("x", "X", {}, std::nullopt, local(2025, 3, 19, 10)));
+    rig.put(taskRow("y", "Y", {}, std::nullopt, local(2025, 3, 19, 11)));
+    rig.start();
+    QSignalSpy writes(rig.c->taskRepoProvider(), &TaskRepository::writes);
+
+    // Deleting a parent deletes its subtasks, selected or not; one write event.
+    await(rig.model.deleteTaskIds({"P"}));
+    settleEvents();
+    QCOMPARE(writes.count(), 1);
+    QVERIFY(rig.stored("P").deletedAt);
+    QVERIFY(rig.stored("child").deletedAt);
+    QCOMPARE(rig.model.data().tasks.size(), 2);
+
+    writes.clear();
+    await(rig.model.uncompleteTaskIds({"x", "y"}));
+    settleEvents();
+    QCOMPARE(writes.count(), 1);
+    QVERIFY(!rig.stored("x").isCompleted);
+    QCOMPARE(rig.stored("y").completedAt, std::nullopt);
+    QVERIFY(rig.model.data().tasks.isEmpty());
+
+    // A failure midway changes nothing: the second update hits a closed store.
+    rig.put(taskRow("z", "Z", {}, std::nullopt, local(2025, 3, 19, 12)));
+    await(rig.c->dbProvider()->customSelect(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tasks WHEN NEW.id = 'refused' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    rig.put(taskRow("refused", "R", {}, std::nullopt, local(2025, 3, 19, 12)));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             await(rig.c->taskRepoProvider()->uncompleteMany({"z", "refused"})));
+    QVERIFY(rig.stored("z").isCompleted);
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             await(rig.c->taskRepoProvider()->deleteManyInOneBatch({"z", "refused"})));
+    QCOMPARE(rig.stored("z").deletedAt, std::nullopt);
+}
+
+void TstHistoryModel::sheetSelectionAndSegments() {
+    Rig rig;
+    for (int i = 0; i < 3; ++i)
+        rig.put(taskRow(QString("t%1").arg(i), QString("T%1").arg(i), {}, std::nullopt,
+                        local(2025, 3, 19, 9 + i)));
+    rig.put(sessionRow("s", local(2025, 3, 19, 8)));
+    rig.start();
+    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
+    rig.model.showDayDetail(QDate(2025, 3, 19));
+    QTRY_COMPARE(ready.count(), 1);
+    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    QCOMPARE(sheet->title(), QStringLiteral("3/19/2025"));
+
+    // A tomato selected, todos segment and back: still selected; "Done" clears both.
+    sheet->enterSelection();
+    sheet->toggle("s");
+    sheet->setShowSessions(false);
+    QCOMPARE(sheet->selectedCount(), 0);
+    sheet->toggleSelectAll();
+    QCOMPARE(sheet->selectedCount(), 3);
+    QVERIFY(sheet->allSelected());
+    QCOMPARE(sheet->deleteConfirmMessage(), QStringLiteral("Delete 3 selected todos?"));
+    sheet->toggle("t0");
+    QCOMPARE(sheet->uncompleteConfirmMessage(), QStringLiteral("Mark 2 todos as not done?"));
+    sheet->setShowSessions(true);
+    QVERIFY(sheet->isSelected("s"));
+    QCOMPARE(sheet->deleteConfirmMessage(), QStringLiteral("Delete 1 selected pomodoro record(s)?"));
+    sheet->setShowSessions(false);
+
+    // Marking two of three not done: the segment shows 1, the selection is gone, selection mode
+    // ends only when the shown selection is empty.
+    await(sheet->uncompleteSelectedTask());
+    QCOMPARE(sheet->taskCount(), 1);
+    QCOMPARE(sheet->selectedTaskCount(), 0);
+    QVERIFY(!sheet->selecting());
+    QCOMPARE(sheet->sessionCount(), 1);
+
+    // One todo's check circle reopens it.
+    await(sheet->uncompleteOneTask("t0"));
+    QCOMPARE(sheet->taskCount(), 0);
+    sheet->enterSelection();
+    QCOMPARE(sheet->visibleCount(), 0);
+    QVERIFY(!sheet->allSelected());
+    sheet->exitSelection();
+    QVERIFY(sheet->selectedSessionIds().isEmpty());
+
+    // Deleting the selected tomato asks the sheet to close.
+    QSignalSpy close(sheet, &HistoryDetailModel::closeRequested);
+    sheet->setShowSessions(true);
+    sheet->enterSelection();
+    sheet->toggle("s");
+    await(sheet->deleteSelectedTask());
+    QCOMPARE(close.count(), 1);
+    QVERIFY(rig.model.data().sessions.isEmpty());
+}
+
+void TstHistoryModel::notesAreTrimmed() {
+    Rig rig;
+    rig.put(sessionRow("s", local(2025, 3, 19, 8)));
+    rig.start();
+    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
+    rig.model.showRangeDetail();
+    QTRY_COMPARE(ready.count(), 1);
+    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QStringLiteral("25-min pomodoro"));
+    QCOMPARE(sheet->noteOf("s"), QString());
+
+    QCOMPARE(await(sheet->saveNoteTask("s", "  line one\nline two  \n")),
+             QStringLiteral("line one\nline two"));
+    QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("line one\nline two"));
+    // Only blanks: stored as an empty note, not none; the row's title is empty, the dialog says so.
+    QCOMPARE(await(sheet->saveNoteTask("s", "   ")), QString());
+    const std::optional<PomodoroSession> stored = await(rig.c->pomodoroRepoProvider()->getById("s"));
+    QCOMPARE(stored->note, std::optional<QString>(QString()));
+    QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
+    QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("No note"));
+    QCOMPARE(sheet->rows().at(0).toMap().value("label").toString(), QStringLiteral("March 2025"));
+}
+
+QTEST_MAIN(TstHistoryModel)
+#include "tst_history_model.moc"

@@ -1,0 +1,416 @@
+// The history tab driven offscreen through its object names, over a real store.
+
+#include "core/clock.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/task_repository.h"
+#include "data/store_fixture.h"
+#include "features/history/history_detail_model.h"
+#include "features/history/history_model.h"
+#include "features/history/line_chart_canvas.h"
+#include "support/find_named.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using storetest::local;
+
+namespace {
+
+// Signs a user in and out on request.
+class SwitchableAuth : public AuthService {
+public:
+    std::optional<AuthUser> user;
+    AuthStateSnapshot current() const override { return AuthStateSnapshot{true, user}; }
+    void set(std::optional<QString> id) {
+        user = id ? std::optional<AuthUser>(AuthUser{*id, std::nullopt}) : std::nullopt;
+        emit stateChanged(current());
+    }
+};
+
+struct Screen {
+    TempHome home;
+    SwitchableAuth auth;
+    std::unique_ptr<AppContainer> c;
+    Strings strings;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+
+    explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {
+        AppContainer::Options o;
+        o.databasePath = home.databasePath();
+        o.authService = &auth;
+        c = std::make_unique<AppContainer>(std::move(o));
+    }
+    void show() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, c.get());
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 360; height: 640 }",
+                          QUrl());
+        QObject *made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        root = qobject_cast<QQuickItem *>(made);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(360, 640);
+        root->setParentItem(window->contentItem());
+        window->show();
+        QTRY_VERIFY(!model()->loading());
+    }
+    ~Screen() {
+        delete root;
+        window.reset();
+    }
+    HistoryModel *model() const { return root->property("model").value<HistoryModel *>(); }
+    template <typename T = QQuickItem> T *find(const QString &name) const {
+        return qobject_cast<T *>(findNamed(window->contentItem(), name));
+    }
+    bool shown(const QString &name) const {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    void click(const QString &name) {
+        QTRY_VERIFY(find(name));
+        click(find(name));
+    }
+    void click(QQuickItem *item) {
+        QVERIFY(item);
+        window->grabWindow();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QString text(const QString &name) const {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    void put(const Task &t) { await(c->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
+    void put(const PomodoroSession &s) { await(c->pomodoroRepoProvider()->applyFromRemote(s.toCompanion())); }
+};
+
+PomodoroSession sessionAt(const QString &id, const QDateTime &start,
+                          std::optional<QString> task = std::nullopt) {
+    PomodoroSession s;
+    s.id = id;
+    s.taskId = std::move(task);
+    s.type = QStringLiteral("work");
+    s.status = QStringLiteral("completed");
+    s.startedAt = start;
+    s.endedAt = start.addSecs(1500);
+    s.durationMinutes = 25;
+    s.createdAt = start;
+    s.updatedAt = start;
+    return s;
+}
+
+Task taskNamed(const QString &id, const QString &title, const QString &tags,
+               std::optional<QDateTime> completed = {}) {
+    Task t;
+    t.id = id;
+    t.title = title;
+    t.tags = tags.isEmpty() ? std::nullopt : std::optional<QString>(tags);
+    t.isCompleted = completed.has_value();
+    t.completedAt = completed;
+    t.createdAt = local(2025, 3, 1, 9);
+    t.updatedAt = t.createdAt;
+    return t;
+}
+
+} // namespace
+
+class TstHistoryScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        storetest::pinTimeZone("Europe/Berlin");
+        Theme::installApplicationFont();
+    }
+    void init() { Clock::setFixed(local(2025, 3, 19, 14, 30)); }
+    void cleanup() { Clock::reset(); }
+
+    void emptyDayMode();
+    void dayModeWithRecords();
+    void modeSelectorAndCustomPicker();
+    void topTabsFollowTheSignIn();
+    void chartGeometryAndReadout();
+    void scrollingChartKeepsTheAxis();
+    void detailSheetSegmentsAndBulkDelete();
+    void sessionDialogEditsTheNote();
+    void monthHeadersPinAndStack();
+    void sheetDragsBetweenItsHeights();
+};
+
+void TstHistoryScreen::emptyDayMode() {
+    Screen s;
+    s.show();
+    QVERIFY(!s.shown("topTabs"));
+    QVERIFY(s.shown("todayView"));
+    QCOMPARE(s.text("todaySummary"), QStringLiteral("Today: 0 tomatoes, 0 todos"));
+    QVERIFY(!s.shown("weekChart"));
+    QVERIFY(!s.shown("tagTitle"));
+    QVERIFY(s.shown("noRanking"));
+    QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Day) (3/19)"));
+    QVERIFY(s.shown("viewDetailButton"));
+}
+
+void TstHistoryScreen::dayModeWithRecords() {
+    Screen s(QStringLiteral("zh"));
+    s.put(taskNamed("A", "写报告", "work", local(2025, 3, 18, 12)));
+    s.put(sessionAt("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
+    s.put(sessionAt("tue", local(2025, 3, 18, 9), QStringLiteral("A")));
+    s.show();
+    QVERIFY(s.shown("weekChart"));
+    QCOMPARE(s.text("weekTitle"), u"周（3/17 - 3/23）"_qs);
+    QCOMPARE(s.text("todaySummary"), u"今日收获 0 个番茄，0 个土豆"_qs);
+    // Locking Tuesday counts that day in the tag bars and the ranking; the header stays today's.
+    s.model()->tapBucket(1);
+    QTRY_VERIFY(s.shown("tagTitle"));
+    QCOMPARE(s.text("tagTitle"), u"日标签分布 (3/18)"_qs);
+    QVERIFY(s.find("rankTile0"));
+    QVERIFY(s.find("tagBar0"));
+    QCOMPARE(s.text("todaySummary"), u"今日收获 0 个番茄，0 个土豆"_qs);
+}
+
+void TstHistoryScreen::modeSelectorAndCustomPicker() {
+    Screen s;
+    s.show();
+    s.click(QStringLiteral("modeTab1"));
+    QTRY_COMPARE(s.model()->mode(), 1);
+    QTRY_VERIFY(s.shown("periodStats"));
+    QVERIFY(s.shown("noRecords"));
+
+    // The last tab lies beyond the bar's visible part on a narrow window.
+    s.model()->selectMode(5);
+    QTRY_COMPARE(s.find("modeSelector")->property("currentIndex").toInt(), 5);
+    QTRY_VERIFY(s.shown("customGrainPicker"));
+    QVERIFY(!s.shown("customRangeBar"));
+    s.click(QStringLiteral("grainCard2"));
+    QVERIFY(s.find<QObject>("yearMonthRangeDialog"));
+    QTRY_VERIFY(s.find<QObject>("yearMonthRangeDialog")->property("opened").toBool());
+    s.click(QStringLiteral("yearMonthConfirm"));
+    QTRY_VERIFY(s.shown("customRangeBar"));
+    QCOMPARE(s.text("customRangeText"), u"2023 \u2192 2025"_qs);
+    QTRY_COMPARE(s.model()->stats().buckets.size(), 3);
+    s.click(QStringLiteral("customRangeRepick"));
+    QTRY_VERIFY(s.shown("customGrainPicker"));
+}
+
+void TstHistoryScreen::topTabsFollowTheSignIn() {
+    Screen s;
+    s.show();
+    QVERIFY(!s.shown("topTabs"));
+    s.auth.set(QStringLiteral("user-1"));
+    QTRY_VERIFY(s.shown("topTabs"));
+    s.click(QStringLiteral("topTab1"));
+    QTRY_COMPARE(s.model()->topTab(), 1);
+    QVERIFY(s.find("leaderboardLoader")->property("active").toBool());
+    QVERIFY(!s.shown("modeSelector"));
+    // Signing out returns to the warehouse; signing in again starts there.
+    s.auth.set(std::nullopt);
+    QTRY_VERIFY(!s.shown("topTabs"));
+    QCOMPARE(s.model()->topTab(), 0);
+    QVERIFY(s.shown("modeSelector"));
+    s.auth.set(QStringLiteral("user-1"));
+    QTRY_VERIFY(s.shown("topTabs"));
+    QCOMPARE(s.model()->topTab(), 0);
+}
+
+void TstHistoryScreen::chartGeometryAndReadout() {
+    Screen s;
+    for (int i = 0; i < 5; ++i)
+        s.put(sessionAt(QString("w%1").arg(i), local(2025, 3, 10 + i % 2, 9 + i)));
+    s.put(sessionAt("now", local(2025, 3, 19, 9)));
+    s.show();
+    s.model()->selectMode(1);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_VERIFY(s.find("chartCanvas"));
+    auto *canvas = s.find<LineChartCanvas>("chartCanvas");
+    QVERIFY(canvas);
+    QCOMPARE(canvas->maxY(), 5);
+    QCOMPARE(canvas->yInterval(), 1);
+    s.window->grabWindow();
+
+    // Hovering a point names it with its count and daily average; leaving clears it.
+    const QPointF p = canvas->mapToScene(canvas->pointAt(2));
+    QTest::mouseMove(s.window.get(), p.toPoint());
+    QTRY_COMPARE(canvas->hitIndex(), 2);
+    QTRY_COMPARE(s.text("chartReadoutText").remove(QRegularExpression("<[^>]*>")),
+                 u"3/10 \u2212 3/16  ·  🍅  5  ·  日均🍅  0.7"_qs);
+
+    // A click locks the bucket; a second click on it unlocks.
+    QSignalSpy taps(canvas, &LineChartCanvas::bucketTapped);
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, p.toPoint());
+    QTRY_COMPARE(s.model()->lockedBucketIndex(), 2);
+    QCOMPARE(canvas->highlightedIndex(), 2);
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, p.toPoint());
+    QTRY_COMPARE(s.model()->lockedBucketIndex(), -1);
+    QCOMPARE(taps.count(), 2);
+    // Away from every point: no hit.
+    QVERIFY(canvas->indexNear(canvas->pointAt(2).x() + 11) < 0);
+}
+
+void TstHistoryScreen::scrollingChartKeepsTheAxis() {
+    Screen s;
+    s.put(sessionAt("old", local(2024, 2, 10, 9)));
+    s.show();
+    s.model()->selectMode(5);
+    // Twenty months: a scrolling chart, 56 per position plus the leading 28.
+    s.model()->pickCustomRange(1, QDate(2023, 8, 1), QDate(2025, 3, 1));
+    QTRY_VERIFY(!s.model()->loading());
+    QVERIFY(s.model()->chartScrollable());
+    QTRY_VERIFY(s.find("chartScrollArea"));
+    QCOMPARE(s.find("chartScrollArea")->property("contentWidth").toReal(), 20 * 56 + 28.0);
+    QCOMPARE(LineChartCanvas::scrollingWidth(20), 20 * 56 + 28.0);
+    QVERIFY(s.shown("chartPinnedAxis"));
+    QVERIFY(s.shown("scrollHint"));
+    // Scrolled to its end, the hint goes; back, it returns.
+    auto *area = s.find("chartScrollArea");
+    area->setProperty("contentX", area->property("contentWidth").toReal() - area->width());
+    QTRY_VERIFY(!s.shown("scrollHint"));
+    area->setProperty("contentX", 0);
+    QTRY_VERIFY(s.shown("scrollHint"));
+}
+
+namespace {
+// The opened sheet, none when it did not open in time.
+QObject *openSheet(Screen &s) {
+    s.model()->showRangeDetail();
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QObject *sheet = findNamed(s.window->contentItem(), QStringLiteral("historyDetailSheet"));
+        if (sheet && sheet->property("opened").toBool())
+            return sheet;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+} // namespace
+
+void TstHistoryScreen::detailSheetSegmentsAndBulkDelete() {
+    Screen s;
+    s.put(taskNamed("A", "Write", "work", local(2025, 3, 19, 11)));
+    s.put(sessionAt("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    s.put(sessionAt("two", local(2025, 3, 19, 9)));
+    s.show();
+    QObject *sheet = openSheet(s);
+    QVERIFY(sheet);
+    QCOMPARE(s.text("sheetTitle"), QStringLiteral("Details · 3/19/2025"));
+    QCOMPARE(qobject_cast<QQuickItem *>(findNamed(s.find("segment0"), "segmentLabel"))
+                 ->property("text")
+                 .toString(),
+             QStringLiteral("Tomatoes (2)"));
+    QCOMPARE(qobject_cast<QQuickItem *>(findNamed(s.find("segment1"), "segmentLabel"))
+                 ->property("text")
+                 .toString(),
+             QStringLiteral("Todos (1)"));
+
+    s.click(QStringLiteral("selectButton"));
+    QTRY_VERIFY(s.shown("selectAllRow"));
+    QCOMPARE(s.text("selectionCounter"), QStringLiteral("0 / 2"));
+    QVERIFY(!s.shown("bulkActions"));
+    s.click(QStringLiteral("sessionRow_one"));
+    QTRY_COMPARE(s.text("selectionCounter"), QStringLiteral("1 / 2"));
+    QTRY_VERIFY(s.shown("bulkActions"));
+    QVERIFY(!s.shown("uncompleteSelectedButton"));
+    QCOMPARE(s.text("deleteSelectedButton"), QStringLiteral("🗑  Delete 1 selected"));
+
+    // Cancelling the alert keeps everything.
+    s.click(QStringLiteral("deleteSelectedButton"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "confirmDialog")->property("opened").toBool());
+    QCOMPARE(s.text("confirmMessage"), QStringLiteral("Delete 1 selected pomodoro record(s)?"));
+    QCOMPARE(s.text("confirmAction"), QStringLiteral("Delete"));
+    s.click(QStringLiteral("confirmCancel"));
+    QTRY_VERIFY(!findNamed(s.window->contentItem(), "confirmDialog")->property("visible").toBool());
+    QCOMPARE(s.text("selectionCounter"), QStringLiteral("1 / 2"));
+    QCOMPARE(s.model()->data().sessions.size(), 2);
+
+    // Confirmed: the tomato is deleted, the tab reloads and the sheet closes.
+    s.click(QStringLiteral("deleteSelectedButton"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "confirmDialog")->property("opened").toBool());
+    s.click(QStringLiteral("confirmAction"));
+    QTRY_COMPARE(s.model()->data().sessions.size(), 1);
+    QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
+}
+
+void TstHistoryScreen::sessionDialogEditsTheNote() {
+    Screen s(QStringLiteral("zh"));
+    s.put(sessionAt("one", local(2025, 3, 19, 8)));
+    s.show();
+    QVERIFY(openSheet(s));
+    s.click(QStringLiteral("sessionRow_one"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "sessionDetailDialog")->property("opened").toBool());
+    QCOMPARE(s.text("detail_time"), u"2025/3/19 08:00 \u2013 08:25"_qs);
+    QCOMPARE(s.text("detail_duration"), u"25 分钟"_qs);
+    QCOMPARE(s.text("detail_type"), u"专注"_qs);
+    QCOMPARE(s.text("detail_status"), u"已完成"_qs);
+    QCOMPARE(s.text("detail_tasks"), u"无归属土豆"_qs);
+    QCOMPARE(s.text("detail_note"), u"无备注"_qs);
+
+    s.click(QStringLiteral("editNote"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "noteEditor")->property("opened").toBool());
+    s.find("noteField")->setProperty("text", QStringLiteral("  focused on the outline  "));
+    s.click(QStringLiteral("saveNote"));
+    QTRY_COMPARE(s.text("detail_note"), QStringLiteral("focused on the outline"));
+    QTRY_VERIFY(!findNamed(s.window->contentItem(), "noteEditor")->property("visible").toBool());
+    QTRY_COMPARE(qobject_cast<QQuickItem *>(findNamed(s.find("sessionRow_one"), "sessionTitle"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("focused on the outline"));
+    const std::optional<PomodoroSession> stored = await(s.c->pomodoroRepoProvider()->getById("one"));
+    QCOMPARE(stored->note, std::optional<QString>(QStringLiteral("focused on the outline")));
+}
+
+void TstHistoryScreen::monthHeadersPinAndStack() {
+    Screen s;
+    // Thirty tomatoes in each of three months of the custom range.
+    for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 30; ++i)
+            s.put(sessionAt(QString("m%1-%2").arg(m).arg(i), local(2025, 1 + m, 1 + i % 28, 8 + i % 10)));
+    s.show();
+    s.model()->selectMode(5);
+    s.model()->pickCustomRange(1, QDate(2025, 1, 1), QDate(2025, 3, 1));
+    QTRY_VERIFY(!s.model()->loading());
+    QVERIFY(openSheet(s));
+    auto *list = s.find("recordList");
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("pinnedCount").toInt(), 1);
+    QVERIFY(s.find("pinnedHeader0"));
+    // Scrolled past March into February, both headers stand one under the other.
+    // February's header is the 32nd entry (March's header and its thirty rows come first).
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 31), Q_ARG(int, 0));
+    list->setProperty("contentY", list->property("contentY").toReal() + 5);
+    QTRY_COMPARE(list->property("pinnedCount").toInt(), 2);
+    QVERIFY(s.find("pinnedHeader1"));
+    QTRY_COMPARE(s.find("pinnedHeader1")->y(), 32.0);
+    list->setProperty("contentY", 0);
+    QTRY_COMPARE(list->property("pinnedCount").toInt(), 1);
+}
+
+void TstHistoryScreen::sheetDragsBetweenItsHeights() {
+    Screen s;
+    s.show();
+    QObject *sheet = openSheet(s);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->property("fraction").toReal(), 0.6);
+    QMetaObject::invokeMethod(sheet, "dragBy", Q_ARG(QVariant, -1000.0));
+    QCOMPARE(sheet->property("fraction").toReal(), 0.9);
+    QMetaObject::invokeMethod(sheet, "release");
+    QVERIFY(sheet->property("opened").toBool());
+    QMetaObject::invokeMethod(sheet, "dragBy", Q_ARG(QVariant, 2000.0));
+    QCOMPARE(sheet->property("fraction").toReal(), 0.25);
+    QMetaObject::invokeMethod(sheet, "release");
+    QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
+}
+
+QTEST_MAIN(TstHistoryScreen)
+#include "tst_history_screen.moc"
