@@ -11,6 +11,7 @@ Window {
 
     property MainShellController controller: null
     property TimerViewModel timer: null
+    property AttributionSheetDriver attribution: null
     property bool started: false
     // The view the screenshot mode pictures.
     readonly property Item shellView: shellBoundary
@@ -39,6 +40,7 @@ Window {
                 MainShell {
                     controller: root.controller
                     timer: root.timer
+                    attribution: root.attribution
                 }
             }
         }

@@ -37,8 +37,19 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
     return path;
 }
 
+QString ScreenshotMode::sheetFromEnvironment() {
+    return qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed();
+}
+
 qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
+}
+
+std::optional<QString> ScreenshotMode::themeFromEnvironment() {
+    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
+    if (theme == QLatin1String("light") || theme == QLatin1String("dark"))
+        return theme;
+    return std::nullopt;
 }
 
 qreal ScreenshotMode::parsePixelRatio(const QString &text) {

@@ -43,7 +43,12 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
+    // ("attribution"); empty when not set.
+    static QString sheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
+    static std::optional<QString> themeFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
 
