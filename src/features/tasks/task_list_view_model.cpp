@@ -96,9 +96,11 @@ void TaskListViewModel::setContainer(AppContainer *c) {
 }
 
 void TaskListViewModel::refresh() {
-    if (!m_container)
-        return;
-    const AsyncValue<QList<Task>> &list = m_container->taskListProvider();
+    if (m_container)
+        applyTaskList(m_container->taskListProvider());
+}
+
+void TaskListViewModel::applyTaskList(const AsyncValue<QList<Task>> &list) {
     const QString status = list.hasData()    ? QStringLiteral("data")
                            : list.hasError() ? QStringLiteral("error")
                                              : QStringLiteral("loading");

@@ -55,6 +55,9 @@ public:
 
     // For tests and tools: a container other than the engine's.
     void setContainer(AppContainer *container);
+    // Shows a task list value (what the container's task list holds); the benchmark feeds it
+    // directly.
+    void applyTaskList(const AsyncValue<QList<Task>> &list);
 
     // The list after the task at `from` moved to `to` (counted without the moved task), with the
     // target kept among the tasks of the same pin state (pinned ones first); none when the task

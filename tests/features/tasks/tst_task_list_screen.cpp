@@ -9,6 +9,7 @@
 #include "support/find_named.h"
 #include "support/temp_home.h"
 
+#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -60,10 +61,30 @@ struct Screen {
             settleEvents();
         }
     }
+    // Stores a task and waits until the tab lists it.
     Task add(const QString &title, TaskCreateOptions options = {}) {
         Task t = await(repo()->create(title, options));
+        waitFor([this, &t] { return listed(t.id); });
         settle();
         return t;
+    }
+    bool listed(const QString &id) const {
+        const TaskGroups &g = vm()->groups();
+        for (const QList<Task> *part : {&g.current, &g.future})
+            for (const Task &x : *part)
+                if (x.id == id)
+                    return true;
+        for (const QList<Task> &children : g.childrenByParent)
+            for (const Task &x : children)
+                if (x.id == id)
+                    return true;
+        return false;
+    }
+    template <typename F> static void waitFor(F condition) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QTest::qWait(10);
     }
     template <typename T = QQuickItem> T *find(const QString &name, QObject *under = nullptr) const {
         return qobject_cast<T *>(findNamed(under ? under : view.rootObject(), name));
@@ -131,7 +152,7 @@ void TestTaskListScreen::addBarAddsOnceOnDoubleEnter() {
     QTest::keyClick(&s.view, Qt::Key_Return);
     QCOMPARE(field->property("text").toString(), QString());
     s.settle();
-    QCOMPARE(s.currentTitles(), QStringList{"fix the door"});
+    QTRY_COMPARE(s.currentTitles(), QStringList{"fix the door"});
     QCOMPARE(s.vm()->groups().current.at(0).tags, std::optional<QString>("home"));
     QTRY_VERIFY(s.row(s.vm()->groups().current.at(0)));
     QCOMPARE(s.find("currentHeaderLabel")->property("text").toString(), QStringLiteral("Current (1)"));
@@ -145,7 +166,7 @@ void TestTaskListScreen::blankTitleAddsNothing() {
     QTest::keyClick(&s.view, Qt::Key_Return);
     s.settle();
     QCOMPARE(field->property("text").toString(), QStringLiteral("   "));
-    QVERIFY(s.vm()->groups().current.isEmpty());
+    QTRY_VERIFY(s.vm()->groups().current.isEmpty());
     QVERIFY(!s.find("currentHeaderLabel"));
 }
 
@@ -154,22 +175,22 @@ void TestTaskListScreen::tickPinAndMenuDelete() {
     const Task c = s.add("C");
     const Task b = s.add("B");
     const Task a = s.add("A");
-    QCOMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
 
     s.click(s.in(b, "checkCircle"));
-    QCOMPARE(s.currentTitles(), (QStringList{"A", "C"}));
-    QVERIFY(s.stored(b.id)->isCompleted);
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "C"}));
+    QTRY_VERIFY(s.stored(b.id)->isCompleted);
 
     s.click(s.in(c, "pinButton"));
-    QCOMPARE(s.currentTitles(), (QStringList{"C", "A"}));
-    QVERIFY(s.stored(c.id)->isPinned);
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"C", "A"}));
+    QTRY_VERIFY(s.stored(c.id)->isPinned);
 
     s.click(s.in(a, "menuButton"));
     QQuickItem *del = s.find("menuDelete", s.row(a));
     QTRY_VERIFY(del && del->isVisible());
     s.click(del);
-    QCOMPARE(s.currentTitles(), QStringList{"C"});
-    QVERIFY(s.stored(a.id)->deletedAt);
+    QTRY_COMPARE(s.currentTitles(), QStringList{"C"});
+    QTRY_VERIFY(s.stored(a.id)->deletedAt);
 }
 
 void TestTaskListScreen::completionAsksForOpenSubtasks() {
@@ -181,8 +202,8 @@ void TestTaskListScreen::completionAsksForOpenSubtasks() {
     s.add("s2", sub);
     const Task s3 = s.add("s3", sub);
     await(s.repo()->complete(s3.id));
-    s.settle();
-    QCOMPARE(s.in(parent, "subtaskCountText")->property("text").toString(), QStringLiteral("1/3 sub-todos"));
+    QTRY_COMPARE(s.in(parent, "subtaskCountText")->property("text").toString(),
+                 QStringLiteral("1/3 sub-todos"));
 
     s.click(s.in(parent, "checkCircle"));
     QObject *dialog = s.find<QObject>("completeSubtasksDialog");
@@ -191,15 +212,15 @@ void TestTaskListScreen::completionAsksForOpenSubtasks() {
              QStringLiteral("This todo has 2 unfinished sub-todos. Mark them complete too?"));
     s.click(s.find("notYetButton"));
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(!s.stored(parent.id)->isCompleted);
-    QVERIFY(!s.stored(s1.id)->isCompleted);
+    QTRY_VERIFY(!s.stored(parent.id)->isCompleted);
+    QTRY_VERIFY(!s.stored(s1.id)->isCompleted);
 
     s.click(s.in(parent, "checkCircle"));
     QTRY_VERIFY(dialog->property("opened").toBool());
     s.click(s.find("completeAllButton"));
-    QVERIFY(s.stored(parent.id)->isCompleted);
-    QVERIFY(s.stored(s1.id)->isCompleted);
-    QVERIFY(s.vm()->groups().current.isEmpty());
+    QTRY_VERIFY(s.stored(parent.id)->isCompleted);
+    QTRY_VERIFY(s.stored(s1.id)->isCompleted);
+    QTRY_VERIFY(s.vm()->groups().current.isEmpty());
 }
 
 void TestTaskListScreen::expandShowsSubtasks() {
@@ -210,17 +231,17 @@ void TestTaskListScreen::expandShowsSubtasks() {
     const Task child = s.add("child", sub);
     QVERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
     s.click(s.in(parent, "chevronButton"));
+    QTRY_VERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
     QQuickItem *childRow = s.find(QStringLiteral("subtaskRow_") + child.id);
-    QVERIFY(childRow);
     // A subtask row has no tags, no count, no chevron and no "add sub-todo".
     QVERIFY(!s.find("chevronButton", childRow)->isVisible());
     QVERIFY(!s.find("subtaskCount", childRow)->isVisible());
     s.click(s.find("checkCircle", childRow));
-    QVERIFY(s.stored(child.id)->isCompleted);
+    QTRY_VERIFY(s.stored(child.id)->isCompleted);
     // A completed subtask stays listed.
     QVERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
     s.click(s.in(parent, "subtaskCount"));
-    QVERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
+    QTRY_VERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
 }
 
 void TestTaskListScreen::dragReordersTheCurrentGroup() {
@@ -228,7 +249,7 @@ void TestTaskListScreen::dragReordersTheCurrentGroup() {
     s.add("C");
     s.add("B");
     const Task a = s.add("A");
-    QCOMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
     QQuickItem *list = s.find("taskList");
     QQuickItem *rowA = s.row(a);
     // Hovering shows the handle; a press on it lifts the row at once.
@@ -244,7 +265,7 @@ void TestTaskListScreen::dragReordersTheCurrentGroup() {
     QTest::mouseRelease(&s.view, Qt::LeftButton, {}, start + QPoint(0, int(2.3 * step)));
     QTRY_COMPARE(s.currentTitles(), (QStringList{"B", "C", "A"}));
     QTRY_COMPARE(list->property("dragRow").toInt(), -1);
-    QCOMPARE(s.stored(a.id)->sortOrder, 2000);
+    QTRY_COMPARE(s.stored(a.id)->sortOrder, 2000);
 }
 
 void TestTaskListScreen::futureParentHandleStartsNothing() {

@@ -6,6 +6,7 @@
 #include "support/fake_auth.h"
 #include "support/temp_home.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,10 +51,30 @@ struct Rig {
             settleEvents();
         }
     }
+    // Stores a task and waits until the groups hold it.
     Task add(const QString &title, TaskCreateOptions options = {}) {
         Task t = await(repo()->create(title, options));
+        waitFor([this, &t] { return listed(t.id); });
         settle();
         return t;
+    }
+    bool listed(const QString &id) const {
+        const TaskGroups &g = vm.groups();
+        for (const QList<Task> *part : {&g.current, &g.future})
+            for (const Task &x : *part)
+                if (x.id == id)
+                    return true;
+        for (const QList<Task> &children : g.childrenByParent)
+            for (const Task &x : children)
+                if (x.id == id)
+                    return true;
+        return false;
+    }
+    template <typename F> static void waitFor(F condition) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QTest::qWait(10);
     }
     QStringList currentTitles() const {
         QStringList out;
@@ -130,8 +151,7 @@ void TestTaskListViewModel::reorderStoresTheNewOrder() {
     const Task a = rig.add("A");
     QCOMPARE(rig.currentTitles(), (QStringList{"A", "B", "C"}));
     QVERIFY(rig.vm.reorderCurrent(0, 2));
-    rig.settle();
-    QCOMPARE(rig.currentTitles(), (QStringList{"B", "C", "A"}));
+    QTRY_COMPARE(rig.currentTitles(), (QStringList{"B", "C", "A"}));
     QCOMPARE(rig.sortOrder(b.id), 0);
     QCOMPARE(rig.sortOrder(c.id), 1000);
     QCOMPARE(rig.sortOrder(a.id), 2000);
@@ -160,9 +180,10 @@ void TestTaskListViewModel::groupsAndHeaders() {
     const Task done = rig.add("done");
     await(rig.repo()->complete(done.id));
     await(rig.repo()->complete(s1.id));
+    QTRY_COMPARE(rig.vm.openSubtaskCount(parent.id), 1);
     rig.settle();
 
-    QCOMPARE(rig.rowKeys(), (QStringList{"header:current", "late", "parent", "header:future", "later"}));
+    QTRY_COMPARE(rig.rowKeys(), (QStringList{"header:current", "late", "parent", "header:future", "later"}));
     QCOMPARE(rig.vm.groups().overdueIds, QSet<QString>{rig.vm.groups().current.at(0).id});
     // Completed subtasks stay listed under their parent.
     QCOMPARE(rig.vm.groups().childrenByParent.value(parent.id).size(), 2);
@@ -186,8 +207,7 @@ void TestTaskListViewModel::addTrimsAndCutsHashtags() {
     rig.settle();
     QCOMPARE(rig.vm.rows()->count(), 0);
     rig.vm.addTask(QStringLiteral("  #Work buy milk "));
-    rig.settle();
-    QCOMPARE(rig.vm.groups().current.size(), 1);
+    QTRY_COMPARE(rig.vm.groups().current.size(), 1);
     const Task t = rig.vm.groups().current.at(0);
     QCOMPARE(t.title, QStringLiteral("buy milk"));
     QCOMPARE(t.tags, std::optional<QString>(QStringLiteral("work")));
@@ -209,8 +229,8 @@ void TestTaskListViewModel::updatesAreIncremental() {
 
     // A tick removes one row and updates the header's count.
     await(rig.repo()->complete(added.at(3).id));
+    QTRY_COMPARE(removed.count(), 1);
     rig.settle();
-    QCOMPARE(removed.count(), 1);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(changed.count(), 1);
@@ -219,8 +239,7 @@ void TestTaskListViewModel::updatesAreIncremental() {
     // A pin moves one row to the top (and renumbers nothing else).
     changed.clear();
     await(rig.repo()->togglePin(added.at(0).id, true));
-    rig.settle();
-    QCOMPARE(moved.count(), 1);
+    QTRY_COMPARE(moved.count(), 1);
     QCOMPARE(rig.rowKeys().at(1), QStringLiteral("t0"));
 
     // A new task is one insert.
@@ -243,19 +262,20 @@ void TestTaskListViewModel::expandedFollowsTheRow() {
 
     // Kept through a refresh and a move...
     await(rig.repo()->togglePin(parent.id, true));
-    rig.settle();
+    QTRY_VERIFY(rig.vm.groups().current.at(0).isPinned);
     QVERIFY(rows->isExpanded(parent.id));
     rig.add("child 2", sub);
-    QCOMPARE(children->count(), 2);
+    QTRY_COMPARE(children->count(), 2);
     // ...and forgotten when the row leaves the list (into the other group and back).
     TasksCompanion toFuture;
     toFuture.deadline = std::optional<QDateTime>(Clock::now().addDays(5));
     await(rig.repo()->update(parent.id, toFuture));
-    rig.settle();
+    QTRY_COMPARE(rig.vm.groups().future.size(), 1);
+    QVERIFY(!rows->isExpanded(parent.id));
     TasksCompanion back;
     back.deadline = std::optional<QDateTime>();
     await(rig.repo()->update(parent.id, back));
-    rig.settle();
+    QTRY_VERIFY(rig.vm.groups().future.isEmpty());
     QVERIFY(!rows->isExpanded(parent.id));
 }
 
@@ -273,8 +293,7 @@ void TestTaskListViewModel::futureGroupFoldsAndItsParentsDoNotDrag() {
     QCOMPARE(rows->data(rows->index(1), TaskRowModel::DraggableRole).toBool(), false);
     // Its subtasks still reorder within it.
     QVERIFY(rig.vm.reorderSubtasks(parent.id, 0, 1));
-    rig.settle();
-    QCOMPARE(idsOf(rig.vm.groups().childrenByParent.value(parent.id)), (QStringList{s2.id, s1.id}));
+    QTRY_COMPARE(idsOf(rig.vm.groups().childrenByParent.value(parent.id)), (QStringList{s2.id, s1.id}));
 
     rows->setExpanded(parent.id, true);
     rig.vm.setFutureExpanded(false);
