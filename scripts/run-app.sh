@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 qlm_install_missing "${QLM_BUILD_PACKAGES[@]}" "${QLM_RUNTIME_PACKAGES[@]}"
 builddir="${QLM_BUILD_DIR:-build}-app"
-cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$builddir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QLM_CMAKE_ARGS:-}
 cmake --build "$builddir" --target quillmere -j"$(nproc)"
 exec "./$builddir/src/quillmere" "$@"

@@ -25,6 +25,7 @@
 #include "data/repositories/task_repository.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
+#include "data/sync/backend_client.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
@@ -306,7 +307,13 @@ QCoro::Task<void> startUp(Run *run) {
     // opens no editor), later ones as they arrive.
     TaskRepository *tasks = container->taskRepoProvider();
     run->links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
-    run->links.setSignInHandler([] { return supabaseService().initialized(); }, {});
+    run->links.setSignInHandler([] { return supabaseService().initialized(); },
+                                [](QString link) -> QCoro::Task<void> {
+                                    BackendClient *client = supabaseService().client();
+                                    if (!client)
+                                        throw std::runtime_error("the backend client is not set up");
+                                    co_await client->getSessionFromUrl(link);
+                                });
     QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
     TaskEditor *editor = run->editor.get();

@@ -11,6 +11,9 @@
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
+#include "core/supabase_service.h"
+#include "data/sync/backend_client.h"
+#include "data/sync/supabase_sync_service.h"
 #include "data/sync/sync_service.h"
 #include "features/timer/pomodoro_counts.h"
 #include "features/timer/timer_engine.h"
@@ -318,6 +321,12 @@ SyncService *AppContainer::syncServiceProvider() {
     if (!m_sync) {
         if (m_options.syncServiceFactory)
             m_sync = m_options.syncServiceFactory(*this);
+        BackendClient *client = supabaseService().client();
+        if (!m_sync && supabaseService().initialized() && client) {
+            m_sync = std::make_unique<SupabaseSyncService>(
+                client, taskRepoProvider(), pomodoroRepoProvider(), sessionAttributionRepoProvider(),
+                settingsRepoProvider(), profileRepoProvider(), [this] { raisePomodoroRemoteWritesTick(); });
+        }
         if (!m_sync)
             m_sync = std::make_unique<NoopSyncService>();
     }

@@ -41,9 +41,8 @@ struct AppContainerOptions {
     QString databasePath;
     // None: a new AuthService owned by the container.
     AuthService *authService = nullptr;
-    // The sync service to use. None: the do-nothing service, which is what a run without a
-    // configured backend uses; the backend's sync service is plugged in here, built over
-    // the container's five repositories and raisePomodoroRemoteWritesTick as its callback.
+    // The sync service to use. None: the backend's sync service over the container's five
+    // repositories when the backend client is set up, otherwise the do-nothing service.
     std::function<std::unique_ptr<SyncService>(AppContainer &)> syncServiceFactory;
     // None: the process-wide bell player, tray icon and reminder service.
     AudioService *audio = nullptr;

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "data/sync/backend_types.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
-// The signed-in backend user as the app sees it.
-struct AuthUser {
-    QString id;
-    std::optional<QString> email;
-    bool operator==(const AuthUser &) const = default;
-};
-
 class BackendClient;
+struct BackendConfig;
 
 // The process-wide holder of the backend client. Without both build-time values the app runs
 // local-only: no client exists and `initialized` stays false.
@@ -21,13 +18,18 @@ class SupabaseService : public QObject {
     Q_OBJECT
 public:
     static SupabaseService &instance();
+    ~SupabaseService() override;
 
     bool initialized() const { return m_initialized; }
-    BackendClient *client() const { return m_client; }
+    BackendClient *client() const { return m_client.get(); }
     // The user of the client's current session; none without a client.
     std::optional<AuthUser> currentUser() const;
 
+    // Sets the client up from the build-time values (keyring-kept session), or logs the skip.
     QCoro::Task<void> init();
+    // Sets the client up over the given configuration (the stand-in backend, a tool); at most
+    // once per process, like init().
+    QCoro::Task<void> initWith(BackendConfig config);
     // Times one small query against the backend and logs the result; never fails.
     QCoro::Task<void> prewarm();
 
@@ -39,9 +41,9 @@ signals:
     void authStateChanged(const std::optional<AuthUser> &user);
 
 private:
-    SupabaseService() = default;
+    SupabaseService();
     bool m_initialized = false;
-    BackendClient *m_client = nullptr;
+    std::unique_ptr<BackendClient> m_client;
 };
 
 SupabaseService &supabaseService();

@@ -37,6 +37,7 @@ public:
     void startRealtime(const QString &userId) override { realtime << userId; }
     void stopRealtime() override { ++stops; }
     QCoro::Task<ProfilePushOutcome> pushProfile() override { co_return ProfilePushOutcome::skipped; }
+    QCoro::Task<void> pullProfile() override { co_return; }
     int runs = 0;
     int stops = 0;
     QStringList realtime;

@@ -41,6 +41,7 @@ public:
     void startRealtime(const QString &) override {}
     void stopRealtime() override {}
     QCoro::Task<ProfilePushOutcome> pushProfile() override { co_return ProfilePushOutcome::skipped; }
+    QCoro::Task<void> pullProfile() override { co_return; }
 };
 
 // Signs a user in and out on request.

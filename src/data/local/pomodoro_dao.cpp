@@ -27,6 +27,28 @@ QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes) const {
     return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
 }
 
+QCoro::Task<bool> PomodoroDao::upsertIfUnchanged(PomodoroSessionsCompanion changes,
+                                                PomodoroSession expected) const {
+    return transaction([changes, expected](SqlExecutor &ex) {
+        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {expected.id});
+        if (!rows.isEmpty()) {
+            PomodoroSession a = rows.first();
+            PomodoroSession b = expected;
+            a.syncedAt = b.syncedAt = std::nullopt;
+            if (a != b)
+                return false;
+        }
+        ex.upsert(table(), changes);
+        return true;
+    });
+}
+
+QCoro::Task<int> PomodoroDao::markPending(QString id) const {
+    PomodoroSessionsCompanion c;
+    c.syncedAt = std::optional<QDateTime>();
+    return run([id, c](SqlExecutor &ex) { return ex.update(table(), c, QStringLiteral("id = ?"), {id}); });
+}
+
 QCoro::Task<int> PomodoroDao::updateEntry(QString id, PomodoroSessionsCompanion changes) const {
     return run([id, changes](SqlExecutor &ex) {
         return ex.update(table(), changes, QStringLiteral("id = ?"), {id});

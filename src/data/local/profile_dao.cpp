@@ -35,3 +35,21 @@ QCoro::Task<int> ProfileDao::partialUpdate(QString userId, ProfilesCompanion cha
         return ex.update(table(), changes, QStringLiteral("user_id = ?"), {userId});
     });
 }
+
+QCoro::Task<bool> ProfileDao::markSyncedIfUnchanged(QString userId, QDateTime syncedAt, Profile expected) const {
+    return transaction([userId, syncedAt, expected](SqlExecutor &ex) {
+        const auto rows =
+            ex.selectRows(table(), QStringLiteral("SELECT * FROM profiles WHERE user_id = ?"), {userId});
+        if (rows.isEmpty())
+            return false;
+        Profile a = rows.first();
+        Profile b = expected;
+        a.syncedAt = b.syncedAt = std::nullopt;
+        if (a != b)
+            return false;
+        ProfilesCompanion c;
+        c.syncedAt = std::optional<QDateTime>(syncedAt);
+        ex.update(table(), c, QStringLiteral("user_id = ?"), {userId});
+        return true;
+    });
+}

@@ -22,4 +22,8 @@ public:
     QCoro::Task<void> upsert(ProfilesCompanion changes) const;
     // Exactly the present columns; no stamps. Returns the number of rows changed.
     QCoro::Task<int> partialUpdate(QString userId, ProfilesCompanion changes) const;
+    // `synced_at` = the time, only while the row still equals `expected` (its sync stamp
+    // aside): a change made while the push was under way stays pending. Returns whether it was
+    // marked.
+    QCoro::Task<bool> markSyncedIfUnchanged(QString userId, QDateTime syncedAt, Profile expected) const;
 };

@@ -84,3 +84,28 @@ QCoro::Task<QList<SessionAttribution>> SessionAttributionDao::getPendingSync() c
         return ex.selectRows(table(), kSelect + QStringLiteral("synced_at IS NULL"));
     });
 }
+
+QCoro::Task<bool> SessionAttributionDao::upsertIfUnchanged(SessionAttributionsCompanion changes,
+                                                          SessionAttribution expected) const {
+    return transaction([changes, expected](SqlExecutor &ex) {
+        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("session_id = ? AND task_id = ?"),
+                                        {expected.sessionId, expected.taskId});
+        if (!rows.isEmpty()) {
+            SessionAttribution a = rows.first();
+            SessionAttribution b = expected;
+            a.syncedAt = b.syncedAt = std::nullopt;
+            if (a != b)
+                return false;
+        }
+        ex.upsert(table(), changes);
+        return true;
+    });
+}
+
+QCoro::Task<int> SessionAttributionDao::markPending(QString sessionId, QString taskId) const {
+    SessionAttributionsCompanion c;
+    c.syncedAt = std::optional<QDateTime>();
+    return run([sessionId, taskId, c](SqlExecutor &ex) {
+        return ex.update(table(), c, QStringLiteral("session_id = ? AND task_id = ?"), {sessionId, taskId});
+    });
+}

@@ -23,6 +23,11 @@ public:
     QCoro::Task<int> countLiveForTask(QString taskId) const;
     // Insert, or update the existing pair with every present column; no stamps.
     QCoro::Task<void> upsert(SessionAttributionsCompanion changes) const;
+    // upsert, but only while the stored link still equals `expected` (its sync stamp aside).
+    // Returns whether it was stored.
+    QCoro::Task<bool> upsertIfUnchanged(SessionAttributionsCompanion changes, SessionAttribution expected) const;
+    // `synced_at` to none and nothing else: a local link that must be pushed again.
+    QCoro::Task<int> markPending(QString sessionId, QString taskId) const;
     // `deleted_at` and `updated_at` to now, pending upload, also when already deleted.
     QCoro::Task<int> softDelete(QString sessionId, QString taskId) const;
     QCoro::Task<QList<SessionAttribution>> getPendingSync() const;

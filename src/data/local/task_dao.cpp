@@ -202,6 +202,29 @@ QCoro::Task<void> TaskDao::upsert(TasksCompanion changes) const {
     return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
 }
 
+QCoro::Task<bool> TaskDao::upsertIfUnchanged(TasksCompanion changes, Task expected) const {
+    return transaction([changes, expected](SqlExecutor &ex) {
+        const std::optional<Task> current =
+            firstOrNone(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {expected.id}));
+        if (current) {
+            Task a = *current;
+            Task b = expected;
+            a.lastRemindedAt = b.lastRemindedAt = std::nullopt;
+            a.syncedAt = b.syncedAt = std::nullopt;
+            if (a != b)
+                return false;
+        }
+        ex.upsert(table(), changes);
+        return true;
+    });
+}
+
+QCoro::Task<int> TaskDao::markPending(QString id) const {
+    TasksCompanion c;
+    c.syncedAt = std::optional<QDateTime>();
+    return run([id, c](SqlExecutor &ex) { return ex.update(table(), c, QStringLiteral("id = ?"), {id}); });
+}
+
 QCoro::Task<void> TaskDao::upsertMany(QList<TasksCompanion> rows) const {
     if (rows.isEmpty())
         return ready();

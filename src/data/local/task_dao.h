@@ -55,6 +55,12 @@ public:
     QCoro::Task<int> partialUpdate(QString id, TasksCompanion changes) const;
     // Insert, or update the existing row with every present column; no stamps.
     QCoro::Task<void> upsert(TasksCompanion changes) const;
+    // upsert, but only while the stored row still equals `expected` (its reminder mark and sync
+    // stamp aside): the backend's copy of a pushed row must not undo a change made while the
+    // push was under way. Returns whether it was stored.
+    QCoro::Task<bool> upsertIfUnchanged(TasksCompanion changes, Task expected) const;
+    // `synced_at` to none and nothing else: a local row that must be pushed again.
+    QCoro::Task<int> markPending(QString id) const;
     // One transaction of insert-or-replace: an existing row is replaced whole, so columns
     // absent from a change set take their defaults. An empty list runs no statement.
     QCoro::Task<void> upsertMany(QList<TasksCompanion> rows) const;

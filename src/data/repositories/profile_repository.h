@@ -68,6 +68,11 @@ public:
     QCoro::Task<void> updateAnonymousInLeaderboard(QString userId, bool anonymous) const;
     // Only `synced_at`; `updated_at` is kept.
     QCoro::Task<void> markSynced(QString userId, QDateTime syncedAt) const;
+    // markSynced, only while the row still equals `expected` (the profile that was pushed);
+    // returns whether it was marked.
+    QCoro::Task<bool> markSyncedIfUnchanged(QString userId, QDateTime syncedAt, Profile expected) const {
+        return m_dao.markSyncedIfUnchanged(std::move(userId), std::move(syncedAt), std::move(expected));
+    }
     // Insert, or update the row of the same user id with exactly the change set's values.
     QCoro::Task<void> applyFromRemote(ProfilesCompanion changes) const;
 

@@ -152,6 +152,9 @@ public:
     // The current user's id; none when signed out or without a backend.
     std::optional<QString> currentUserId() const;
 
+    // The data access object, for the sync service's direct writes.
+    const TaskDao &dao() const { return m_dao; }
+
 signals:
     void writes();
 

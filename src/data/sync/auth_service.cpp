@@ -1,5 +1,7 @@
 #include "data/sync/auth_service.h"
 
+#include "data/sync/backend_client.h"
+
 AuthService::AuthService(QObject *parent) : QObject(parent) {
     connect(&SupabaseService::instance(), &SupabaseService::authStateChanged, this,
             [this](const std::optional<AuthUser> &user) { emit stateChanged(AuthStateSnapshot{true, user}); });
@@ -15,7 +17,8 @@ AuthStateSnapshot AuthService::current() const {
 }
 
 QCoro::Task<void> AuthService::signOut() {
-    if (!SupabaseService::instance().client())
+    BackendClient *client = SupabaseService::instance().client();
+    if (!client)
         co_return;
-    co_return;
+    co_await client->signOut();
 }

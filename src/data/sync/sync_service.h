@@ -23,10 +23,17 @@ class SyncService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual QCoro::Task<SyncStatus> syncNow() = 0;
+    // Subscribes to the user's row changes (replacing an earlier subscription); returns at once.
     virtual void startRealtime(const QString &userId) = 0;
-    virtual void stopRealtime() = 0;
+    // Pushes the signed-in user's local profile when it waits for upload.
     virtual QCoro::Task<ProfilePushOutcome> pushProfile() = 0;
+    // Drops the subscription; returns at once.
+    virtual void stopRealtime() = 0;
+    // Brings the backend's profile of the signed-in user in when it is newer. Failures reach
+    // the caller.
+    virtual QCoro::Task<void> pullProfile() = 0;
+    // One run: pull, backfills, profile, push.
+    virtual QCoro::Task<SyncStatus> syncNow() = 0;
     // True for the service that synchronises nothing (no backend configured).
     virtual bool isNoop() const { return false; }
 };
@@ -36,9 +43,10 @@ class NoopSyncService : public SyncService {
     Q_OBJECT
 public:
     using SyncService::SyncService;
-    QCoro::Task<SyncStatus> syncNow() override;
     void startRealtime(const QString &) override {}
-    void stopRealtime() override {}
     QCoro::Task<ProfilePushOutcome> pushProfile() override;
+    void stopRealtime() override {}
+    QCoro::Task<void> pullProfile() override;
+    QCoro::Task<SyncStatus> syncNow() override;
     bool isNoop() const override { return true; }
 };

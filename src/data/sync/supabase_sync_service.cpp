@@ -1,0 +1,501 @@
+#include "data/sync/supabase_sync_service.h"
+
+#include "core/clock.h"
+#include "core/strings.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/profile_repository.h"
+#include "data/repositories/session_attribution_repository.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "data/sync/backend_client.h"
+#include "data/sync/realtime_client.h"
+#include "data/sync/sync_rows.h"
+
+#include <QtDebug>
+
+using namespace syncrows;
+
+namespace {
+
+const QString kTasks = QStringLiteral("tasks");
+const QString kSessions = QStringLiteral("pomodoro_sessions");
+const QString kAttributions = QStringLiteral("session_attributions");
+const QString kProfiles = QStringLiteral("user_profiles");
+
+bool isChinese(const QString &locale) {
+    try {
+        return appStringsFor(locale)->localeName() == QLatin1String("zh");
+    } catch (...) {
+        return false;
+    }
+}
+
+// Rows the signed-in user may push: theirs, and those from before any sign-in. Another
+// account's pending rows wait for that account.
+bool pushable(const std::optional<QString> &owner, const QString &userId) { return !owner || *owner == userId; }
+
+// Local times hold whole seconds; the backend's may carry a fraction that the store drops.
+qint64 secondsOf(const QDateTime &t) { return t.toSecsSinceEpoch(); }
+
+} // namespace
+
+SupabaseSyncService::SupabaseSyncService(BackendClient *client, TaskRepository *tasks, PomodoroRepository *sessions,
+                                         SessionAttributionRepository *attributions, SettingsRepository *settings,
+                                         ProfileRepository *profiles, std::function<void()> onRemoteSessionWrite,
+                                         QObject *parent)
+    : SyncService(parent), m_client(client), m_tasks(tasks), m_sessions(sessions), m_attributions(attributions),
+      m_settings(settings), m_profiles(profiles), m_onRemoteSessionWrite(std::move(onRemoteSessionWrite)) {}
+
+SupabaseSyncService::~SupabaseSyncService() { stopRealtime(); }
+
+QString SupabaseSyncService::errorText(const std::exception_ptr &error) const {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("unknown error");
+    }
+    return m_client ? m_client->maskSecrets(text) : text;
+}
+
+// C++ exceptions carry no stack; the operation's name stands in for it.
+void SupabaseSyncService::logFailure(const QString &prefix, const std::exception_ptr &error,
+                                     const QString &operation) const {
+    qDebug().noquote() << prefix + errorText(error) + QStringLiteral("\n#0 SupabaseSyncService.") + operation;
+}
+
+// --- Status and the run ------------------------------------------------------------------------
+
+QCoro::Task<SyncStatus> SupabaseSyncService::status() {
+    SyncStatus s;
+    s.enabled = true;
+    s.pendingTasks = int((co_await m_tasks->getPendingSync()).size());
+    s.pendingSessions = int((co_await m_sessions->getPendingSync()).size());
+    s.pendingAttributions = int((co_await m_attributions->getPendingSync()).size());
+    co_return s;
+}
+
+QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
+    const AppSettings settings = co_await m_settings->load();
+    const bool zh = isChinese(settings.locale);
+    const std::optional<AuthUser> user = m_client->currentUser();
+    if (!user) {
+        SyncStatus s = co_await status();
+        s.message = zh ? QStringLiteral("请先登录") : QStringLiteral("Please log in first");
+        co_return s;
+    }
+    const QString userId = user->id;
+
+    const PullCounts pulled = co_await pull(userId);
+    co_await backfill(true);
+    co_await backfill(false);
+
+    std::exception_ptr failure;
+    try {
+        co_await pullProfile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("pullProfile failed: "), failure, QStringLiteral("pullProfile"));
+    failure = nullptr;
+    try {
+        co_await pushProfile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("pushProfile threw: "), failure, QStringLiteral("pushProfile"));
+
+    // All three lists are read before the first push.
+    const QList<Task> tasks = co_await m_tasks->getPendingSync();
+    const QList<PomodoroSession> sessions = co_await m_sessions->getPendingSync();
+    const QList<SessionAttribution> links = co_await m_attributions->getPendingSync();
+
+    int pushedTasks = 0;
+    for (const Task &t : tasks) {
+        if (!pushable(t.userId, userId))
+            continue;
+        co_await pushTask(t, userId);
+        ++pushedTasks;
+    }
+    int pushedSessions = 0;
+    for (const PomodoroSession &s : sessions) {
+        if (!pushable(s.userId, userId))
+            continue;
+        co_await pushSession(s, userId);
+        ++pushedSessions;
+    }
+    failure = nullptr;
+    try {
+        for (const SessionAttribution &a : links) {
+            if (pushable(a.userId, userId))
+                co_await pushAttribution(a, userId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("attributions push failed (remote table missing?): "), failure,
+                   QStringLiteral("pushAttributions"));
+
+    const int t = pushedTasks + pulled.tasks;
+    const int s = pushedSessions + pulled.sessions;
+    SyncStatus result;
+    result.enabled = true;
+    if (t + s != 0) {
+        result.message = zh ? QStringLiteral("已同步 %1 个土豆、%2 个番茄").arg(t).arg(s)
+                            : QStringLiteral("Synced %1 todo(s), %2 pomodoro(s)").arg(t).arg(s);
+    } else {
+        result.message = zh ? QStringLiteral("已是最新") : QStringLiteral("Up to date");
+    }
+    co_return result;
+}
+
+QCoro::Task<void> SupabaseSyncService::backfill(bool tags) {
+    const QString key = QLatin1String(tags ? kTagsBackfillKey : kRepeatBackfillKey);
+    std::exception_ptr failure;
+    try {
+        if (co_await m_settings->getString(key) == std::optional<QString>(QStringLiteral("1")))
+            co_return;
+        const int n = tags ? co_await m_tasks->clearSyncedAtWhereTagsPresent()
+                           : co_await m_tasks->clearSyncedAtWhereRepeatPresent();
+        qDebug().noquote() << (tags ? QStringLiteral("tags-backfill: cleared syncedAt on %1 local tasks with tags")
+                                    : QStringLiteral("repeat-backfill: cleared syncedAt on %1 local tasks with repeat config"))
+                                      .arg(n);
+        co_await m_settings->setString(key, QStringLiteral("1"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(tags ? QStringLiteral("tags-backfill failed: ") : QStringLiteral("repeat-backfill failed: "), failure,
+                   tags ? QStringLiteral("tagsBackfill") : QStringLiteral("repeatBackfill"));
+}
+
+// --- Pull ----------------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseSyncService::useCursorsOf(QString userId) {
+    const QString userKey = QLatin1String(kCursorUserKey);
+    if (co_await m_settings->getString(userKey) == std::optional<QString>(userId))
+        co_return;
+    // Cursors of another user (or of unknown origin) would hide this user's older rows.
+    for (const char *key : {kTaskCursorKey, kSessionCursorKey, kAttributionCursorKey})
+        co_await m_settings->setString(QLatin1String(key), QString());
+    co_await m_settings->setString(userKey, userId);
+}
+
+QCoro::Task<std::optional<QDateTime>> SupabaseSyncService::getCursor(QString key) {
+    const std::optional<QString> text = co_await m_settings->getString(key);
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    co_return parseTime(QJsonValue(*text));
+}
+
+QCoro::Task<SupabaseSyncService::PullCounts> SupabaseSyncService::pull(QString userId) {
+    co_await useCursorsOf(userId);
+    PullCounts counts;
+    counts.tasks = co_await pullTable(Table::tasks, userId);
+    counts.sessions = co_await pullTable(Table::sessions, userId);
+    std::exception_ptr failure;
+    try {
+        co_await pullTable(Table::attributions, userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("attributions pull failed (remote table missing?): "), failure,
+                   QStringLiteral("pullAttributions"));
+    co_return counts;
+}
+
+QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
+    const QString name = table == Table::tasks ? kTasks : table == Table::sessions ? kSessions : kAttributions;
+    const QString key = QLatin1String(table == Table::tasks      ? kTaskCursorKey
+                                      : table == Table::sessions ? kSessionCursorKey
+                                                                 : kAttributionCursorKey);
+    const std::optional<QDateTime> cursor = co_await getCursor(key);
+    TableQuery query(name);
+    query.eq(QStringLiteral("user_id"), userId);
+    if (cursor)
+        query.gt(QStringLiteral("updated_at"), formatTime(cursor->addDays(-kLookBackDays)));
+    query.orderBy(QStringLiteral("updated_at"), false, false);
+    const QJsonArray rows = co_await m_client->select(query);
+
+    std::optional<QDateTime> newest;
+    int beyondCursor = 0;
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        const std::optional<QDateTime> time = parseTime(row.value(QStringLiteral("updated_at")));
+        if (time && (!newest || *time > *newest))
+            newest = time;
+        // The run's message counts what is new since the cursor, not what the look-back
+        // brings again.
+        if (!cursor || (time && *time > *cursor))
+            ++beyondCursor;
+        co_await applyRow(table, row);
+    }
+    // Kept as the newest time seen (not moved back by the look-back).
+    if (newest && (!cursor || *newest > *cursor))
+        co_await m_settings->setString(key, formatTime(*newest));
+    co_return beyondCursor;
+}
+
+QCoro::Task<bool> SupabaseSyncService::applyRow(Table table, QJsonObject row) {
+    switch (table) {
+    case Table::tasks:
+        co_return co_await applyRemoteTask(row);
+    case Table::sessions:
+        co_return co_await applyRemoteSession(row);
+    case Table::attributions:
+        co_return co_await applyRemoteAttribution(row);
+    }
+    co_return false;
+}
+
+// --- Apply rule ----------------------------------------------------------------------------------
+
+QCoro::Task<bool> SupabaseSyncService::applyRemoteTask(QJsonObject row) {
+    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
+    if (!remote)
+        co_return false;
+    const QString id = requireText(row, QStringLiteral("id"), "tasks");
+    const std::optional<Task> local = co_await m_tasks->getById(id);
+    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
+        // A synced local row that is newer than the backend's: the backend holds an older
+        // version (two runs crossed), so push the local one again.
+        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
+            co_await m_tasks->dao().markPending(id);
+        co_return false;
+    }
+    co_await m_tasks->applyFromRemote(readTask(row, Clock::nowUtc()));
+    co_return true;
+}
+
+QCoro::Task<bool> SupabaseSyncService::applyRemoteSession(QJsonObject row) {
+    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
+    if (!remote)
+        co_return false;
+    const QString id = requireText(row, QStringLiteral("id"), "pomodoro_sessions");
+    const std::optional<PomodoroSession> local = co_await m_sessions->getById(id);
+    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
+        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
+            co_await m_sessions->dao().markPending(id);
+        co_return false;
+    }
+    const PomodoroSessionsCompanion changes = readSession(row, Clock::nowUtc());
+    co_await m_sessions->applyFromRemote(changes);
+    if (m_onRemoteSessionWrite)
+        m_onRemoteSessionWrite();
+    const std::optional<QString> taskId = changes.taskId.value();
+    if (taskId && !taskId->isEmpty()) {
+        const std::optional<SessionAttribution> link = co_await m_attributions->getBySessionAndTask(id, *taskId);
+        if (!link) {
+            SessionAttributionsCompanion c;
+            c.sessionId = id;
+            c.taskId = *taskId;
+            c.userId = changes.userId.value();
+            c.createdAt = *remote;
+            c.updatedAt = *remote;
+            c.deletedAt = std::optional<QDateTime>();
+            c.syncedAt = std::optional<QDateTime>(Clock::nowUtc());
+            co_await m_attributions->applyFromRemote(c);
+            co_await recount(*taskId);
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SupabaseSyncService::applyRemoteAttribution(QJsonObject row) {
+    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
+    if (!remote)
+        co_return false;
+    const QString sessionId = requireText(row, QStringLiteral("session_id"), "session_attributions");
+    const QString taskId = requireText(row, QStringLiteral("task_id"), "session_attributions");
+    const std::optional<SessionAttribution> local = co_await m_attributions->getBySessionAndTask(sessionId, taskId);
+    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
+        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
+            co_await m_attributions->dao().markPending(sessionId, taskId);
+        co_return false;
+    }
+    co_await m_attributions->applyFromRemote(readAttribution(row, Clock::nowUtc()));
+    co_await recount(taskId);
+    co_return true;
+}
+
+QCoro::Task<void> SupabaseSyncService::recount(QString taskId) {
+    const int live = co_await m_attributions->countLiveForTask(taskId);
+    co_await m_tasks->setCompletedPomodoros(taskId, live);
+}
+
+// --- Push ----------------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseSyncService::pushTask(Task task, QString userId) {
+    const std::optional<QJsonObject> stored = co_await m_client->upsert(kTasks, taskRow(task, userId));
+    // Stored only while the local row is the one that was pushed: an edit made meanwhile stays
+    // pending and goes out with the next run.
+    co_await m_tasks->dao().upsertIfUnchanged(readTask(stored.value_or(QJsonObject()), Clock::nowUtc()), task);
+}
+
+QCoro::Task<void> SupabaseSyncService::pushSession(PomodoroSession session, QString userId) {
+    const std::optional<QJsonObject> stored = co_await m_client->upsert(kSessions, sessionRow(session, userId));
+    co_await m_sessions->dao().upsertIfUnchanged(readSession(stored.value_or(QJsonObject()), Clock::nowUtc()),
+                                                 session);
+}
+
+QCoro::Task<void> SupabaseSyncService::pushAttribution(SessionAttribution link, QString userId) {
+    UpsertOptions options;
+    options.onConflict = QStringLiteral("session_id,task_id");
+    const std::optional<QJsonObject> stored =
+        co_await m_client->upsert(kAttributions, attributionRow(link, userId), options);
+    co_await m_attributions->dao().upsertIfUnchanged(
+        readAttribution(stored.value_or(QJsonObject()), Clock::nowUtc()), link);
+}
+
+// --- Profile -------------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseSyncService::pullProfile() {
+    const std::optional<AuthUser> user = m_client->currentUser();
+    if (!user)
+        co_return;
+    const QString userId = user->id;
+    const std::optional<QJsonObject> row =
+        co_await m_client->selectMaybeSingle(TableQuery(kProfiles).eq(QStringLiteral("user_id"), userId).limitTo(1));
+    if (!row)
+        co_return;
+    const std::optional<QDateTime> remote = parseTime(row->value(QStringLiteral("updated_at")));
+    if (!remote)
+        co_return;
+    const std::optional<Profile> local = co_await m_profiles->find(userId);
+    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote))
+        co_return;
+
+    const QJsonValue nickname = row->value(QStringLiteral("nickname"));
+    if (!nickname.isUndefined() && !nickname.isNull() && !nickname.isString())
+        throw RowFormatError(QStringLiteral("user_profiles row: nickname is not text"));
+    const QJsonValue country = row->value(QStringLiteral("country"));
+    if (!country.isUndefined() && !country.isNull() && !country.isString())
+        throw RowFormatError(QStringLiteral("user_profiles row: country is not text"));
+    const QJsonValue anonymous = row->value(QStringLiteral("anonymous_in_leaderboard"));
+    if (!anonymous.isUndefined() && !anonymous.isNull() && !anonymous.isBool())
+        throw RowFormatError(QStringLiteral("user_profiles row: anonymous_in_leaderboard is not a boolean"));
+    const QJsonValue nicknameTime = row->value(QStringLiteral("nickname_updated_at"));
+
+    ProfilesCompanion c;
+    c.userId = userId;
+    c.nickname = nickname.toString();
+    c.country = country.isString() ? std::optional<QString>(country.toString()) : std::nullopt;
+    c.anonymousInLeaderboard = anonymous.toBool(false);
+    c.nicknameUpdatedAt = parseTime(nicknameTime);
+    c.createdAt = local ? local->createdAt : *remote;
+    c.updatedAt = *remote;
+    c.syncedAt = std::optional<QDateTime>(Clock::nowUtc());
+    co_await m_profiles->applyFromRemote(c);
+}
+
+QCoro::Task<ProfilePushOutcome> SupabaseSyncService::pushProfile() {
+    const std::optional<AuthUser> user = m_client->currentUser();
+    if (!user)
+        co_return ProfilePushOutcome::skipped;
+    const QString userId = user->id;
+    const std::optional<Profile> profile = co_await m_profiles->find(userId);
+    if (!profile)
+        co_return ProfilePushOutcome::skipped;
+    if (profile->syncedAt)
+        co_return ProfilePushOutcome::clean;
+    const QDateTime pushTime = Clock::nowUtc();
+
+    std::exception_ptr failure;
+    bool uploaded = false;
+    try {
+        UpsertOptions options;
+        options.returnRow = false;
+        co_await m_client->upsert(kProfiles, profileRow(*profile, userId), options);
+        uploaded = true;
+        // A change made while the upload was under way stays pending for the next push.
+        co_await m_profiles->markSyncedIfUnchanged(userId, pushTime, *profile);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return ProfilePushOutcome::ok;
+
+    std::optional<BackendError> answered;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackendError &e) {
+        if (!uploaded && e.typeName() == QLatin1String("PostgrestError"))
+            answered = e;
+    } catch (...) {
+    }
+    if (answered && answered->code() == QLatin1String("23505")) {
+        std::exception_ptr pullFailure;
+        try {
+            co_await pullProfile();
+        } catch (...) {
+            pullFailure = std::current_exception();
+        }
+        if (pullFailure)
+            logFailure(QStringLiteral("pushProfile: post-conflict pull failed: "), pullFailure,
+                       QStringLiteral("pushProfile"));
+        qDebug().noquote() << QStringLiteral("pushProfile: nickname taken (23505): ") + profile->nickname;
+        co_return ProfilePushOutcome::takenConflict;
+    }
+    if (answered) {
+        qDebug().noquote() << QStringLiteral("pushProfile ") + answered->typeName() + QLatin1Char(' ') +
+                                  answered->code() + QStringLiteral(": ") + answered->message() +
+                                  QStringLiteral("\n#0 SupabaseSyncService.pushProfile");
+        co_return ProfilePushOutcome::error;
+    }
+    logFailure(QStringLiteral("pushProfile error: "), failure, QStringLiteral("pushProfile"));
+    co_return ProfilePushOutcome::error;
+}
+
+// --- Realtime ------------------------------------------------------------------------------------
+
+void SupabaseSyncService::startRealtime(const QString &userId) {
+    if (m_channel)
+        m_channel->unsubscribe();
+    m_channel = nullptr;
+    RealtimeChannel *channel = m_client->realtime()->channel(QStringLiteral("sync:") + userId);
+    const QList<QPair<Table, QString>> tables{{Table::tasks, kTasks}, {Table::sessions, kSessions},
+                                              {Table::attributions, kAttributions}};
+    for (const auto &entry : tables) {
+        const Table table = entry.first;
+        const QString &name = entry.second;
+        QPointer<SupabaseSyncService> self(this);
+        channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), name,
+                                   [self, table](const RealtimeChange &change) {
+                                       // A delete carries an empty record: nothing to apply.
+                                       if (!self || change.record.isEmpty())
+                                           return;
+                                       self->applyRealtime(table, change.record);
+                                   });
+    }
+    channel->subscribe();
+    m_channel = channel;
+}
+
+void SupabaseSyncService::stopRealtime() {
+    if (m_channel)
+        m_channel->unsubscribe();
+    m_channel = nullptr;
+}
+
+QCoro::Task<void> SupabaseSyncService::applyRealtime(Table table, QJsonObject record) {
+    const QString name = table == Table::tasks ? kTasks : table == Table::sessions ? kSessions : kAttributions;
+    QPointer<SupabaseSyncService> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await applyRow(table, record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // A record that cannot be applied is dropped; a later pull brings the row again.
+    if (failure)
+        logFailure(QStringLiteral("Realtime apply failed (%1): ").arg(name), failure, QStringLiteral("realtime"));
+    emit realtimeHandled(name);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "data/sync/sync_service.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class BackendClient;
+class PomodoroRepository;
+class ProfileRepository;
+class RealtimeChannel;
+class SessionAttributionRepository;
+class SettingsRepository;
+class TaskRepository;
+
+// Keeps the signed-in user's tasks, sessions, attributions and profile in step with the backend:
+// a run pulls what changed since the cursors (with a look-back), applies each remote row that is
+// strictly newer, runs the one-time backfills, brings the profile in step and pushes every
+// pending row of that user (or of nobody). The realtime channel applies other devices' changes
+// as they happen, by the same rule.
+class SupabaseSyncService : public SyncService {
+    Q_OBJECT
+public:
+    // Settings keys of the service.
+    static constexpr auto kTaskCursorKey = "_sync_cursor_tasks";
+    static constexpr auto kSessionCursorKey = "_sync_cursor_sessions";
+    static constexpr auto kAttributionCursorKey = "_sync_cursor_attributions";
+    // The user the three cursors were written for.
+    static constexpr auto kCursorUserKey = "_sync_cursor_user_id";
+    static constexpr auto kTagsBackfillKey = "_tags_backfill_v1_done";
+    static constexpr auto kRepeatBackfillKey = "_repeat_backfill_v1_done";
+    // A row's `updated_at` is its edit time, not its arrival at the backend: a row edited
+    // offline and pushed late is older than the other device's cursor. The pull reaches this far
+    // behind the cursor so that such rows still arrive.
+    static constexpr int kLookBackDays = 14;
+
+    SupabaseSyncService(BackendClient *client, TaskRepository *tasks, PomodoroRepository *sessions,
+                        SessionAttributionRepository *attributions, SettingsRepository *settings,
+                        ProfileRepository *profiles, std::function<void()> onRemoteSessionWrite,
+                        QObject *parent = nullptr);
+    ~SupabaseSyncService() override;
+
+    void startRealtime(const QString &userId) override;
+    QCoro::Task<ProfilePushOutcome> pushProfile() override;
+    void stopRealtime() override;
+    QCoro::Task<void> pullProfile() override;
+    QCoro::Task<SyncStatus> syncNow() override;
+
+    // The pending counts of the three tables (rows of every owner).
+    QCoro::Task<SyncStatus> status();
+
+    // The apply rule of one remote row (pulled or from the channel). Returns whether the row
+    // was stored; throws for a row that cannot be read.
+    QCoro::Task<bool> applyRemoteTask(QJsonObject row);
+    QCoro::Task<bool> applyRemoteSession(QJsonObject row);
+    QCoro::Task<bool> applyRemoteAttribution(QJsonObject row);
+
+    RealtimeChannel *channel() const { return m_channel; }
+
+signals:
+    // A realtime record of the table has been handled (applied, kept local or failed).
+    void realtimeHandled(const QString &table);
+
+private:
+    struct PullCounts {
+        int tasks = 0;
+        int sessions = 0;
+    };
+    enum class Table { tasks, sessions, attributions };
+
+    QCoro::Task<PullCounts> pull(QString userId);
+    // One table's pull; returns the number of rows newer than the cursor (all without one).
+    QCoro::Task<int> pullTable(Table table, QString userId);
+    QCoro::Task<bool> applyRow(Table table, QJsonObject row);
+    QCoro::Task<void> recount(QString taskId);
+    QCoro::Task<void> useCursorsOf(QString userId);
+    QCoro::Task<std::optional<QDateTime>> getCursor(QString key);
+    QCoro::Task<void> backfill(bool tags);
+    QCoro::Task<void> pushTask(Task task, QString userId);
+    QCoro::Task<void> pushSession(PomodoroSession session, QString userId);
+    QCoro::Task<void> pushAttribution(SessionAttribution link, QString userId);
+    QCoro::Task<void> applyRealtime(Table table, QJsonObject record);
+    void logFailure(const QString &prefix, const std::exception_ptr &error, const QString &operation) const;
+    QString errorText(const std::exception_ptr &error) const;
+
+    BackendClient *m_client;
+    TaskRepository *m_tasks;
+    PomodoroRepository *m_sessions;
+    SessionAttributionRepository *m_attributions;
+    SettingsRepository *m_settings;
+    ProfileRepository *m_profiles;
+    std::function<void()> m_onRemoteSessionWrite;
+    QPointer<RealtimeChannel> m_channel;
+};
