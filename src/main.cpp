@@ -4,6 +4,7 @@
 #include "app/screenshot_mode.h"
 #include "app/single_instance.h"
 #include "core/app_identity.h"
+#include "core/autostart_service.h"
 #include "core/demo_seed.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
@@ -12,10 +13,12 @@
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
+#include "core/windows_protocol_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
+#include "features/settings/settings_screen_hooks.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
@@ -147,14 +150,21 @@ QCoro::Task<void> startUp(Run *run) {
         co_return;
     }
 
-    if (!demo)
+    if (!demo) {
         co_await initTray(run);
+        autostartService().init();
+        co_await autostartService().sync(run->settings.autostart);
+        // Registers nothing at run time here; the desktop entry holds the link scheme.
+        windowsProtocolService();
+    }
 
     // Incoming links: the one that launched the app now, before the root view exists (so it
     // opens no editor), later ones as they arrive.
     TaskRepository *tasks = container->taskRepoProvider();
     run->links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
     run->links.setSignInHandler([] { return supabaseService().initialized(); }, {});
+    // The settings page starts a sign-in; the callback link from the browser completes it.
+    settingsScreenHooks().beginSignIn = [run] { run->links.beginSignIn(); };
     QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
     if (run->initialLink)
@@ -174,6 +184,9 @@ QCoro::Task<void> startUp(Run *run) {
     run->links.setEditorAvailable(true);
 
     if (demo) {
+        if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
+            QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
+                                      Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
         QPointer<QQuickWindow> w(window);
         ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
             return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
@@ -216,6 +229,7 @@ int main(int argc, char *argv[]) {
     Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
+    AppContainer::install(&run.engine, run.container.get());
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

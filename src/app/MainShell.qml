@@ -11,6 +11,8 @@ Item {
     required property MainShellController controller
     required property TimerViewModel timer
     readonly property real bottomBarHeight: bar.height
+    // The task tab's settings button was pressed.
+    signal settingsRequested
 
     ListView {
         id: pages
@@ -31,6 +33,7 @@ Item {
 
         model: ObjectModel {
             TaskListScreen {
+                id: taskTab
                 width: pages.width
                 height: pages.height
             }
@@ -60,6 +63,17 @@ Item {
         function onBreakEndDialogRequested() {
             breakEndDialog.open();
         }
+        function onUpdatePromptRequested(title, message, skipText, laterText, downloadText) {
+            updateDialog.ask(title, message, skipText, laterText, downloadText);
+        }
+    }
+
+    Connections {
+        target: taskTab
+        ignoreUnknownSignals: true
+        function onSettingsRequested() {
+            shell.settingsRequested();
+        }
     }
 
     ShellBottomBar {
@@ -79,5 +93,12 @@ Item {
         onRestAgain: shell.controller.restAgain()
         onStartNext: shell.controller.startNextPomodoro()
         onClosed: shell.controller.breakEndDialogClosed()
+    }
+
+    UpdateDialog {
+        id: updateDialog
+        objectName: "updateDialog"
+        hostWidth: shell.width
+        onAnswered: choice => shell.controller.answerUpdatePrompt(choice)
     }
 }

@@ -43,6 +43,11 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // QLM_SCREENSHOT_PAGE: a page to open over the shell before the picture ("settings", with
+    // every section open); empty: none.
+    static QString pageFromEnvironment();
+    // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
+    static qreal scrollFromEnvironment();
     static qreal pixelRatioFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);

@@ -27,6 +27,8 @@ public:
     virtual void startRealtime(const QString &userId) = 0;
     virtual void stopRealtime() = 0;
     virtual QCoro::Task<ProfilePushOutcome> pushProfile() = 0;
+    // Brings the signed-in user's remote profile into the local store; failures reach the caller.
+    virtual QCoro::Task<void> pullProfile();
     // True for the service that synchronises nothing (no backend configured).
     virtual bool isNoop() const { return false; }
 };
