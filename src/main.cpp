@@ -13,6 +13,7 @@
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
+#include "core/widget_background.h"
 #include "core/windows_protocol_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
@@ -22,6 +23,7 @@
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -29,6 +31,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QtDebug>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -194,9 +198,57 @@ QCoro::Task<void> startUp(Run *run) {
     }
 }
 
+// `--widget-action <link>`: the home widget's background entry. Runs the action without a
+// window; prints nothing on success, the error and a non-zero code on failure.
+std::optional<QString> widgetActionArgument(int argc, char *argv[], bool *missing) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--widget-action") != 0)
+            continue;
+        if (i + 1 >= argc) {
+            *missing = true;
+            return QString();
+        }
+        return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> runWidgetAction(QString link, int *code) {
+    try {
+        co_await homeWidgetBackgroundCallback(QUrl(link));
+        *code = 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        *code = 1;
+    }
+    QCoreApplication::exit(*code);
+}
+
+int widgetActionMain(int argc, char *argv[], const QString &link) {
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+    // The refresh and the repositories log their steps; a widget host wants silence on success.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    int code = 1;
+    // Started inside the event loop, so that an action that ends at once can still end it.
+    QTimer::singleShot(0, &app, [&link, &code] { runWidgetAction(link, &code); });
+    app.exec();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    bool widgetLinkMissing = false;
+    if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
+        if (widgetLinkMissing) {
+            std::fprintf(stderr, "--widget-action needs a link, e.g. quillmere-widget://toggle_timer\n");
+            return 2;
+        }
+        return widgetActionMain(argc, argv, *link);
+    }
+
     QElapsedTimer sinceStart;
     sinceStart.start();
     // GStreamer plays our bells; the ffmpeg backend crashes on machines without an audio device.

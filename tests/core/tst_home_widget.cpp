@@ -1,0 +1,338 @@
+// The home widget's payload in the widget store, and its background actions on the stored timer
+// keys and tasks, also through the shipped binary's --widget-action entry.
+
+#include "app/main_shell_controller.h"
+#include "core/clock.h"
+#include "core/home_widget_store.h"
+#include "core/home_widget_sync.h"
+#include "core/widget_background.h"
+#include "data/local/settings_dao.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "data/store_fixture.h"
+#include "features/timer/timer_persistence.h"
+#include "support/await.h"
+#include "support/fake_auth.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using testsupport::await;
+
+namespace {
+
+// A private home with the app's database, repositories over it, and a widget store beside it.
+struct Rig {
+    storetest::Db db;
+    FakeAuth auth;
+    NotificationService reminders;
+    TaskRepository tasks{db.get(), &auth, &reminders};
+    PomodoroRepository sessions{db.get(), &auth};
+    SettingsRepository settings{SettingsDao(db.get())};
+    HomeWidgetStore store{db.home.path() + u"/widget/home_widget.json"_s};
+    std::shared_ptr<QDateTime> now;
+    ScopedClock clock;
+
+    Rig()
+        : now(std::make_shared<QDateTime>(storetest::local(2024, 3, 14, 10, 0))),
+          clock([n = now] { return *n; }) {}
+
+    Task create(const QString &title, std::optional<QString> parent = std::nullopt) {
+        TaskCreateOptions o;
+        o.parentId = parent;
+        return await(tasks.create(title, o));
+    }
+    void set(const char *key, const QString &value) { await(settings.setString(QString::fromLatin1(key), value)); }
+    std::optional<QString> get(const char *key) { return await(settings.getString(QString::fromLatin1(key))); }
+    void act(const QString &link) {
+        await(homeWidgetBackgroundCallback(QUrl(link), {.databasePath = db.db->filePath(), .store = &store}));
+    }
+    QJsonArray rows() {
+        return QJsonDocument::fromJson(store.getWidgetData(u"task_rows"_s).value_or(QString()).toUtf8()).array();
+    }
+    int sessionCount() { return db.value(u"SELECT COUNT(*) FROM pomodoro_sessions"_s).toInt(); }
+};
+
+QStringList idsOf(const QJsonArray &rows) {
+    QStringList ids;
+    for (const QJsonValue &row : rows)
+        ids << row.toObject().value(u"id"_s).toString();
+    return ids;
+}
+
+} // namespace
+
+class TestHomeWidget : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { storetest::pinTimeZone(); }
+
+    void rowsCountSubtasksAndOpenExpandedParents() {
+        Rig r;
+        const Task parent = r.create(u"Trip #family"_s);
+        const Task a = r.create(u"Book"_s, parent.id);
+        const Task b = r.create(u"Pack"_s, parent.id);
+        const Task c = r.create(u"Visa"_s, parent.id);
+        await(r.tasks.complete(c.id));
+        const Task doneParent = r.create(u"Old"_s);
+        const Task orphan = r.create(u"Leftover"_s, doneParent.id);
+        await(r.tasks.complete(doneParent.id));
+        const QList<Task> all = await(r.tasks.getAllActive());
+        QList<Task> counting = all;
+        counting << *await(r.tasks.getById(c.id)) << *await(r.tasks.getById(doneParent.id));
+
+        TimerState idle;
+        await(pushHomeWidgetData(all, counting, idle, &r.store));
+        QJsonArray rows = r.rows();
+        QJsonObject top;
+        for (const QJsonValue &row : rows)
+            if (row.toObject().value(u"id"_s) == parent.id)
+                top = row.toObject();
+        QCOMPARE(top.value(u"completedSubCount"_s).toInt(), 1);
+        QCOMPARE(top.value(u"totalSubCount"_s).toInt(), 3);
+        QCOMPARE(top.value(u"hasChildren"_s).toBool(), true);
+        QCOMPARE(top.value(u"isExpanded"_s).toBool(), false);
+        QCOMPARE(top.value(u"tags"_s).toArray(), QJsonArray{u"family"_s});
+        // Closed: no subtask rows after the parent; the subtask of a completed parent comes last.
+        QCOMPARE(idsOf(rows).indexOf(a.id), -1);
+        QCOMPARE(idsOf(rows).constLast(), orphan.id);
+        QVERIFY(rows.last().toObject().value(u"isSubtask"_s).toBool());
+
+        r.store.saveWidgetData(u"expanded_parent_ids"_s, QStringLiteral("[\"%1\"]").arg(parent.id));
+        await(pushHomeWidgetData(all, counting, idle, &r.store));
+        rows = r.rows();
+        const QStringList ids = idsOf(rows);
+        const qsizetype at = ids.indexOf(parent.id);
+        QVERIFY(rows.at(at).toObject().value(u"isExpanded"_s).toBool());
+        QCOMPARE(QSet<QString>(ids.begin() + at + 1, ids.begin() + at + 3), (QSet<QString>{a.id, b.id}));
+        QCOMPARE(rows.at(at + 1).toObject().value(u"tags"_s).toArray(), QJsonArray{});
+        QCOMPARE(ids.constLast(), orphan.id);
+        QCOMPARE(ids.count(orphan.id), 1);
+
+        // The widget reads the members in a fixed order.
+        const QString text = r.store.getWidgetData(u"task_rows"_s).value();
+        const QStringList members{u"\"id\""_s,           u"\"title\""_s,         u"\"tags\""_s,
+                                  u"\"isCompleted\""_s,  u"\"isSubtask\""_s,     u"\"completedSubCount\""_s,
+                                  u"\"totalSubCount\""_s, u"\"hasChildren\""_s, u"\"isExpanded\""_s};
+        qsizetype last = -1;
+        for (const QString &m : members) {
+            const qsizetype pos = text.indexOf(m);
+            QVERIFY2(pos > last, qPrintable(m));
+            last = pos;
+        }
+    }
+
+    void expandedIds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSet<QString>>("ids");
+        QTest::newRow("texts and a number") << u"[\"a\",\"b\",5]"_s << QSet<QString>{u"a"_s, u"b"_s};
+        QTest::newRow("not json") << u"a,b"_s << QSet<QString>{};
+        QTest::newRow("object") << u"{\"a\":1}"_s << QSet<QString>{};
+        QTest::newRow("empty") << QString() << QSet<QString>{};
+    }
+    void expandedIds() {
+        QFETCH(QString, text);
+        QFETCH(QSet<QString>, ids);
+        QCOMPARE(parseExpandedParentIds(text), ids);
+    }
+
+    void timerKeys_data() {
+        QTest::addColumn<TimerStatus>("status");
+        QTest::addColumn<qint64>("endOffsetMs");
+        QTest::newRow("running") << TimerStatus::running << qint64(600'000);
+        QTest::newRow("paused") << TimerStatus::paused << qint64(-1);
+        QTest::newRow("idle") << TimerStatus::idle << qint64(-1);
+    }
+    void timerKeys() {
+        QFETCH(TimerStatus, status);
+        QFETCH(qint64, endOffsetMs);
+        Rig r;
+        const Task task = r.create(u"Write"_s);
+        TimerState state;
+        state.status = status;
+        state.phase = TimerPhase::rest;
+        state.remainingSeconds = 600;
+        state.activeTaskId = task.id;
+        await(pushHomeWidgetData({task}, {}, state, &r.store));
+        const QString expectedEnd =
+            endOffsetMs < 0 ? u"0"_s : QString::number(r.now->toMSecsSinceEpoch() + endOffsetMs);
+        QCOMPARE(r.store.getWidgetData(u"timer_end_at_millis"_s), expectedEnd);
+        QCOMPARE(r.store.getWidgetData(u"timer_remaining_seconds"_s), u"600"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_status"_s), timerStatusName(status));
+        QCOMPARE(r.store.getWidgetData(u"timer_phase"_s), u"rest"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_title"_s), u"Write"_s);
+    }
+
+    void toggleTimerPausesAndResumes() {
+        Rig r;
+        r.set(TimerKeys::phase, u"work"_s);
+        r.set(TimerKeys::status, u"running"_s);
+        r.set(TimerKeys::endAt, formatTimerEndAt(r.now->addSecs(300)));
+        r.act(u"quillmere-widget://toggle_timer"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"paused"_s);
+        QCOMPARE(r.get(TimerKeys::remainingSeconds), u"300"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_status"_s), u"paused"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_remaining_seconds"_s), u"300"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_title"_s), QString());
+
+        *r.now = r.now->addSecs(3600);
+        r.act(u"quillmere-widget://toggle_timer"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"running"_s);
+        QCOMPARE(parseTimerEndAt(r.get(TimerKeys::endAt).value()), r.now->addSecs(300));
+        QCOMPARE(r.store.getWidgetData(u"timer_end_at_millis"_s),
+                 QString::number(r.now->toMSecsSinceEpoch() + 300'000));
+    }
+
+    void toggleTimerStartsFromIdle() {
+        Rig r;
+        const Task task = r.create(u"Focus"_s);
+        r.set(TimerKeys::phase, u"work"_s);
+        r.set(TimerKeys::status, u"idle"_s);
+        r.set(TimerKeys::activeTaskId, task.id);
+        r.act(u"quillmere-widget://toggle_timer"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"running"_s);
+        QCOMPARE(r.get(TimerKeys::totalSeconds), u"1500"_s);
+        const std::optional<PomodoroSession> s = await(r.sessions.getById(r.get(TimerKeys::activeSessionId).value()));
+        QVERIFY(s);
+        QCOMPARE(s->type, u"work"_s);
+        QCOMPARE(s->taskId, task.id);
+        QCOMPARE(parseTimerEndAt(r.get(TimerKeys::endAt).value()), r.now->addSecs(1500));
+    }
+
+    void toggleTimerCompletesAPassedEnd() {
+        Rig r;
+        const QString sid = await(r.sessions.startSession(25, std::nullopt, u"work"_s));
+        r.set(TimerKeys::phase, u"work"_s);
+        r.set(TimerKeys::status, u"running"_s);
+        r.set(TimerKeys::activeSessionId, sid);
+        r.set(TimerKeys::completedWorkCount, u"2"_s);
+        r.set(TimerKeys::endAt, formatTimerEndAt(r.now->addSecs(-5)));
+        r.act(u"quillmere-widget://toggle_timer"_s);
+        QCOMPARE(await(r.sessions.getById(sid))->status, u"completed"_s);
+        // The first work period of today's run is followed by a short break.
+        QCOMPARE(r.get(TimerKeys::phase), u"rest"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"idle"_s);
+        QCOMPARE(r.get(TimerKeys::totalSeconds), u"300"_s);
+        QCOMPARE(r.get(TimerKeys::completedWorkCount), u"3"_s);
+        QCOMPARE(r.get(TimerKeys::activeSessionId), QString());
+        QCOMPARE(r.get(TimerKeys::pendingAttributionSessionId), sid);
+        QCOMPARE(r.sessionCount(), 1);
+        QCOMPARE(r.store.getWidgetData(u"timer_remaining_seconds"_s), u"300"_s);
+    }
+
+    void toggleTask() {
+        Rig r;
+        const Task parent = r.create(u"Parent"_s);
+        const Task sub = r.create(u"Only child"_s, parent.id);
+        r.act(u"quillmere-widget://toggle_task/"_s + parent.id);
+        QVERIFY(!await(r.tasks.getById(parent.id))->isCompleted);
+        r.act(u"quillmere-widget://toggle_task/"_s + sub.id);
+        QVERIFY(await(r.tasks.getById(sub.id))->isCompleted);
+        r.act(u"quillmere-widget://toggle_task/"_s + sub.id);
+        QVERIFY(!await(r.tasks.getById(sub.id))->isCompleted);
+        // An unknown id changes nothing and still refreshes.
+        r.act(u"quillmere-widget://toggle_task/nope"_s);
+        QCOMPARE(idsOf(r.rows()), (QStringList{parent.id}));
+    }
+
+    void nothingRefreshedWithoutAnAction_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("toggle_task without id") << u"quillmere-widget://toggle_task"_s;
+        QTest::newRow("toggle_task with bare slash") << u"quillmere-widget://toggle_task/"_s;
+        QTest::newRow("other action") << u"quillmere-widget://launch"_s;
+        QTest::newRow("no host") << u"toggle_timer"_s;
+    }
+    void nothingRefreshedWithoutAnAction() {
+        QFETCH(QString, link);
+        Rig r;
+        r.act(link);
+        QVERIFY(!QFile::exists(r.store.filePath()));
+        QCOMPARE(r.get(TimerKeys::status), std::nullopt);
+        await(homeWidgetBackgroundCallback(std::nullopt, {.databasePath = r.db.db->filePath(), .store = &r.store}));
+        QVERIFY(!QFile::exists(r.store.filePath()));
+    }
+
+    void cancelWhileIdleAbandonsNothing() {
+        Rig r;
+        const QString done = await(r.sessions.startSession(25, std::nullopt, u"work"_s));
+        await(r.sessions.completeSession(done));
+        r.set(TimerKeys::phase, u"rest"_s);
+        r.set(TimerKeys::status, u"idle"_s);
+        r.set(TimerKeys::pendingAttributionSessionId, done);
+        r.act(u"quillmere-widget://cancel_timer"_s);
+        QCOMPARE(r.get(TimerKeys::phase), u"work"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"idle"_s);
+        QCOMPARE(r.get(TimerKeys::totalSeconds), u"1500"_s);
+        QCOMPARE(r.get(TimerKeys::remainingSeconds), u"1500"_s);
+        QCOMPARE(r.get(TimerKeys::activeSessionId), QString());
+        QCOMPARE(r.get(TimerKeys::pendingAttributionSessionId), done);
+        QCOMPARE(await(r.sessions.getById(done))->status, u"completed"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_status"_s), u"idle"_s);
+    }
+
+    void cancelAbandonsTheRunningSession() {
+        Rig r;
+        const QString sid = await(r.sessions.startSession(25, std::nullopt, u"work"_s));
+        r.set(TimerKeys::status, u"running"_s);
+        r.set(TimerKeys::activeSessionId, sid);
+        r.act(u"quillmere-widget://cancel_timer"_s);
+        QCOMPARE(await(r.sessions.getById(sid))->status, u"abandoned"_s);
+        QCOMPARE(r.get(TimerKeys::status), u"idle"_s);
+    }
+
+    void showsTheCachedUsersTasks() {
+        Rig r;
+        r.auth.userId = u"user-1"_s;
+        const Task mine = r.create(u"Mine"_s);
+        r.auth.userId.reset();
+        r.create(u"Nobody's"_s);
+        r.set(MainShellController::kCachedUserIdKey, u"user-1"_s);
+        r.act(u"quillmere-widget://refresh_widget"_s);
+        QCOMPARE(idsOf(r.rows()), (QStringList{mine.id}));
+    }
+
+    // The shipped binary, run as the widget host would, against a private home.
+    void binaryRunsAnAction() {
+        TempHome home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_DATA_HOME"_s, home.path() + u"/.local/share"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/.config"_s);
+        env.remove(u"QT_LOGGING_RULES"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QLM_APP_BINARY), {u"--widget-action"_s, u"quillmere-widget://toggle_timer"_s});
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+
+        QFile file(home.path() + u"/.local/share/Quillmere/Quillmere/home_widget.json"_s);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(stored.value(u"timer_status"_s).toString(), u"running"_s);
+        QCOMPARE(stored.value(u"timer_phase"_s).toString(), u"work"_s);
+        QCOMPARE(stored.value(u"task_rows"_s).toString(), u"[]"_s);
+        QVERIFY(stored.value(u"timer_end_at_millis"_s).toString().toLongLong() > 0);
+
+        // A broken database: the error is printed and the exit code says so.
+        const QString dbDir = home.path() + u"/.local/share/Quillmere/Quillmere/quillmere_db.sqlite"_s;
+        QFile::remove(dbDir);
+        QVERIFY(QDir().mkpath(dbDir));
+        p.start(QStringLiteral(QLM_APP_BINARY), {u"--widget-action"_s, u"quillmere-widget://cancel_timer"_s});
+        QVERIFY(p.waitForFinished(15000));
+        QVERIFY(p.exitCode() != 0);
+        QVERIFY(!p.readAllStandardError().trimmed().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeWidget)
+#include "tst_home_widget.moc"
