@@ -1,0 +1,590 @@
+#include "features/history/leaderboard_extras.h"
+
+#include "core/error_text.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// A JSON value as written on the wire: numbers keep their text, so 3 and 3.0 differ.
+struct RawJson {
+    enum class Kind { null, boolean, number, string, array, object };
+    Kind kind = Kind::null;
+    bool boolean = false;
+    QByteArray number;
+    QString string;
+    QList<RawJson> items;
+    QList<QPair<QString, RawJson>> members;
+
+    const RawJson *member(const QString &key) const {
+        const RawJson *found = nullptr;
+        for (const auto &m : members)
+            if (m.first == key)
+                found = &m.second; // the last of a repeated key wins, as in common decoders
+        return found;
+    }
+    QString typeName() const {
+        switch (kind) {
+        case Kind::null:
+            return QStringLiteral("null");
+        case Kind::boolean:
+            return QStringLiteral("boolean");
+        case Kind::number:
+            return QStringLiteral("number");
+        case Kind::string:
+            return QStringLiteral("text");
+        case Kind::array:
+            return QStringLiteral("list");
+        case Kind::object:
+            return QStringLiteral("object");
+        }
+        return QString();
+    }
+};
+
+class RawParser {
+public:
+    explicit RawParser(const QByteArray &text) : s(text) {}
+
+    RawJson document() {
+        RawJson v = value(0);
+        skipSpace();
+        if (i != s.size())
+            fail("unexpected text after the value");
+        return v;
+    }
+
+private:
+    const QByteArray &s;
+    qsizetype i = 0;
+
+    [[noreturn]] void fail(const char *what) const {
+        throw LeaderboardFormatError(
+            QStringLiteral("malformed JSON at offset %1: %2").arg(i).arg(QLatin1String(what)).toStdString());
+    }
+    void skipSpace() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    bool literal(const char *word) {
+        const qsizetype n = qsizetype(strlen(word));
+        if (s.mid(i, n) == word) {
+            i += n;
+            return true;
+        }
+        return false;
+    }
+    RawJson value(int depth) {
+        if (depth > 64)
+            fail("nested too deeply");
+        skipSpace();
+        if (i >= s.size())
+            fail("unexpected end");
+        RawJson v;
+        const char c = s[i];
+        if (c == '{') {
+            ++i;
+            v.kind = RawJson::Kind::object;
+            if (take('}'))
+                return v;
+            do {
+                skipSpace();
+                if (i >= s.size() || s[i] != '"')
+                    fail("expected a key");
+                const QString key = string();
+                if (!take(':'))
+                    fail("expected ':'");
+                v.members.append({key, value(depth + 1)});
+            } while (take(','));
+            if (!take('}'))
+                fail("expected '}'");
+        } else if (c == '[') {
+            ++i;
+            v.kind = RawJson::Kind::array;
+            if (take(']'))
+                return v;
+            do
+                v.items.append(value(depth + 1));
+            while (take(','));
+            if (!take(']'))
+                fail("expected ']'");
+        } else if (c == '"') {
+            v.kind = RawJson::Kind::string;
+            v.string = string();
+        } else if (literal("true")) {
+            v.kind = RawJson::Kind::boolean;
+            v.boolean = true;
+        } else if (literal("false")) {
+            v.kind = RawJson::Kind::boolean;
+        } else if (literal("null")) {
+            v.kind = RawJson::Kind::null;
+        } else {
+            static const QRegularExpression number(
+                QStringLiteral("^-?(0|[1-9]\\d*)(\\.\\d+)?([eE][+-]?\\d+)?"));
+            const auto m = number.match(QString::fromLatin1(s.mid(i, 64)));
+            if (!m.hasMatch())
+                fail("unexpected character");
+            v.kind = RawJson::Kind::number;
+            v.number = m.captured(0).toLatin1();
+            i += m.capturedLength(0);
+        }
+        return v;
+    }
+    QString string() {
+        ++i; // the opening quote
+        QByteArray utf8;
+        QString out;
+        auto flush = [&] {
+            out += QString::fromUtf8(utf8);
+            utf8.clear();
+        };
+        while (true) {
+            if (i >= s.size())
+                fail("unterminated text");
+            const char c = s[i++];
+            if (c == '"')
+                break;
+            if (c != '\\') {
+                utf8 += c;
+                continue;
+            }
+            if (i >= s.size())
+                fail("unterminated text");
+            const char e = s[i++];
+            switch (e) {
+            case '"':
+                utf8 += '"';
+                break;
+            case '\\':
+                utf8 += '\\';
+                break;
+            case '/':
+                utf8 += '/';
+                break;
+            case 'b':
+                utf8 += '\b';
+                break;
+            case 'f':
+                utf8 += '\f';
+                break;
+            case 'n':
+                utf8 += '\n';
+                break;
+            case 'r':
+                utf8 += '\r';
+                break;
+            case 't':
+                utf8 += '\t';
+                break;
+            case 'u': {
+                bool ok = false;
+                const ushort unit = s.mid(i, 4).toUShort(&ok, 16);
+                if (!ok || s.mid(i, 4).size() != 4)
+                    fail("bad \\u escape");
+                i += 4;
+                flush();
+                out += QChar(unit);
+                break;
+            }
+            default:
+                fail("bad escape");
+            }
+        }
+        flush();
+        return out;
+    }
+};
+
+// Reads one object of a procedure's answer by the wire types of its keys.
+class RowReader {
+public:
+    RowReader(const RawJson &object, const QString &where) : o(object), w(where) {}
+
+    QString text(const QString &key) const {
+        const RawJson *v = o.member(key);
+        if (!v || v->kind != RawJson::Kind::string)
+            wrong(key, v, "text");
+        return v->string;
+    }
+    std::optional<QString> textOrNull(const QString &key) const {
+        const RawJson *v = o.member(key);
+        if (!v || v->kind == RawJson::Kind::null)
+            return std::nullopt;
+        if (v->kind != RawJson::Kind::string)
+            wrong(key, v, "text or null");
+        return v->string;
+    }
+    int integer(const QString &key) const {
+        const RawJson *v = o.member(key);
+        if (!v || v->kind == RawJson::Kind::null)
+            wrong(key, v, "integer");
+        return integerOf(key, v);
+    }
+    std::optional<int> integerOrNull(const QString &key) const {
+        const RawJson *v = o.member(key);
+        if (!v || v->kind == RawJson::Kind::null)
+            return std::nullopt;
+        return integerOf(key, v);
+    }
+    // A number is its value; anything else is read as text, which gives 0 when it is no number.
+    double loose(const QString &key) const {
+        const RawJson *v = o.member(key);
+        if (v && v->kind == RawJson::Kind::number)
+            return v->number.toDouble();
+        QString textForm;
+        if (v && v->kind == RawJson::Kind::string)
+            textForm = v->string;
+        else if (v && v->kind == RawJson::Kind::boolean)
+            textForm = v->boolean ? QStringLiteral("true") : QStringLiteral("false");
+        bool ok = false;
+        const double d = textForm.trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0.0;
+    }
+
+private:
+    const RawJson &o;
+    QString w;
+
+    int integerOf(const QString &key, const RawJson *v) const {
+        static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
+        if (v->kind != RawJson::Kind::number || !whole.match(QString::fromLatin1(v->number)).hasMatch())
+            wrong(key, v, "integer");
+        bool ok = false;
+        const int n = v->number.toInt(&ok);
+        if (!ok)
+            wrong(key, v, "integer");
+        return n;
+    }
+    [[noreturn]] void wrong(const QString &key, const RawJson *v, const char *want) const {
+        QString got = QStringLiteral("nothing");
+        if (v)
+            got = v->kind == RawJson::Kind::number   ? QString::fromLatin1(v->number)
+                  : v->kind == RawJson::Kind::string ? QStringLiteral("\"%1\"").arg(v->string)
+                                                     : v->typeName();
+        throw LeaderboardFormatError(
+            QStringLiteral("%1: %2 must be %3, got %4").arg(w, key, QLatin1String(want), got).toStdString());
+    }
+};
+
+QList<RawJson> objectsOf(const QString &name, const QByteArray &text) {
+    const RawJson doc = RawParser(text).document();
+    if (doc.kind != RawJson::Kind::array)
+        throw LeaderboardFormatError(
+            QStringLiteral("%1: the result is a %2, not a list").arg(name, doc.typeName()).toStdString());
+    for (int i = 0; i < doc.items.size(); ++i)
+        if (doc.items[i].kind != RawJson::Kind::object)
+            throw LeaderboardFormatError(
+                QStringLiteral("%1[%2]: not an object").arg(name).arg(i).toStdString());
+    return doc.items;
+}
+
+struct CachedSnapshot {
+    LeaderboardSnapshot snapshot;
+    QString userId;
+};
+
+std::optional<CachedSnapshot> &cache() {
+    static std::optional<CachedSnapshot> value;
+    return value;
+}
+
+QString countsText(const KindMap<QList<LeaderboardRow>> &rows) {
+    QStringList parts;
+    for (const auto &e : rows.entries)
+        parts << QStringLiteral("%1: %2").arg(e.first).arg(e.second.size());
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+} // namespace
+
+LeaderboardUnavailable::LeaderboardUnavailable(QString reason)
+    : std::runtime_error(QStringLiteral("Leaderboard unavailable (%1)").arg(reason).toStdString()),
+      m_reason(std::move(reason)) {}
+
+const QStringList &leaderboardWindowKinds() {
+    static const QStringList kinds = {QStringLiteral("day"), QStringLiteral("week"), QStringLiteral("month"),
+                                      QStringLiteral("year"), QStringLiteral("all")};
+    return kinds;
+}
+
+LeaderboardSnapshot groupLeaderboard(const QByteArray &top, const QByteArray &meta,
+                                     const QByteArray &distribution, const QByteArray &countries,
+                                     const QDateTime &fetchedAt) {
+    LeaderboardSnapshot s;
+    for (const QString &kind : leaderboardWindowKinds())
+        s.rows.slot(kind);
+
+    const QList<RawJson> topRows = objectsOf(QStringLiteral("leaderboard_top"), top);
+    for (int i = 0; i < topRows.size(); ++i) {
+        const RowReader r(topRows[i], QStringLiteral("leaderboard_top[%1]").arg(i));
+        const QString kind = r.text(QStringLiteral("window_kind"));
+        LeaderboardRow row;
+        row.rank = r.integer(QStringLiteral("rank"));
+        row.userId = r.text(QStringLiteral("user_id"));
+        row.nickname = r.textOrNull(QStringLiteral("nickname")).value_or(QString());
+        row.country = r.textOrNull(QStringLiteral("country"));
+        row.pomodoros = r.integer(QStringLiteral("pomodoros"));
+        row.avgPerDay = r.loose(QStringLiteral("avg_per_day"));
+        s.rows.slot(kind).append(row);
+    }
+
+    const QList<RawJson> metaRows = objectsOf(QStringLiteral("leaderboard_meta"), meta);
+    for (int i = 0; i < metaRows.size(); ++i) {
+        const RowReader r(metaRows[i], QStringLiteral("leaderboard_meta[%1]").arg(i));
+        const QString kind = r.text(QStringLiteral("window_kind"));
+        LeaderboardMeta m;
+        m.totalUsers = r.integerOrNull(QStringLiteral("total_users")).value_or(0);
+        r.textOrNull(QStringLiteral("my_user_id")); // type-tested only
+        m.myRank = r.integerOrNull(QStringLiteral("my_rank"));
+        m.myPomodoros = r.integerOrNull(QStringLiteral("my_pomodoros")).value_or(0);
+        s.meta.slot(kind) = m;
+    }
+
+    const QList<RawJson> points = objectsOf(QStringLiteral("pomodoro_distribution"), distribution);
+    for (int i = 0; i < points.size(); ++i) {
+        const RowReader r(points[i], QStringLiteral("pomodoro_distribution[%1]").arg(i));
+        const QString kind = r.text(QStringLiteral("window_kind"));
+        DistributionPoint p;
+        p.pomodoros = r.integer(QStringLiteral("pomodoros"));
+        p.userCount = r.integerOrNull(QStringLiteral("user_count")).value_or(0);
+        s.distribution.slot(kind).append(p);
+    }
+
+    const QList<RawJson> countryRows = objectsOf(QStringLiteral("top_countries"), countries);
+    for (int i = 0; i < countryRows.size(); ++i) {
+        const RowReader r(countryRows[i], QStringLiteral("top_countries[%1]").arg(i));
+        const QString kind = r.text(QStringLiteral("window_kind"));
+        CountryRank c;
+        c.country = r.text(QStringLiteral("country"));
+        c.userCount = r.integer(QStringLiteral("user_count"));
+        c.totalPomodoros = r.integer(QStringLiteral("total_pomodoros"));
+        c.avgPomodoros = r.loose(QStringLiteral("avg_pomodoros"));
+        s.countries.slot(kind).append(c);
+    }
+    s.fetchedAt = fetchedAt;
+    return s;
+}
+
+int leaderboardTzOffsetMinutes(const QDateTime &when) {
+    return when.toLocalTime().offsetFromUtc() / 60;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LeaderboardProvider::LeaderboardProvider(QObject *parent) : QObject(parent) {
+    // The process's backend client plugs in through setBackendSource; without one the backend
+    // counts as not configured.
+    m_backendSource = [] { return static_cast<LeaderboardBackend *>(nullptr); };
+}
+
+LeaderboardProvider &LeaderboardProvider::instance() {
+    static LeaderboardProvider *provider = new LeaderboardProvider(); // app-wide, never disposed
+    return *provider;
+}
+
+LeaderboardProvider *LeaderboardProvider::create(QQmlEngine *, QJSEngine *) {
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+void LeaderboardProvider::setBackendSource(std::function<LeaderboardBackend *()> source) {
+    m_backendSource = std::move(source);
+}
+
+void LeaderboardProvider::setClock(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+}
+
+QDateTime LeaderboardProvider::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+LeaderboardBackend *LeaderboardProvider::backend() const {
+    return m_backendSource ? m_backendSource() : nullptr;
+}
+
+QString LeaderboardProvider::myUserId() const {
+    LeaderboardBackend *b = backend();
+    return b ? b->signedInUserId().value_or(QString()) : QString();
+}
+
+void LeaderboardProvider::clearCache() {
+    cache().reset();
+}
+
+std::optional<LeaderboardSnapshot> LeaderboardProvider::cachedSnapshot() {
+    return cache() ? std::optional<LeaderboardSnapshot>(cache()->snapshot) : std::nullopt;
+}
+
+QCoro::Task<LeaderboardSnapshot> LeaderboardProvider::load() {
+    LeaderboardBackend *client = backend();
+    if (!client) {
+        qDebug().noquote() << QStringLiteral("[lb] supabase client is null — not configured");
+        throw LeaderboardUnavailable(QStringLiteral("not_configured"));
+    }
+    const std::optional<QString> user = client->signedInUserId();
+    if (!user) {
+        qDebug().noquote() << "[lb] no signed-in user";
+        throw LeaderboardUnavailable(QStringLiteral("not_signed_in"));
+    }
+    // A snapshot is reused only for the user who loaded it: another account must not see the
+    // previous user's rank.
+    if (cache() && cache()->userId == *user) {
+        const qint64 ageMs = cache()->snapshot.fetchedAt.msecsTo(now());
+        if (ageMs < kCacheSeconds * 1000) {
+            qDebug().noquote() << QStringLiteral("[lb] returning cached snapshot, age=%1s").arg(ageMs / 1000);
+            // A copy: co_return moves from the value it is given.
+            LeaderboardSnapshot copy = cache()->snapshot;
+            co_return copy;
+        }
+    }
+    const int tz = leaderboardTzOffsetMinutes(now());
+    const QJsonObject params{{QStringLiteral("tz_offset_minutes"), tz}};
+    qDebug().noquote() << QStringLiteral("[lb] calling 4 RPCs tz=%1 user=%2").arg(tz).arg(*user);
+
+    std::exception_ptr failure;
+    try {
+        // The four calls start at once (coroutine tasks run eagerly); each is awaited with its own
+        // error handling, so none is left running unobserved when another fails.
+        QCoro::Task<QByteArray> calls[] = {client->rpcText(QStringLiteral("leaderboard_top"), params),
+                                           client->rpcText(QStringLiteral("leaderboard_meta"), params),
+                                           client->rpcText(QStringLiteral("pomodoro_distribution"), params),
+                                           client->rpcText(QStringLiteral("top_countries"), params)};
+        QByteArray answers[4];
+        for (int i = 0; i < 4; ++i) {
+            try {
+                answers[i] = co_await std::move(calls[i]);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (!failure) {
+            LeaderboardSnapshot s =
+                groupLeaderboard(answers[0], answers[1], answers[2], answers[3], QDateTime());
+            qDebug().noquote() << QStringLiteral("[lb] grouped: rows=%1 meta=%2 dist=%3 countries=%4")
+                                      .arg(countsText(s.rows))
+                                      .arg(s.meta.size())
+                                      .arg(s.distribution.size())
+                                      .arg(s.countries.size());
+            s.fetchedAt = now();
+            cache() = CachedSnapshot{s, *user};
+            co_return s;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qDebug().noquote() << "[lb] RPC failed: " + exceptionText(failure) +
+                              QStringLiteral("\n#0 leaderboardProvider");
+    std::rethrow_exception(failure);
+}
+
+void LeaderboardProvider::watch() {
+    if (m_started)
+        return;
+    m_started = true;
+    run(++m_generation);
+}
+
+QCoro::Task<void> LeaderboardProvider::run(int generation) {
+    try {
+        LeaderboardSnapshot s = co_await load();
+        if (generation != m_generation)
+            co_return;
+        m_state = AsyncValue<LeaderboardSnapshot>::data(std::move(s));
+    } catch (...) {
+        if (generation != m_generation)
+            co_return;
+        const std::exception_ptr e = std::current_exception();
+        m_state = m_state.failed(e, exceptionText(e));
+    }
+    emit changed();
+}
+
+void LeaderboardProvider::invalidate() {
+    m_started = true;
+    m_state = m_state.reloading();
+    emit changed();
+    run(++m_generation);
+}
+
+void LeaderboardProvider::reset() {
+    clearCache();
+    ++m_generation;
+    m_started = false;
+    m_state = {};
+    emit changed();
+}
+
+void LeaderboardProvider::refresh() {
+    invalidateLeaderboardCache(*this);
+}
+
+QVariantList LeaderboardProvider::rowsFor(const QString &kind) const {
+    QVariantList out;
+    if (!m_state.value)
+        return out;
+    if (const auto *rows = m_state.value->rows.find(kind))
+        for (const LeaderboardRow &r : *rows)
+            out.append(QVariantMap{{QStringLiteral("rank"), r.rank},
+                                   {QStringLiteral("userId"), r.userId},
+                                   {QStringLiteral("nickname"), r.nickname},
+                                   {QStringLiteral("country"), r.country.value_or(QString())},
+                                   {QStringLiteral("pomodoros"), r.pomodoros},
+                                   {QStringLiteral("avgPerDay"), r.avgPerDay}});
+    return out;
+}
+
+QVariantMap LeaderboardProvider::metaFor(const QString &kind) const {
+    if (!m_state.value)
+        return {};
+    const LeaderboardMeta *m = m_state.value->meta.find(kind);
+    if (!m)
+        return {};
+    return QVariantMap{{QStringLiteral("totalUsers"), m->totalUsers},
+                       {QStringLiteral("myRank"), m->myRank ? QVariant(*m->myRank) : QVariant()},
+                       {QStringLiteral("myPomodoros"), m->myPomodoros}};
+}
+
+QVariantList LeaderboardProvider::pointsFor(const QString &kind) const {
+    QVariantList out;
+    if (!m_state.value)
+        return out;
+    if (const auto *points = m_state.value->distribution.find(kind))
+        for (const DistributionPoint &p : *points)
+            out.append(QVariantMap{{QStringLiteral("pomodoros"), p.pomodoros},
+                                   {QStringLiteral("userCount"), p.userCount}});
+    return out;
+}
+
+QVariantList LeaderboardProvider::countriesFor(const QString &kind) const {
+    QVariantList out;
+    if (!m_state.value)
+        return out;
+    if (const auto *countries = m_state.value->countries.find(kind))
+        for (const CountryRank &c : *countries)
+            out.append(QVariantMap{{QStringLiteral("country"), c.country},
+                                   {QStringLiteral("userCount"), c.userCount},
+                                   {QStringLiteral("totalPomodoros"), c.totalPomodoros},
+                                   {QStringLiteral("avgPomodoros"), c.avgPomodoros}});
+    return out;
+}
+
+void invalidateLeaderboardCache(LeaderboardProvider &provider) {
+    LeaderboardProvider::clearCache();
+    provider.invalidate();
+}
