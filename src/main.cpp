@@ -188,6 +188,8 @@ QCoro::Task<void> startUp(Run *run) {
     run->links.setEditorAvailable(true);
 
     if (demo) {
+        if (const QString theme = ScreenshotMode::themeFromEnvironment(); !theme.isEmpty())
+            window->setProperty("themeOverride", theme);
         if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
             QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
                                       Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));

@@ -13,6 +13,8 @@ Window {
     property MainShellController controller: null
     property TimerViewModel timer: null
     property bool started: false
+    // Screenshots: "light" or "dark" in place of the stored theme; empty: the stored one.
+    property string themeOverride: ""
     // The view the screenshot mode pictures.
     readonly property Item shellView: shellBoundary
     // Full pages over the shell (the settings page).
@@ -33,7 +35,7 @@ Window {
     Binding {
         target: Theme
         property: "themeMode"
-        value: root.controller ? root.controller.themeMode : "system"
+        value: root.themeOverride !== "" ? root.themeOverride : root.controller ? root.controller.themeMode : "system"
     }
 
     Rectangle {

@@ -40,6 +40,11 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
 
 QString ScreenshotMode::pageFromEnvironment() { return qEnvironmentVariable("QLM_SCREENSHOT_PAGE").trimmed(); }
 
+QString ScreenshotMode::themeFromEnvironment() {
+    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
+    return theme == QLatin1String("light") || theme == QLatin1String("dark") ? theme : QString();
+}
+
 qreal ScreenshotMode::scrollFromEnvironment() {
     bool ok = false;
     const double value = qEnvironmentVariable("QLM_SCREENSHOT_SCROLL").trimmed().toDouble(&ok);

@@ -46,6 +46,8 @@ public:
     // QLM_SCREENSHOT_PAGE: a page to open over the shell before the picture ("settings", with
     // every section open); empty: none.
     static QString pageFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" for the picture, without storing it; else empty.
+    static QString themeFromEnvironment();
     // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
     static qreal scrollFromEnvironment();
     static qreal pixelRatioFromEnvironment();
