@@ -13,7 +13,7 @@ QLM_RUNTIME_PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-workerscript qml6-module-qtqml-models
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-noto-cjk fonts-inter
+  fonts-noto-cjk fonts-inter fonts-noto-color-emoji
 )
 QLM_TEST_PACKAGES=(
   qml6-module-qttest xvfb xauth dbus tzdata

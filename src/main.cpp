@@ -1,3 +1,4 @@
+#include "app/attribution_sheet_driver.h"
 #include "app/deep_link_handler.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
@@ -5,7 +6,9 @@
 #include "app/single_instance.h"
 #include "core/app_identity.h"
 #include "core/autostart_service.h"
+#include "core/clock.h"
 #include "core/demo_seed.h"
+#include "core/error_text.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -17,9 +20,11 @@
 #include "core/windows_protocol_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
+#include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "features/settings/settings_screen_hooks.h"
+#include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
@@ -55,6 +60,7 @@ struct Run {
     QPointer<QQuickWindow> window;
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
+    std::unique_ptr<AttributionSheetDriver> attribution;
     const QElapsedTimer *sinceStart = nullptr;
 };
 
@@ -116,6 +122,21 @@ QCoro::Task<void> initTray(Run *run) {
     }
 }
 
+// QLM_SCREENSHOT_SHEET=attribution: the attribution sheet of the latest finished demo tomato.
+QCoro::Task<void> openDemoAttributionSheet(Run *run) {
+    try {
+        // The sheet picks the timer's task up when it opens, so the restore goes first.
+        co_await run->container->timerProvider()->settled();
+        const QList<PomodoroSession> done = co_await run->container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
+            QDateTime::fromSecsSinceEpoch(0), Clock::now());
+        if (!done.isEmpty() && run->attribution)
+            run->attribution->showAttributionSheet(done.constFirst().id);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Demo attribution sheet skipped: ") +
+                                    exceptionText(std::current_exception());
+    }
+}
+
 // The start-up sequence; each step is awaited before the next.
 QCoro::Task<void> startUp(Run *run) {
     const bool demo = kDemoSeed();
@@ -126,6 +147,8 @@ QCoro::Task<void> startUp(Run *run) {
             co_await seedDemoDatabase(container->dbProvider(), kDemoLocale().value_or(QStringLiteral("en")));
             if (kDemoInitialTab())
                 container->setPendingInitialTab(kDemoInitialTab());
+            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
+                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
         }
 
         // Read straight from the store: the shared settings state is built after the migrations,
@@ -181,22 +204,28 @@ QCoro::Task<void> startUp(Run *run) {
         std::make_unique<MainShellController>(mainShellServices(container, demo, &run->strings), initialTab);
     connectMainShell(run->shell.get(), container);
     run->shell->attachWindow(run->window);
+    run->attribution = std::make_unique<AttributionSheetDriver>(container, run->shell.get());
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
     window->setProperty("timer", QVariant::fromValue(run->timer.get()));
+    window->setProperty("attribution", QVariant::fromValue(run->attribution.get()));
     window->setProperty("started", true);
     run->links.setEditorAvailable(true);
 
     if (demo) {
-        if (const QString theme = ScreenshotMode::themeFromEnvironment(); !theme.isEmpty())
-            window->setProperty("themeOverride", theme);
         if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
             QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
                                       Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
         QPointer<QQuickWindow> w(window);
-        ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
-            return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
-        });
+        if (ScreenshotMode::sheetFromEnvironment() == QLatin1String("attribution")) {
+            openDemoAttributionSheet(run);
+            // The sheet lives in the window's overlay, outside the shell's view.
+            ScreenshotMode::maybeAutoScreenshot(window);
+        } else {
+            ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
+                return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
+            });
+        }
     }
 }
 
@@ -283,6 +312,7 @@ int main(int argc, char *argv[]) {
     Theme::installApplicationFont();
     run.engine.addImportPath(QStringLiteral("qrc:/"));
     Strings::install(&run.engine, &run.strings);
+    // Screens reach the shared state (task list, repositories) through the container singleton.
     AppContainer::install(&run.engine, run.container.get());
     QObject::connect(
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
@@ -294,6 +324,7 @@ int main(int argc, char *argv[]) {
     run.engine.clearComponentCache();
     for (QObject *root : run.engine.rootObjects())
         delete root;
+    run.attribution.reset();
     run.shell.reset();
     run.timer.reset();
     return code;

@@ -12,9 +12,8 @@ Window {
 
     property MainShellController controller: null
     property TimerViewModel timer: null
+    property AttributionSheetDriver attribution: null
     property bool started: false
-    // Screenshots: "light" or "dark" in place of the stored theme; empty: the stored one.
-    property string themeOverride: ""
     // The view the screenshot mode pictures.
     readonly property Item shellView: shellBoundary
     // Full pages over the shell (the settings page).
@@ -35,7 +34,7 @@ Window {
     Binding {
         target: Theme
         property: "themeMode"
-        value: root.themeOverride !== "" ? root.themeOverride : root.controller ? root.controller.themeMode : "system"
+        value: root.controller ? root.controller.themeMode : "system"
     }
 
     Rectangle {
@@ -54,6 +53,7 @@ Window {
                     controller: root.controller
                     timer: root.timer
                     onSettingsRequested: root.openSettings()
+                    attribution: root.attribution
                 }
             }
         }

@@ -3,13 +3,15 @@ import QtQml.Models
 import Quillmere
 
 // The main window's content: the three tabs (tasks, timer, history) above the animated bottom
-// bar, and the break-end dialog. What happens when lives in the controller.
+// bar, the break-end dialog and the attribution sheet. What happens when lives in the controllers.
 Item {
     id: shell
     objectName: "mainShell"
 
     required property MainShellController controller
     required property TimerViewModel timer
+    // Shows the attribution sheet of a finished tomato; none: no sheet opens.
+    property AttributionSheetDriver attribution: null
     readonly property real bottomBarHeight: bar.height
     // The task tab's settings button was pressed.
     signal settingsRequested
@@ -100,5 +102,9 @@ Item {
         objectName: "updateDialog"
         hostWidth: shell.width
         onAnswered: choice => shell.controller.answerUpdatePrompt(choice)
+    }
+
+    AttributionSheet {
+        controller: shell.attribution ? shell.attribution.sheet : null
     }
 }

@@ -1,5 +1,6 @@
 #include "app/attribution_sheet_controller.h"
 
+#include "app/attribution_list.h"
 #include "core/clock.h"
 #include "core/error_text.h"
 #include "core/providers.h"
@@ -87,9 +88,19 @@ void AttributionSheetController::rebuild() {
     const QList<Task> active = m_container->activeTasksProvider();
     const std::optional<QList<Task>> all = m_container->taskListProvider().value;
     m_lastActiveTaskId = m_container->timerProvider()->state().activeTaskId;
-
-    m_items = QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("unlinked")},
-                                       {QStringLiteral("selected"), m_unlinked}}};
+    AttributionListInput input{active,
+                               all,
+                               m_lastActiveTaskId,
+                               m_selected,
+                               m_markedComplete,
+                               m_expandedParents,
+                               m_futureExpanded,
+                               m_completedExpanded,
+                               m_unlinked,
+                               m_sessionStart,
+                               m_sessionEnd,
+                               Clock::now()};
+    m_items = attributionListItems(input);
 
     // The composer: a chip per selected task that can be found; a remark field per task that
     // ever had a chip, kept when the task is deselected.

@@ -40,11 +40,6 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
 
 QString ScreenshotMode::pageFromEnvironment() { return qEnvironmentVariable("QLM_SCREENSHOT_PAGE").trimmed(); }
 
-QString ScreenshotMode::themeFromEnvironment() {
-    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
-    return theme == QLatin1String("light") || theme == QLatin1String("dark") ? theme : QString();
-}
-
 qreal ScreenshotMode::scrollFromEnvironment() {
     bool ok = false;
     const double value = qEnvironmentVariable("QLM_SCREENSHOT_SCROLL").trimmed().toDouble(&ok);
@@ -53,8 +48,19 @@ qreal ScreenshotMode::scrollFromEnvironment() {
     return std::clamp(value, 0.0, 1.0);
 }
 
+QString ScreenshotMode::sheetFromEnvironment() {
+    return qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed();
+}
+
 qreal ScreenshotMode::pixelRatioFromEnvironment() {
     return parsePixelRatio(qEnvironmentVariable("QLM_SCREENSHOT_DPR"));
+}
+
+std::optional<QString> ScreenshotMode::themeFromEnvironment() {
+    const QString theme = qEnvironmentVariable("QLM_SCREENSHOT_THEME").trimmed();
+    if (theme == QLatin1String("light") || theme == QLatin1String("dark"))
+        return theme;
+    return std::nullopt;
 }
 
 qreal ScreenshotMode::parsePixelRatio(const QString &text) {

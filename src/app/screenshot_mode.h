@@ -46,11 +46,14 @@ public:
     // QLM_SCREENSHOT_PAGE: a page to open over the shell before the picture ("settings", with
     // every section open); empty: none.
     static QString pageFromEnvironment();
-    // QLM_SCREENSHOT_THEME: "light" or "dark" for the picture, without storing it; else empty.
-    static QString themeFromEnvironment();
     // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
     static qreal scrollFromEnvironment();
+    // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
+    // ("attribution"); empty when not set.
+    static QString sheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
+    static std::optional<QString> themeFromEnvironment();
     // A positive real number up to 16; anything else gives the default.
     static qreal parsePixelRatio(const QString &text);
 

@@ -1,5 +1,6 @@
 #include "core/tagged_title.h"
 
+#include <QFontMetricsF>
 #include <QStringBuilder>
 
 namespace {
@@ -55,4 +56,52 @@ QString tagPrefixedPlain(bool isSubtask, const QStringList &tags, const QString 
     for (const QString &tag : tags)
         parts << u'#' + tag;
     return parts.join(u' ') % u' ' % title;
+}
+
+QString TaggedTitle::tagPrefixedTitleSpan(const QStringList &tags, const QString &title,
+                                          const QColor &tagColor, const QVariantMap &style) const {
+    std::optional<TaggedTitleStyle> s;
+    if (!style.isEmpty()) {
+        TaggedTitleStyle t;
+        if (style.contains(QStringLiteral("color")))
+            t.color = style.value(QStringLiteral("color")).value<QColor>();
+        if (style.contains(QStringLiteral("pixelSize")))
+            t.pixelSize = style.value(QStringLiteral("pixelSize")).toReal();
+        if (style.contains(QStringLiteral("weight")))
+            t.weight = style.value(QStringLiteral("weight")).toInt();
+        t.strikeOut = style.value(QStringLiteral("strikeOut")).toBool();
+        s = t;
+    }
+    return ::tagPrefixedTitleSpan(s, tagColor, tags, title);
+}
+
+namespace {
+
+QString tagsText(const QStringList &tags) {
+    QString out;
+    for (const QString &tag : tags)
+        out += u'#' + tag + u' ';
+    return out;
+}
+
+QFont tagFont(QFont font) {
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+QString TaggedTitle::tagPrefixedTitleSpanElided(const QStringList &tags, const QString &title,
+                                                const QColor &tagColor, const QFont &font,
+                                                qreal width) const {
+    const qreal tagsWidth = QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(tags));
+    const QString elided =
+        QFontMetricsF(font).elidedText(title, Qt::ElideRight, std::max<qreal>(0, width - tagsWidth));
+    return ::tagPrefixedTitleSpan(std::nullopt, tagColor, tags, elided);
+}
+
+qreal TaggedTitle::tagPrefixedTitleWidth(const QStringList &tags, const QString &title,
+                                         const QFont &font) const {
+    return QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(tags)) +
+           QFontMetricsF(font).horizontalAdvance(title);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -27,3 +31,32 @@ QString tagPrefixedTitleSpan(const std::optional<TaggedTitleStyle> &style, const
 // The same as plain text: unless isSubtask is set or there are no tags, every tag as "#" and the
 // tag, joined by one blank, then one blank and the title; otherwise the title alone.
 QString tagPrefixedPlain(bool isSubtask, const QStringList &tags, const QString &title);
+
+// The two for QML, as the singleton `TaggedTitle`:
+//     Text {
+//         textFormat: Text.RichText   // the span escapes the user's text
+//         text: TaggedTitle.tagPrefixedTitleSpan(tags, title, Theme.colors.primary)
+//     }
+// `style` may hold "color", "pixelSize", "weight" and "strikeOut"; missing keys inherit from
+// the Text item.
+class TaggedTitle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString tagPrefixedTitleSpan(const QStringList &tags, const QString &title,
+                                             const QColor &tagColor, const QVariantMap &style = {}) const;
+    // The span cut to `width` pixels in `font`: the title is elided with "…" after the tags (rich
+    // text cannot elide by itself). The QML control TaggedTitleText uses it.
+    Q_INVOKABLE QString tagPrefixedTitleSpanElided(const QStringList &tags, const QString &title,
+                                                   const QColor &tagColor, const QFont &font,
+                                                   qreal width) const;
+    // The width the unelided span takes in `font`.
+    Q_INVOKABLE qreal tagPrefixedTitleWidth(const QStringList &tags, const QString &title,
+                                            const QFont &font) const;
+    Q_INVOKABLE QString tagPrefixedPlain(bool isSubtask, const QStringList &tags,
+                                         const QString &title) const {
+        return ::tagPrefixedPlain(isSubtask, tags, title);
+    }
+};

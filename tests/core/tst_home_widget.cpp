@@ -1,6 +1,7 @@
 // The home widget's payload in the widget store, and its background actions on the stored timer
 // keys and tasks, also through the shipped binary's --widget-action entry.
 
+#include "../features/timer/timer_fixture.h"
 #include "app/main_shell_controller.h"
 #include "core/clock.h"
 #include "core/home_widget_store.h"
@@ -298,6 +299,25 @@ private slots:
         QCOMPARE(idsOf(r.rows()), (QStringList{mine.id}));
     }
 
+    // The running app's payload, as the quick-add card writes it after saving a task.
+    void containerPayload() {
+        timertest::Rig rig;
+        TaskRepository *tasks = rig.container->taskRepoProvider();
+        const Task open = await(tasks->create(u"Open"_s));
+        const Task done = await(tasks->create(u"Done"_s));
+        await(tasks->complete(done.id));
+        rig.engine();
+        QTRY_VERIFY(rig.container->taskListProvider().hasData() &&
+                    rig.container->taskListProvider().value->size() == 2);
+        await(pushHomeWidgetDataFromContainer(rig.container.get()));
+        HomeWidgetStore store;
+        const QJsonArray rows =
+            QJsonDocument::fromJson(store.getWidgetData(u"task_rows"_s).value_or(QString()).toUtf8()).array();
+        QCOMPARE(idsOf(rows), (QStringList{open.id}));
+        QCOMPARE(store.getWidgetData(u"timer_status"_s), u"idle"_s);
+        QCOMPARE(store.getWidgetData(u"timer_remaining_seconds"_s), u"1500"_s);
+    }
+
     // The shipped binary, run as the widget host would, against a private home.
     void binaryRunsAnAction() {
         TempHome home;
@@ -334,5 +354,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeWidget)
+QTEST_MAIN(TestHomeWidget)
 #include "tst_home_widget.moc"

@@ -273,6 +273,8 @@ void TstProviders::authEventResubscribes() {
 }
 
 void TstProviders::remoteSessionWritesRecount() {
+    // Noon, so that the session 25 minutes back still started today whenever the test runs.
+    ScopedClock noon(QDateTime(QDate(2024, 3, 14), QTime(12, 0), Qt::LocalTime));
     Rig rig;
     AppContainer *c = rig.c.get();
     QTRY_COMPARE(c->pomodoroTotalCountProvider().value, std::optional<int>(0));

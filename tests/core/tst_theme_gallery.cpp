@@ -104,7 +104,7 @@ void TestThemeGallery::chineseAndLatinTextHaveRealGlyphs() {
 void TestThemeGallery::rendersBothBrightnesses() {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    const QString source = QFINDTESTDATA("gallery/ThemeGallery.qml");
+    const QString source = QFINDTESTDATA("core/gallery/ThemeGallery.qml");
     QVERIFY(!source.isEmpty());
     view.setSource(QUrl::fromLocalFile(source));
     QVERIFY2(view.status() == QQuickView::Ready, qPrintable(QDebug::toString(view.errors())));

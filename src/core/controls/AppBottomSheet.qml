@@ -3,9 +3,12 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
-// otherwise): surface colour, top corners rounded with radius 20, bottom corners square, no border.
+// otherwise): surface colour, top corners rounded (radius 20 unless told otherwise), bottom corners
+// square, no border.
 T.Popup {
     id: control
+
+    property real radius: Theme.current.radiusXLarge
 
     parent: T.Overlay.overlay
     width: parent ? parent.width : implicitWidth
@@ -25,7 +28,7 @@ T.Popup {
         Rectangle {
             objectName: "sheetSurface"
             anchors.fill: parent
-            radius: Theme.current.radiusXLarge
+            radius: control.radius
             color: Theme.colors.surface
         }
         // Squares off the bottom corners.
@@ -33,7 +36,7 @@ T.Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: Math.min(parent.height / 2, Theme.current.radiusXLarge)
+            height: Math.min(parent.height / 2, control.radius)
             color: Theme.colors.surface
         }
         // Drag handle.

@@ -3,9 +3,12 @@ import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Quillmere
 
-// One entry of an AppMenu: an optional 16-pixel icon, an 8-pixel gap and the text in bodyMedium.
+// One entry of an AppMenu: an optional 16-pixel icon (an image, or an AppGlyph named by `glyph`),
+// an 8-pixel gap and the text in bodyMedium.
 T.MenuItem {
     id: control
+
+    property string glyph: ""
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -20,7 +23,32 @@ T.MenuItem {
     icon.height: 16
     icon.color: Theme.colors.onSurface
 
-    contentItem: IconLabel {
+    contentItem: control.glyph !== "" ? glyphLabel : iconLabel
+
+    Row {
+        id: glyphLabel
+        visible: control.glyph !== ""
+        spacing: control.spacing
+        AppGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            name: control.glyph
+            size: control.icon.width
+            width: control.icon.width
+            height: control.icon.height
+            color: control.icon.color
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            textFormat: Text.PlainText
+            font: control.font
+            color: control.enabled ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
+        }
+    }
+
+    IconLabel {
+        id: iconLabel
+        visible: control.glyph === ""
         spacing: control.spacing
         mirrored: control.mirrored
         display: control.display

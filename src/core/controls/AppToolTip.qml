@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillmere
 
-// A small dark label shown near the control it describes, after a short hover.
+// A small tooltip on the inverse surface, shown after a short delay.
 T.ToolTip {
     id: control
 

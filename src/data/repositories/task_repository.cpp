@@ -1,6 +1,7 @@
 #include "data/repositories/task_repository.h"
 
 #include "core/clock.h"
+#include "core/hashtag_syntax.h"
 #include "core/notification_service.h"
 #include "data/repositories/repeat_rules.h"
 #include "data/sync/auth_service.h"
@@ -449,12 +450,7 @@ QCoro::Task<QHash<QString, Task>> mapByIds(TaskDao dao, QStringList ids) {
     co_return out;
 }
 
-// White space as the tag syntax reads it: ASCII white space and every Unicode space separator,
-// line and paragraph separator, and the byte order mark (QRegularExpression's \s is ASCII only).
-const QString kSpace = QStringLiteral(
-    "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
-    "\\x{3000}\\x{FEFF}]");
-
+// The tag syntax's white space plus U+0085, which trimming drops as well.
 bool isTitleSpace(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
@@ -598,10 +594,8 @@ QCoro::Task<QList<Task>> TaskRepository::getPendingSync() const {
 }
 
 ParsedTitle TaskRepository::parseHashtags(const QString &text) {
-    // \w of the tag syntax is ASCII only; the ideographs are U+4E00 to U+9FFF.
-    static const QRegularExpression tagPattern(QStringLiteral("(?:^|") + kSpace +
-                                               QStringLiteral(")#([A-Za-z0-9_\\-\\x{4E00}-\\x{9FFF}]+)"));
-    static const QRegularExpression spaceRun(kSpace + QStringLiteral("+"));
+    const QRegularExpression &tagPattern = hashtag::capturePattern();
+    static const QRegularExpression spaceRun(hashtag::spaceClass() + QStringLiteral("+"));
 
     ParsedTitle out;
     QString title;

@@ -1,7 +1,354 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quillmere
 
-// The task tab.
+// The task tab: the add bar above one scrolling list of the open top-level tasks in two groups,
+// current (overdue, due today, no deadline; reorderable by dragging) and future (due later; its
+// header folds it). A parent row opens its subtasks beneath it; they reorder within the parent.
+//
+// The task editor and the settings screen are opened by whoever hosts the tab, through the
+// signals below; the tab itself opens neither.
 Item {
+    id: screen
     objectName: "taskListScreen"
+
+    // A row was tapped, or "Edit" chosen in its menu.
+    signal editTaskRequested(string taskId)
+    // "Add sub-todo" was chosen in a parent row's menu.
+    signal newSubtaskRequested(string parentId)
+    // The add bar's settings button.
+    signal settingsRequested()
+
+    readonly property alias viewModel: vm
+
+    TaskListViewModel {
+        id: vm
+        zh: Strings.zh
+    }
+
+    // The add bar: the title field and the settings button.
+    Item {
+        id: addBar
+        objectName: "addBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: field.height + 16
+
+        TagAutocompleteField {
+            id: field
+            objectName: "addTaskField"
+            anchors.left: parent.left
+            anchors.right: settingsButton.left
+            anchors.leftMargin: 12
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            hintText: Strings.addTaskHint
+            autofocus: false
+            cursorAtStart: false
+            onSubmitted: screen.addTask()
+        }
+
+        AppGlyphButton {
+            id: settingsButton
+            objectName: "settingsButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "settings_outlined"
+            glyphSize: 20
+            padding: 8
+            toolTip: Strings.settingsTooltip
+            onClicked: screen.settingsRequested()
+        }
+    }
+
+    // The field is cleared before the task is stored, so a quick second Enter finds it empty.
+    function addTask() {
+        const title = field.text.trim();
+        if (title === "")
+            return;
+        field.clear();
+        vm.addTask(title);
+    }
+
+    // Completion from a row's check circle.
+    function toggleCompletion(taskId, isCompleted, isSubtask) {
+        if (isCompleted) {
+            vm.uncomplete(taskId);
+            return;
+        }
+        const open = isSubtask ? 0 : vm.openSubtaskCount(taskId);
+        if (open === 0) {
+            vm.complete(taskId);
+            return;
+        }
+        completeDialog.ask(taskId, open);
+    }
+
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: addBar.bottom
+        anchors.bottom: parent.bottom
+
+        AppCircularProgress {
+            objectName: "taskListSpinner"
+            anchors.centerIn: parent
+            visible: vm.status === "loading"
+            indeterminate: true
+        }
+
+        Text {
+            objectName: "taskListError"
+            anchors.centerIn: parent
+            width: parent.width - 32
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: vm.status === "error"
+            textFormat: Text.PlainText
+            text: (Strings.zh ? "错误: " : "Error: ") + vm.errorText
+            font: Theme.text.bodyMedium.font
+            color: Theme.colors.onSurface
+        }
+
+        ReorderableListView {
+            id: list
+            objectName: "taskList"
+            anchors.fill: parent
+            visible: vm.status === "data"
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 600
+            model: vm.rows
+            reorderStart: Math.max(0, vm.currentFirstRow)
+            reorderCount: vm.currentCount
+            header: Item { width: 1; height: 4 }
+            footer: Item { width: 1; height: 4 }
+
+            onReordered: (from, to) => {
+                if (vm.reorderCurrent(from, to))
+                    list.holdDrop();
+            }
+
+            delegate: Item {
+                id: row
+                required property int index
+                required property string kind
+                required property string taskId
+                required property string title
+                required property var tags
+                required property bool isPinned
+                required property bool isCompleted
+                required property bool isOverdue
+                required property bool hasChildren
+                required property bool expanded
+                required property string subtaskText
+                required property string pomodoroText
+                required property string deadlineText
+                required property string deadlineTone
+                required property string reminderText
+                required property string repeatTooltip
+                required property bool draggable
+                required property bool dimmed
+                required property int headerCount
+
+                objectName: kind === "task" ? "taskRow_" + taskId : kind
+                width: ListView.view ? ListView.view.width : 0
+                height: kind === "task" ? group.height : header.height
+                z: index === list.dragRow ? 10 : 0
+                transform: Translate {
+                    y: list.shiftOf(row.index)
+                    Behavior on y {
+                        enabled: list.dragging && row.index !== list.dragRow
+                        NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+                    }
+                }
+
+                // Group headers.
+                Item {
+                    id: header
+                    visible: row.kind !== "task"
+                    width: parent.width
+                    height: row.kind === "task" ? 0 : 32
+
+                    Row {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        AppGlyph {
+                            visible: row.kind === "futureHeader"
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: vm.futureExpanded ? "expand_less" : "expand_more"
+                            size: 16
+                            width: 16
+                            height: 16
+                            color: Theme.hint
+                        }
+                        Text {
+                            objectName: row.kind + "Label"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
+                                                                : (Strings.zh ? "未来" : "Future"))
+                                  + " (" + row.headerCount + ")"
+                            font.family: Theme.text.labelMedium.font.family
+                            font.pixelSize: Theme.text.labelMedium.font.pixelSize
+                            font.bold: true
+                            color: Theme.hint
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: row.kind === "futureHeader"
+                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: vm.futureExpanded = !vm.futureExpanded
+                    }
+                }
+
+                // One parent with its subtasks.
+                Column {
+                    id: group
+                    visible: row.kind === "task"
+                    width: parent.width
+                    opacity: row.dimmed ? 0.6 : 1
+
+                    Item {
+                        width: parent.width
+                        height: parentTile.height
+
+                        ReorderProxySurface {
+                            anchors.fill: parent
+                            elevation: row.index === list.dragRow ? list.elevation : 0
+                        }
+
+                        TaskTile {
+                            id: parentTile
+                            objectName: "taskTile"
+                            width: parent.width
+                            taskId: row.taskId
+                            title: row.title
+                            tags: row.tags
+                            isPinned: row.isPinned
+                            isCompleted: row.isCompleted
+                            isSubtask: false
+                            isOverdue: row.isOverdue
+                            hasChildren: row.hasChildren
+                            expanded: row.expanded
+                            canToggleExpand: row.hasChildren
+                            subtaskText: row.subtaskText
+                            pomodoroText: row.pomodoroText
+                            deadlineText: row.deadlineText
+                            deadlineTone: row.deadlineTone
+                            reminderText: row.reminderText
+                            repeatTooltip: row.repeatTooltip
+                            draggable: row.draggable
+
+                            onCheckTapped: screen.toggleCompletion(row.taskId, row.isCompleted, false)
+                            onBodyTapped: screen.editTaskRequested(row.taskId)
+                            onEditChosen: screen.editTaskRequested(row.taskId)
+                            onAddSubtaskChosen: screen.newSubtaskRequested(row.taskId)
+                            onDeleteChosen: vm.deleteTask(row.taskId)
+                            onPinTapped: vm.setPinned(row.taskId, !row.isPinned)
+                            onToggleExpand: vm.rows.toggleExpanded(row.taskId)
+                            onDragPressed: (handle, x, y) => list.startDrag(row.index, handle, x, y)
+                            onDragMoved: (handle, x, y) => list.moveDrag(handle, x, y)
+                            onDragReleased: list.endDrag()
+                            onDragCanceled: list.cancelDrag()
+                        }
+                    }
+
+                    Loader {
+                        id: subtasks
+                        width: parent.width
+                        active: row.kind === "task" && row.expanded && row.hasChildren
+                        visible: active
+                        sourceComponent: SubtaskList {
+                            id: sub
+                            width: subtasks.width
+                            parentId: row.taskId
+                            model: vm.subtasksOf(row.taskId)
+                            scrollTarget: list
+                            onEditRequested: id => screen.editTaskRequested(id)
+                            onCompletionRequested: (id, done) => screen.toggleCompletion(id, done, true)
+                            onDeleteRequested: id => vm.deleteTask(id)
+                            onPinRequested: (id, pinned) => vm.setPinned(id, pinned)
+                            onReorderRequested: (from, to) => {
+                                if (vm.reorderSubtasks(row.taskId, from, to))
+                                    sub.holdDrop();
+                            }
+                        }
+                    }
+
+                    AppDivider {
+                        // Between the rows of the current group; it moves with its row.
+                        visible: row.draggable && row.index < list.reorderStart + vm.currentCount - 1
+                        width: parent.width
+                        indent: 44
+                        endIndent: 12
+                    }
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: completeDialog
+        objectName: "completeSubtasksDialog"
+        property string taskId
+        property int openCount: 0
+        parent: T.Overlay.overlay
+        modal: true
+        width: Math.max(240, Math.min(340, screen.width - 32))
+        title: Strings.zh ? "还有未完成的子土豆" : "Unfinished sub-todos"
+
+        function ask(id, k) {
+            taskId = id;
+            openCount = k;
+            open();
+        }
+
+        AppText {
+            objectName: "completeSubtasksText"
+            // From the same source as the dialog's width, not from it: that would loop.
+            width: Math.max(240, Math.min(340, screen.width - 32)) - completeDialog.leftPadding
+                   - completeDialog.rightPadding
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: Theme.colors.onSurface
+            text: Strings.zh ? "这个土豆下还有 " + completeDialog.openCount + " 个子土豆未完成，是否一起标记完成？"
+                 : completeDialog.openCount === 1 ? "This todo has 1 unfinished sub-todo. Mark it complete too?"
+                 : "This todo has " + completeDialog.openCount + " unfinished sub-todos. Mark them complete too?"
+        }
+
+        footer: Item {
+            implicitHeight: actions.implicitHeight + 16
+            Flow {
+                id: actions
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                AppButton {
+                    objectName: "completeAllButton"
+                    variant: "filled"
+                    text: Strings.zh ? "一起完成" : "Complete all"
+                    onClicked: {
+                        const id = completeDialog.taskId;
+                        completeDialog.close();
+                        vm.completeWithChildren(id);
+                    }
+                }
+                AppButton {
+                    objectName: "notYetButton"
+                    variant: "text"
+                    text: Strings.zh ? "先不完成" : "Not yet"
+                    onClicked: completeDialog.close()
+                }
+            }
+        }
+    }
 }

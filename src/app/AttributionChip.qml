@@ -1,0 +1,100 @@
+import QtQuick
+import Quillmere
+
+// One selected task in the attribution sheet's composer: its title with its tags, a small remark
+// field and a remove control.
+Item {
+    id: chip
+
+    property var task: ({})
+    property AttributionSheetController controller: null
+    property real maxWidth: 300
+
+    objectName: "attributionChip_" + task.id
+    implicitWidth: Math.min(row.implicitWidth, maxWidth)
+    implicitHeight: row.implicitHeight
+    width: implicitWidth
+    height: implicitHeight
+
+    Connections {
+        target: chip.controller
+        function onRemarkFocusRequested(id) {
+            if (id === chip.task.id)
+                Qt.callLater(() => remark.forceActiveFocus());
+        }
+    }
+
+    Row {
+        id: row
+        spacing: 0
+        Text {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, chip.maxWidth - 36 - 24)
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            font: Theme.text.bodyMedium.font
+            color: Theme.colors.onSurface
+            text: chip.task.title
+            Text {
+                // The tags in front, in the primary colour.
+                id: tagLabel
+                anchors.baseline: label.baseline
+                visible: (chip.task.tags || []).length > 0
+                textFormat: Text.PlainText
+                font.family: Theme.text.bodyMedium.font.family
+                font.pixelSize: Theme.text.bodyMedium.size
+                font.weight: 600
+                color: Theme.colors.primary
+                text: (chip.task.tags || []).map(t => "#" + t + " ").join("")
+            }
+            leftPadding: tagLabel.visible ? tagLabel.implicitWidth : 0
+        }
+        Item { width: 4; height: 1 }
+        TextInput {
+            id: remark
+            objectName: "attributionRemark_" + chip.task.id
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(36, Math.min(150, contentWidth + 2))
+            clip: true
+            font: Theme.text.bodyMedium.font
+            color: Theme.hint
+            selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
+            cursorDelegate: Rectangle {
+                width: 1.5
+                color: Theme.colors.primary
+                visible: remark.cursorVisible
+            }
+            Component.onCompleted: text = chip.controller ? chip.controller.remark(chip.task.id) : ""
+            onTextEdited: if (chip.controller) chip.controller.setRemark(chip.task.id, text)
+            Text {
+                visible: remark.text === "" && !remark.preeditText
+                textFormat: Text.PlainText
+                font: Theme.text.bodyMedium.font
+                color: Theme.withAlpha(Theme.hint, 150)
+                text: "备注"
+            }
+        }
+        Item { width: 2; height: 1 }
+        Rectangle {
+            objectName: "attributionChipRemove_" + chip.task.id
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            radius: 10
+            color: removeTap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
+            AppGlyph {
+                anchors.centerIn: parent
+                width: 16
+                height: 16
+                size: 16
+                name: "close"
+                color: Theme.hint
+            }
+            TapHandler {
+                id: removeTap
+                onTapped: if (chip.controller) chip.controller.toggleSelected(chip.task.id)
+            }
+        }
+    }
+}

@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quillmere
+
+// The one-line title field of a top-level task: hashtags drawn in the primary colour as typed, and
+// while the caret stands behind a hashtag being typed, up to six known tags in a list floating
+// below the field (above it when there is more room there). Down/Up move the highlight (wrapping),
+// Enter or Tab apply it, Escape closes the list; with no list shown Enter submits. The field saves
+// nothing: its owner reads `text` on `submitted` and calls `clear()`. See
+// core/tag_autocomplete_field.h for the whole interface.
+FocusScope {
+    id: root
+
+    // Fixed once the field is shown.
+    property string initialText: ""
+    property string hintText: ""
+    property bool autofocus: false
+    property bool cursorAtStart: false
+
+    readonly property alias text: edit.text
+    readonly property bool fieldFocused: edit.activeFocus
+    readonly property alias suggestions: logic.currentSuggestions
+    readonly property alias highlightedIndex: logic.highlighted
+    readonly property alias listShown: logic.listShown
+    // The tags to offer; by default the container's known tags.
+    property alias knownTags: logic.knownTags
+    // The text item, for callers that place the caret or select.
+    readonly property alias editor: edit
+
+    // Enter with no suggestion taking the key.
+    signal submitted()
+
+    function clear() {
+        edit.clear();
+    }
+
+    implicitWidth: 200
+    implicitHeight: Math.max(40, edit.implicitHeight + 20)
+
+    TagAutocompleteFieldState {
+        id: logic
+        onApplyRequested: tag => root.applyTag(tag)
+    }
+
+    function refresh() {
+        logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus);
+    }
+
+    function applyTag(tag) {
+        const edit_ = logic.applySuggestion(tag);
+        if (edit_.replacement === undefined)
+            return;
+        edit.remove(edit_.start, edit_.end);
+        edit.insert(edit_.start, edit_.replacement);
+        edit.cursorPosition = edit_.cursor;
+        edit.forceActiveFocus();
+    }
+
+    Rectangle {
+        id: box
+        objectName: "tagFieldBox"
+        anchors.fill: parent
+        radius: Theme.current.radiusMedium
+        color: Theme.current.inputFillColor
+        border.width: edit.activeFocus ? 1.5 : 1
+        border.color: edit.activeFocus ? Theme.colors.primary : Theme.colors.outline
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        contentWidth: Math.max(width, edit.contentWidth + 2)
+        contentHeight: height
+        interactive: false
+        clip: true
+
+        function ensureVisible(r) {
+            if (contentX >= r.x)
+                contentX = r.x;
+            else if (contentX + width <= r.x + r.width)
+                contentX = r.x + r.width - width;
+        }
+
+        TextEdit {
+            id: edit
+            objectName: "tagFieldEdit"
+            width: flick.contentWidth
+            anchors.verticalCenter: parent.verticalCenter
+            wrapMode: TextEdit.NoWrap
+            textFormat: TextEdit.PlainText
+            focus: true
+            selectByMouse: true
+            persistentSelection: false
+            font: Theme.text.bodyMedium.font
+            color: Theme.colors.onSurface
+            selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
+            selectedTextColor: Theme.colors.onSurface
+            onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
+
+            HashtagTextEditingController {
+                textDocument: edit.textDocument
+                tagColor: Theme.colors.primary
+                withComposing: edit.activeFocus && !edit.readOnly
+            }
+
+            cursorDelegate: Rectangle {
+                width: 2
+                color: Theme.colors.primary
+                visible: edit.activeFocus && edit.selectionStart === edit.selectionEnd
+            }
+
+            // Seen before the text's own editing keys.
+            Keys.onPressed: event => {
+                const composing = edit.preeditText !== "";
+                if (logic.handleKey(event.key, composing)) {
+                    event.accepted = true;
+                    return;
+                }
+                if (composing)
+                    return;
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    event.accepted = true;
+                    root.submitted();
+                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    // One line: Tab moves the focus rather than typing a tab.
+                    event.accepted = true;
+                    const next = edit.nextItemInFocusChain(event.key === Qt.Key_Tab
+                                                           && !(event.modifiers & Qt.ShiftModifier));
+                    if (next && next !== edit)
+                        next.forceActiveFocus(Qt.TabFocusReason);
+                }
+            }
+
+            onTextChanged: {
+                // Pasted line breaks become blanks: the title is one line.
+                if (/[\n\r\u2029\u2028]/.test(text)) {
+                    const at = cursorPosition;
+                    text = text.replace(/[\n\r\u2029\u2028]/g, " ");
+                    cursorPosition = Math.min(at, length);
+                }
+                root.refresh();
+            }
+            onCursorPositionChanged: root.refresh()
+            onSelectionStartChanged: root.refresh()
+            onSelectionEndChanged: root.refresh()
+            onPreeditTextChanged: root.refresh()
+            onActiveFocusChanged: root.refresh()
+        }
+    }
+
+    Text {
+        id: hint
+        objectName: "tagFieldHint"
+        anchors.fill: flick
+        text: root.hintText
+        font: Theme.text.bodyMedium.font
+        color: Theme.hint
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        visible: edit.length === 0 && edit.preeditText === ""
+    }
+
+    MouseArea {
+        // A press anywhere on the box puts the caret in the text.
+        anchors.fill: parent
+        z: -1
+        onPressed: edit.forceActiveFocus()
+    }
+
+    T.Popup {
+        id: list
+        objectName: "tagSuggestionList"
+        // Below the field unless there is too little room there and more above.
+        property bool above: false
+        x: 0
+        y: above ? -height - 4 : root.height + 4
+        width: 220
+        height: Math.min(220, rows.contentHeight)
+        padding: 0
+        focus: false
+        modal: false
+        closePolicy: T.Popup.NoAutoClose
+        visible: logic.listShown && root.visible
+
+        function place() {
+            const win = root.Window.window;
+            if (!win || root.height <= 0) {
+                above = false;
+                return;
+            }
+            const top = root.mapToItem(null, 0, 0).y;
+            const below = win.height - (top + root.height);
+            above = below < 220 && top > below;
+        }
+        onAboutToShow: place()
+
+        background: Item {
+            Rectangle {
+                x: -1
+                y: 0
+                width: parent.width + 2
+                height: parent.height + 3
+                radius: 9
+                color: Theme.withAlpha(Theme.colors.shadow, Theme.dark ? 100 : 36)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: Theme.colors.surface
+            }
+        }
+
+        contentItem: ListView {
+            id: rows
+            objectName: "tagSuggestionRows"
+            clip: true
+            interactive: contentHeight > 220
+            boundsBehavior: Flickable.StopAtBounds
+            model: logic.currentSuggestions
+            currentIndex: logic.highlighted
+            onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+
+            delegate: Item {
+                id: row
+                required property int index
+                required property string modelData
+                objectName: "tagSuggestion_" + modelData
+                width: ListView.view ? ListView.view.width : 220
+                height: label.implicitHeight + 20
+
+                // The highlight keeps the list's rounded corners at its ends.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: row.index === logic.highlighted
+                    radius: (row.index === 0 || row.index === rows.count - 1) ? 8 : 0
+                    color: Theme.withAlpha(Theme.colors.primary, 31)
+                    Rectangle {
+                        visible: parent.radius > 0 && rows.count > 1
+                        width: parent.width
+                        height: parent.height / 2
+                        y: row.index === 0 ? parent.height / 2 : 0
+                        color: parent.color
+                    }
+                }
+
+                Text {
+                    id: label
+                    x: 12
+                    width: parent.width - 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "#" + row.modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Theme.text.bodyMedium.font.family
+                    font.pixelSize: Theme.text.bodyMedium.font.pixelSize
+                    font.weight: 600
+                    color: Theme.colors.primary
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onEntered: logic.hover(row.index)
+                    onPositionChanged: logic.hover(row.index)
+                    onClicked: root.applyTag(row.modelData)
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        edit.text = root.initialText;
+        edit.cursorPosition = root.cursorAtStart && root.initialText !== "" ? 0 : edit.length;
+        if (root.autofocus)
+            edit.forceActiveFocus();
+    }
+}

@@ -1,0 +1,372 @@
+import QtQuick
+import Quillmere
+
+// One row of the task tab, for a top-level task and for a subtask: drag handle, check circle,
+// the title with its tags and badges, the meta line (deadline, reminder, subtask count), the
+// repeat icon, the chevron, the pin and the row menu. The row only reports what the user did;
+// the tab acts on it.
+Item {
+    id: tile
+
+    property string taskId
+    property string title
+    property var tags: []
+    property bool isPinned: false
+    property bool isCompleted: false
+    property bool isSubtask: false
+    property bool isOverdue: false
+    property bool hasChildren: false
+    property bool expanded: false
+    // A toggle of the subtask list exists (parent rows with subtasks).
+    property bool canToggleExpand: false
+    property string subtaskText
+    property string pomodoroText
+    property string deadlineText
+    // "error", "warning" or "hint".
+    property string deadlineTone: "hint"
+    property string reminderText
+    property string repeatTooltip
+    property bool draggable: false
+    property bool zh: Strings.zh
+
+    readonly property bool hovered: hover.hovered
+
+    signal checkTapped()
+    signal bodyTapped()
+    signal toggleExpand()
+    signal pinTapped()
+    signal editChosen()
+    signal addSubtaskChosen()
+    signal deleteChosen()
+    // The drag handle, with the pointer in the handle's coordinates.
+    signal dragPressed(Item handle, real x, real y)
+    signal dragMoved(Item handle, real x, real y)
+    signal dragReleased()
+    signal dragCanceled()
+
+    readonly property bool hasMeta: deadlineText !== "" || reminderText !== "" || hasChildren
+    readonly property color deadlineColor: deadlineTone === "error" ? Theme.colors.error
+                                         : deadlineTone === "warning" ? Theme.palette.warning : Theme.hint
+
+    implicitHeight: Math.max(44, middle.implicitHeight + 16)
+    implicitWidth: 300
+
+    HoverHandler {
+        id: hover
+    }
+
+    Row {
+        id: rowLayout
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: tile.isSubtask ? 44 : 12
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+
+        // Drag handle.
+        Item {
+            id: handle
+            objectName: "dragHandle"
+            width: 16
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            opacity: tile.hovered ? 0.6 : 0
+            Behavior on opacity { NumberAnimation { duration: 120 } }
+            AppGlyph {
+                anchors.centerIn: parent
+                name: "drag_indicator"
+                size: 16
+                width: 16
+                height: 16
+                color: Theme.hint
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: tile.draggable ? Qt.OpenHandCursor : Qt.ArrowCursor
+                preventStealing: true
+                enabled: tile.draggable
+                onPressed: mouse => tile.dragPressed(handle, mouse.x, mouse.y)
+                onPositionChanged: mouse => tile.dragMoved(handle, mouse.x, mouse.y)
+                onReleased: tile.dragReleased()
+                onCanceled: tile.dragCanceled()
+            }
+        }
+
+        Item { width: 2; height: 1 }
+
+        // Check circle.
+        Item {
+            id: check
+            objectName: "checkCircle"
+            readonly property real box: tile.isSubtask ? 20 : 24
+            readonly property real circle: tile.isSubtask ? 18 : 22
+            width: box
+            height: box
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                anchors.centerIn: parent
+                width: check.circle
+                height: check.circle
+                radius: check.circle / 2
+                color: tile.isCompleted ? Theme.colors.primary : "transparent"
+                border.width: 1.5
+                border.color: tile.isCompleted ? Theme.colors.primary : Theme.hint
+                AppGlyph {
+                    anchors.centerIn: parent
+                    visible: tile.isCompleted
+                    name: "check"
+                    size: check.circle * 0.7
+                    width: size
+                    height: size
+                    color: "white"
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.checkTapped()
+            }
+        }
+
+        Item { width: 10; height: 1 }
+
+        // Title and meta line; a tap opens the editor.
+        Item {
+            id: middleBox
+            width: rowLayout.width - x - trailing.width
+            height: middle.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+
+            MouseArea {
+                objectName: "rowBody"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.bodyTapped()
+            }
+
+            Column {
+                id: middle
+                width: parent.width
+                spacing: 2
+
+                Row {
+                    id: titleLine
+                    width: parent.width
+                    spacing: 0
+
+                    Rectangle {
+                        id: overdueBadge
+                        objectName: "overdueBadge"
+                        visible: tile.isOverdue
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: overdueText.implicitWidth + 8
+                        height: overdueText.implicitHeight + 2
+                        radius: 3
+                        color: Theme.colors.error
+                        Text {
+                            id: overdueText
+                            anchors.centerIn: parent
+                            text: "已过DDL"
+                            color: "white"
+                            font.family: Theme.text.bodySmall.font.family
+                            font.pixelSize: 10
+                            font.bold: true
+                        }
+                    }
+                    Item { visible: tile.isOverdue; width: 6; height: 1 }
+
+                    TaggedTitleText {
+                        id: titleText
+                        objectName: "taskTitle"
+                        maxWidth: titleLine.width - (tile.isOverdue ? overdueBadge.width + 6 : 0)
+                                  - (badge.visible ? badge.width + 6 : 0)
+                        anchors.verticalCenter: parent.verticalCenter
+                        tags: tile.isSubtask ? [] : tile.tags
+                        title: tile.title
+                        font.family: Theme.text.bodyMedium.font.family
+                        font.pixelSize: tile.isSubtask ? 13 : Theme.text.bodyMedium.font.pixelSize
+                        font.weight: Theme.text.bodyMedium.font.weight
+                        color: Theme.colors.onSurface
+                    }
+
+                    Item { visible: badge.visible; width: 6; height: 1 }
+
+                    Row {
+                        id: badge
+                        objectName: "pomodoroBadge"
+                        visible: tile.pomodoroText !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            objectName: "pomodoroBadgeText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.pomodoroText
+                            font.family: Theme.text.bodySmall.font.family
+                            font.pixelSize: 11
+                            color: Theme.hint
+                        }
+                        TomatoIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 11
+                        }
+                    }
+                }
+
+                Row {
+                    id: metaLine
+                    objectName: "metaLine"
+                    visible: tile.hasMeta
+                    spacing: 0
+
+                    Row {
+                        visible: tile.deadlineText !== ""
+                        spacing: 2
+                        AppGlyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "event"
+                            size: 11
+                            width: 11
+                            height: 11
+                            color: tile.deadlineColor
+                        }
+                        Text {
+                            objectName: "deadlineLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.deadlineText
+                            font.family: Theme.text.bodySmall.font.family
+                            font.pixelSize: 11
+                            color: tile.deadlineColor
+                        }
+                    }
+                    Item { visible: tile.deadlineText !== "" && tile.reminderText !== ""; width: 10; height: 1 }
+                    Row {
+                        visible: tile.reminderText !== ""
+                        spacing: 2
+                        AppGlyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "notifications"
+                            size: 11
+                            width: 11
+                            height: 11
+                            color: Theme.hint
+                        }
+                        Text {
+                            objectName: "reminderLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.reminderText
+                            font.family: Theme.text.bodySmall.font.family
+                            font.pixelSize: 11
+                            color: Theme.hint
+                        }
+                    }
+                    Item {
+                        visible: (tile.deadlineText !== "" || tile.reminderText !== "") && tile.hasChildren
+                        width: 10
+                        height: 1
+                    }
+                    Row {
+                        id: subtaskCount
+                        objectName: "subtaskCount"
+                        visible: tile.hasChildren
+                        spacing: 0
+                        AppGlyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: tile.expanded ? "expand_less" : "expand_more"
+                            size: 13
+                            width: 13
+                            height: 13
+                            color: Theme.hint
+                        }
+                        Text {
+                            objectName: "subtaskCountText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tile.subtaskText
+                            font.family: Theme.text.bodySmall.font.family
+                            font.pixelSize: 11
+                            color: Theme.hint
+                        }
+                        TapHandler {
+                            onTapped: if (tile.canToggleExpand) tile.toggleExpand()
+                        }
+                    }
+                }
+            }
+        }
+
+        // Repeat icon, chevron, pin and menu.
+        Row {
+            id: trailing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0
+
+            Item {
+                visible: tile.repeatTooltip !== ""
+                width: 24
+                height: 24
+                AppGlyph {
+                    anchors.centerIn: parent
+                    name: "repeat"
+                    size: 16
+                    width: 16
+                    height: 16
+                    color: Theme.hint
+                }
+                HoverHandler { id: repeatHover }
+                AppToolTip {
+                    text: tile.repeatTooltip
+                    visible: repeatHover.hovered
+                }
+            }
+            AppGlyphButton {
+                objectName: "chevronButton"
+                visible: tile.hasChildren && tile.canToggleExpand
+                glyph: tile.expanded ? "expand_less" : "expand_more"
+                onClicked: tile.toggleExpand()
+            }
+            AppGlyphButton {
+                objectName: "pinButton"
+                glyph: tile.isPinned ? "push_pin" : "push_pin_outlined"
+                glyphColor: tile.isPinned ? Theme.colors.primary : Theme.hint
+                onClicked: tile.pinTapped()
+            }
+            AppGlyphButton {
+                id: menuButton
+                objectName: "menuButton"
+                glyph: "more_horiz"
+                onClicked: menu.popup(menuButton, 0, menuButton.height)
+            }
+        }
+    }
+
+    AppMenu {
+        id: menu
+        objectName: "taskMenu"
+        AppMenuItem {
+            objectName: "menuPin"
+            glyph: tile.isPinned ? "push_pin_outlined" : "push_pin"
+            text: tile.isPinned ? (tile.zh ? "取消置顶" : "Unpin") : (tile.zh ? "置顶" : "Pin")
+            onTriggered: tile.pinTapped()
+        }
+        AppMenuItem {
+            objectName: "menuEdit"
+            glyph: "edit_outlined"
+            text: tile.zh ? "编辑" : "Edit"
+            onTriggered: tile.editChosen()
+        }
+        AppMenuItem {
+            objectName: "menuAddSub"
+            glyph: "add_task"
+            text: tile.zh ? "添加小土豆" : "Add sub-todo"
+            visible: !tile.isSubtask
+            height: visible ? implicitHeight : 0
+            onTriggered: tile.addSubtaskChosen()
+        }
+        AppMenuItem {
+            objectName: "menuDelete"
+            glyph: "delete_outlined"
+            text: tile.zh ? "删除" : "Delete"
+            onTriggered: tile.deleteChosen()
+        }
+    }
+}

@@ -1,0 +1,265 @@
+#include "features/tasks/task_list_view_model.h"
+
+#include "core/clock.h"
+#include "core/error_text.h"
+#include "core/providers.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_deadline_buckets.h"
+
+#include <QCoroTask>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+// Work of a row or the add bar, started without waiting: the tab shows nothing on failure and
+// the lists keep showing what the store holds, but the failure is logged.
+QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
+    }
+}
+
+QCoro::Task<void> createDetached(TaskRepository *repo, QString title) {
+    try {
+        co_await repo->create(title);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Add task failed: ") + exceptionText(std::current_exception());
+    }
+}
+
+QList<TaskRowItem> subtaskRows(const QList<Task> &children) {
+    QList<TaskRowItem> rows;
+    rows.reserve(children.size());
+    for (int i = 0; i < children.size(); ++i) {
+        TaskRowItem row;
+        row.task = children.at(i);
+        row.isSubtask = true;
+        row.draggable = true;
+        row.group = QStringLiteral("subtasks");
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &now) {
+    TaskGroups groups;
+    if (!list.hasData() || !list.value)
+        return groups;
+    QList<Task> open;
+    for (const Task &task : *list.value) {
+        if (task.deletedAt)
+            continue;
+        if (task.parentId)
+            groups.childrenByParent[*task.parentId] << task;
+        else if (!task.isCompleted)
+            open << task;
+    }
+    DeadlineBuckets buckets = splitByDeadline(open, now);
+    groups.current = std::move(buckets.current);
+    groups.future = std::move(buckets.future);
+    groups.overdueIds = std::move(buckets.overdueIds);
+    return groups;
+}
+
+TaskListViewModel::TaskListViewModel(QObject *parent) : QObject(parent) {
+    // The engine (and with it the container) is known once QML has made the object.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_connected)
+            setContainer(container());
+    });
+}
+
+AppContainer *TaskListViewModel::container() {
+    if (!m_container)
+        m_container = AppContainer::create(qmlEngine(this), nullptr);
+    return m_container;
+}
+
+TaskRepository *TaskListViewModel::repository() {
+    AppContainer *c = container();
+    return c ? c->taskRepoProvider() : nullptr;
+}
+
+void TaskListViewModel::setContainer(AppContainer *c) {
+    if (m_connected || !c)
+        return;
+    m_container = c;
+    m_connected = true;
+    connect(c, &AppContainer::taskListChanged, this, &TaskListViewModel::refresh);
+    refresh();
+}
+
+void TaskListViewModel::refresh() {
+    if (m_container)
+        applyTaskList(m_container->taskListProvider());
+}
+
+void TaskListViewModel::applyTaskList(const AsyncValue<QList<Task>> &list) {
+    const QString status = list.hasData()    ? QStringLiteral("data")
+                           : list.hasError() ? QStringLiteral("error")
+                                             : QStringLiteral("loading");
+    const QString errorText = list.hasError() ? list.errorText : QString();
+    if (status != m_status || errorText != m_errorText) {
+        m_status = status;
+        m_errorText = errorText;
+        emit statusChanged();
+    }
+    m_groups = taskGroupsOf(list, Clock::now());
+    rebuildRows();
+    emit groupsChanged();
+}
+
+void TaskListViewModel::rebuildRows() {
+    QList<TaskRowItem> rows;
+    rows.reserve(m_groups.current.size() + (m_futureExpanded ? m_groups.future.size() : 0) + 2);
+    if (!m_groups.current.isEmpty()) {
+        TaskRowItem header;
+        header.kind = TaskRowItem::Kind::currentHeader;
+        header.headerCount = int(m_groups.current.size());
+        rows << header;
+        for (int i = 0; i < m_groups.current.size(); ++i) {
+            TaskRowItem row;
+            row.task = m_groups.current.at(i);
+            row.children = m_groups.childrenByParent.value(row.task.id);
+            row.isOverdue = m_groups.overdueIds.contains(row.task.id);
+            row.draggable = true;
+            row.group = QStringLiteral("current");
+            rows << row;
+        }
+    }
+    if (!m_groups.future.isEmpty()) {
+        TaskRowItem header;
+        header.kind = TaskRowItem::Kind::futureHeader;
+        header.headerCount = int(m_groups.future.size());
+        rows << header;
+        if (m_futureExpanded) {
+            for (int i = 0; i < m_groups.future.size(); ++i) {
+                TaskRowItem row;
+                row.task = m_groups.future.at(i);
+                row.children = m_groups.childrenByParent.value(row.task.id);
+                row.dimmed = true;
+                row.group = QStringLiteral("future");
+                rows << row;
+            }
+        }
+    }
+    m_rows.setRows(std::move(rows));
+
+    // Subtask lists follow their parent; those of parents no longer shown go.
+    for (auto it = m_subtasks.begin(); it != m_subtasks.end();) {
+        if (m_rows.rowOf(it.key()) < 0) {
+            it.value()->deleteLater();
+            it = m_subtasks.erase(it);
+            continue;
+        }
+        it.value()->setRows(subtaskRows(m_groups.childrenByParent.value(it.key())));
+        ++it;
+    }
+}
+
+void TaskListViewModel::setFutureExpanded(bool expanded) {
+    if (m_futureExpanded == expanded)
+        return;
+    m_futureExpanded = expanded;
+    rebuildRows();
+    emit futureExpandedChanged();
+}
+
+void TaskListViewModel::setZh(bool zh) {
+    if (m_zh == zh)
+        return;
+    m_zh = zh;
+    m_rows.setZh(zh);
+    for (TaskRowModel *model : std::as_const(m_subtasks))
+        model->setZh(zh);
+    emit zhChanged();
+}
+
+TaskRowModel *TaskListViewModel::subtasksOf(const QString &parentId) {
+    TaskRowModel *&model = m_subtasks[parentId];
+    if (!model) {
+        model = new TaskRowModel(this);
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        model->setZh(m_zh);
+        model->setRows(subtaskRows(m_groups.childrenByParent.value(parentId)));
+    }
+    return model;
+}
+
+void TaskListViewModel::addTask(const QString &title) {
+    const QString trimmed = title.trimmed();
+    TaskRepository *repo = repository();
+    if (trimmed.isEmpty() || !repo)
+        return;
+    createDetached(repo, trimmed);
+}
+
+int TaskListViewModel::openSubtaskCount(const QString &taskId) const {
+    const QList<Task> children = m_groups.childrenByParent.value(taskId);
+    return int(std::count_if(children.begin(), children.end(), [](const Task &c) { return !c.isCompleted; }));
+}
+
+void TaskListViewModel::complete(const QString &taskId) {
+    if (TaskRepository *repo = repository())
+        runDetached(repo->complete(taskId), QStringLiteral("Complete task"));
+}
+
+void TaskListViewModel::uncomplete(const QString &taskId) {
+    if (TaskRepository *repo = repository())
+        runDetached(repo->uncomplete(taskId), QStringLiteral("Reopen task"));
+}
+
+void TaskListViewModel::completeWithChildren(const QString &taskId) {
+    if (TaskRepository *repo = repository())
+        runDetached(repo->completeWithChildren(taskId), QStringLiteral("Complete task"));
+}
+
+void TaskListViewModel::setPinned(const QString &taskId, bool pinned) {
+    if (TaskRepository *repo = repository())
+        runDetached(repo->togglePin(taskId, pinned), QStringLiteral("Pin task"));
+}
+
+void TaskListViewModel::deleteTask(const QString &taskId) {
+    if (TaskRepository *repo = repository())
+        runDetached(repo->deleteTask(taskId), QStringLiteral("Delete task"));
+}
+
+std::optional<QList<Task>> TaskListViewModel::reorderedSiblings(const QList<Task> &list, int from, int to) {
+    const int n = int(list.size());
+    if (from < 0 || from >= n)
+        return std::nullopt;
+    const int pinned = int(std::count_if(list.begin(), list.end(), [](const Task &t) { return t.isPinned; }));
+    const bool movedPinned = list.at(from).isPinned;
+    const int low = movedPinned ? 0 : pinned;
+    const int high = movedPinned ? pinned - 1 : n - 1;
+    const int target = std::clamp(to, low, high);
+    if (target == from)
+        return std::nullopt;
+    QList<Task> copy = list;
+    const Task moved = copy.takeAt(from);
+    copy.insert(target, moved);
+    return copy;
+}
+
+bool TaskListViewModel::reorder(const QList<Task> &list, int from, int to) {
+    const std::optional<QList<Task>> copy = reorderedSiblings(list, from, to);
+    TaskRepository *repo = repository();
+    if (!copy || !repo)
+        return false;
+    runDetached(repo->reorderSiblings(*copy), QStringLiteral("Reorder tasks"));
+    return true;
+}
+
+bool TaskListViewModel::reorderCurrent(int from, int to) {
+    return reorder(m_groups.current, from, to);
+}
+
+bool TaskListViewModel::reorderSubtasks(const QString &parentId, int from, int to) {
+    return reorder(m_groups.childrenByParent.value(parentId), from, to);
+}

@@ -1,0 +1,235 @@
+#include "features/tasks/task_row_model.h"
+
+#include "core/clock.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_row_format.h"
+
+QString TaskRowItem::key() const {
+    switch (kind) {
+    case Kind::currentHeader:
+        return QStringLiteral("header:current");
+    case Kind::futureHeader:
+        return QStringLiteral("header:future");
+    case Kind::task:
+        break;
+    }
+    return group + u':' + task.id;
+}
+
+TaskRowModel::TaskRowModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int TaskRowModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> TaskRowModel::roleNames() const {
+    return {
+        {KindRole, "kind"},
+        {TaskIdRole, "taskId"},
+        {TitleRole, "title"},
+        {TagsRole, "tags"},
+        {IsPinnedRole, "isPinned"},
+        {IsCompletedRole, "isCompleted"},
+        {IsSubtaskRole, "isSubtask"},
+        {IsOverdueRole, "isOverdue"},
+        {HasChildrenRole, "hasChildren"},
+        {ExpandedRole, "expanded"},
+        {SubtaskTextRole, "subtaskText"},
+        {OpenChildrenRole, "openChildren"},
+        {PomodoroTextRole, "pomodoroText"},
+        {DeadlineTextRole, "deadlineText"},
+        {DeadlineToneRole, "deadlineTone"},
+        {ReminderTextRole, "reminderText"},
+        {RepeatTooltipRole, "repeatTooltip"},
+        {DraggableRole, "draggable"},
+        {DimmedRole, "dimmed"},
+        {HeaderCountRole, "headerCount"},
+    };
+}
+
+QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const TaskRowItem &row = m_rows.at(index.row());
+    const Task &t = row.task;
+    switch (role) {
+    case KindRole:
+        switch (row.kind) {
+        case TaskRowItem::Kind::currentHeader:
+            return QStringLiteral("currentHeader");
+        case TaskRowItem::Kind::futureHeader:
+            return QStringLiteral("futureHeader");
+        case TaskRowItem::Kind::task:
+            return QStringLiteral("task");
+        }
+        return {};
+    case TaskIdRole:
+        return t.id;
+    case TitleRole:
+        return t.title;
+    case TagsRole:
+        return row.isSubtask ? QStringList() : TaskRepository::decodeTags(t.tags);
+    case IsPinnedRole:
+        return t.isPinned;
+    case IsCompletedRole:
+        return t.isCompleted;
+    case IsSubtaskRole:
+        return row.isSubtask;
+    case IsOverdueRole:
+        return row.isOverdue;
+    case HasChildrenRole:
+        return !row.children.isEmpty();
+    case ExpandedRole:
+        return m_expanded.contains(t.id);
+    case SubtaskTextRole: {
+        if (row.children.isEmpty())
+            return QString();
+        const int done = int(std::count_if(row.children.begin(), row.children.end(),
+                                           [](const Task &c) { return c.isCompleted; }));
+        return taskrow::subtaskCountText(done, int(row.children.size()), m_zh);
+    }
+    case OpenChildrenRole:
+        return int(std::count_if(row.children.begin(), row.children.end(),
+                                 [](const Task &c) { return !c.isCompleted; }));
+    case PomodoroTextRole: {
+        if (row.isSubtask)
+            return taskrow::pomodoroBadgeText(t.completedPomodoros, t.estimatedPomodoros);
+        const auto [done, estimate] = taskrow::aggregatePomodorosForTile(t, row.children);
+        return taskrow::pomodoroBadgeText(done, estimate);
+    }
+    case DeadlineTextRole:
+        return taskrow::deadlineLabel(t);
+    case DeadlineToneRole:
+        // "Now" is when the row is drawn; the row is drawn again with the list, not on a timer.
+        switch (taskrow::deadlineTone(t, Clock::now())) {
+        case taskrow::DeadlineTone::error:
+            return QStringLiteral("error");
+        case taskrow::DeadlineTone::warning:
+            return QStringLiteral("warning");
+        case taskrow::DeadlineTone::hint:
+            return QStringLiteral("hint");
+        }
+        return {};
+    case ReminderTextRole:
+        return taskrow::reminderLabel(t, Clock::now(), m_zh);
+    case RepeatTooltipRole:
+        return t.repeatType && *t.repeatType != QLatin1String("none")
+                   ? taskrow::formatRepeatType(t.repeatType)
+                   : QString();
+    case DraggableRole:
+        return row.draggable;
+    case DimmedRole:
+        return row.dimmed;
+    case HeaderCountRole:
+        return row.headerCount;
+    default:
+        return {};
+    }
+}
+
+void TaskRowModel::setRows(QList<TaskRowItem> next) {
+    const int before = int(m_rows.size());
+
+    // 1. Rows that are gone, from the end so that the indices stay valid.
+    QSet<QString> nextKeys;
+    nextKeys.reserve(next.size());
+    for (const TaskRowItem &row : next)
+        nextKeys.insert(row.key());
+    for (int i = int(m_rows.size()) - 1; i >= 0;) {
+        if (nextKeys.contains(m_rows.at(i).key())) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !nextKeys.contains(m_rows.at(first - 1).key()))
+            --first;
+        beginRemoveRows({}, first, i);
+        for (int r = first; r <= i; ++r)
+            m_expanded.remove(m_rows.at(r).task.id);
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    // 2. Walk the new order: keep, move up or insert.
+    QSet<QString> shownKeys;
+    shownKeys.reserve(m_rows.size());
+    for (const TaskRowItem &row : std::as_const(m_rows))
+        shownKeys.insert(row.key());
+    QList<int> changed;
+    for (int i = 0; i < next.size(); ++i) {
+        const QString key = next.at(i).key();
+        if (i < m_rows.size() && m_rows.at(i).key() == key) {
+            if (!(m_rows.at(i) == next.at(i))) {
+                m_rows[i] = next.at(i);
+                changed << i;
+            }
+            continue;
+        }
+        if (shownKeys.contains(key)) {
+            int j = i + 1;
+            while (m_rows.at(j).key() != key)
+                ++j;
+            beginMoveRows({}, j, j, {}, i);
+            m_rows.move(j, i);
+            endMoveRows();
+            if (!(m_rows.at(i) == next.at(i))) {
+                m_rows[i] = next.at(i);
+                changed << i;
+            }
+            continue;
+        }
+        // A run of new rows goes in at once.
+        int last = i;
+        while (last + 1 < next.size() && !shownKeys.contains(next.at(last + 1).key()))
+            ++last;
+        beginInsertRows({}, i, last);
+        for (int r = i; r <= last; ++r) {
+            m_rows.insert(r, next.at(r));
+            m_expanded.remove(next.at(r).task.id);
+        }
+        endInsertRows();
+        i = last;
+    }
+    emitChanged(changed);
+    if (int(m_rows.size()) != before)
+        emit countChanged();
+}
+
+void TaskRowModel::emitChanged(const QList<int> &rows) {
+    // Contiguous rows share one signal.
+    for (int k = 0; k < rows.size();) {
+        int end = k;
+        while (end + 1 < rows.size() && rows.at(end + 1) == rows.at(end) + 1)
+            ++end;
+        emit dataChanged(index(rows.at(k)), index(rows.at(end)));
+        k = end + 1;
+    }
+}
+
+void TaskRowModel::setZh(bool zh) {
+    if (m_zh == zh)
+        return;
+    m_zh = zh;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtaskTextRole, ReminderTextRole});
+}
+
+void TaskRowModel::setExpanded(const QString &taskId, bool expanded) {
+    if (expanded == m_expanded.contains(taskId))
+        return;
+    if (expanded)
+        m_expanded.insert(taskId);
+    else
+        m_expanded.remove(taskId);
+    const int row = rowOf(taskId);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), {ExpandedRole});
+}
+
+int TaskRowModel::rowOf(const QString &taskId) const {
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).kind == TaskRowItem::Kind::task && m_rows.at(i).task.id == taskId)
+            return i;
+    return -1;
+}

@@ -1,0 +1,321 @@
+#include "core/clock.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_list_view_model.h"
+#include "support/await.h"
+#include "support/fake_auth.h"
+#include "support/find_named.h"
+#include "support/temp_home.h"
+
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include "support/type_text.h"
+
+#include <ctime>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+
+// The task tab in a window of its own, over a container with a private database.
+struct Screen {
+    explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {
+        AppContainer::Options o;
+        o.databasePath = home.databasePath();
+        o.authService = &auth;
+        container = std::make_unique<AppContainer>(std::move(o));
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(view.engine(), &strings);
+        AppContainer::install(view.engine(), container.get());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 700);
+        view.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/TaskListScreen.qml")));
+        if (!view.errors().isEmpty())
+            qWarning() << view.errors();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        settle();
+    }
+    ~Screen() {
+        view.setSource({});
+        settle();
+    }
+
+    TaskRepository *repo() { return container->taskRepoProvider(); }
+    TaskListViewModel *vm() const {
+        return view.rootObject()->property("viewModel").value<TaskListViewModel *>();
+    }
+    void settle() {
+        for (int i = 0; i < 15; ++i) {
+            QTest::qWait(10);
+            settleEvents();
+        }
+    }
+    // Stores a task and waits until the tab lists it.
+    Task add(const QString &title, TaskCreateOptions options = {}) {
+        Task t = await(repo()->create(title, options));
+        waitFor([this, &t] { return listed(t.id); });
+        settle();
+        return t;
+    }
+    bool listed(const QString &id) const {
+        const TaskGroups &g = vm()->groups();
+        for (const QList<Task> *part : {&g.current, &g.future})
+            for (const Task &x : *part)
+                if (x.id == id)
+                    return true;
+        for (const QList<Task> &children : g.childrenByParent)
+            for (const Task &x : children)
+                if (x.id == id)
+                    return true;
+        return false;
+    }
+    template <typename F> static void waitFor(F condition) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QTest::qWait(10);
+    }
+    template <typename T = QQuickItem> T *find(const QString &name, QObject *under = nullptr) const {
+        return qobject_cast<T *>(findNamed(under ? under : view.rootObject(), name));
+    }
+    QQuickItem *row(const Task &t) const { return find(QStringLiteral("taskRow_") + t.id); }
+    QQuickItem *in(const Task &t, const char *name) const {
+        QQuickItem *r = row(t);
+        return r ? find(QString::fromLatin1(name), r) : nullptr;
+    }
+    QPoint centre(QQuickItem *item) {
+        view.grabWindow();
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(QQuickItem *item) {
+        QVERIFY(item);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item));
+        settle();
+    }
+    QStringList currentTitles() const {
+        QStringList out;
+        for (const Task &t : vm()->groups().current)
+            out << t.title;
+        return out;
+    }
+    std::optional<Task> stored(const QString &id) { return await(repo()->getById(id)); }
+
+    TempHome home;
+    FakeAuth auth;
+    Strings strings;
+    std::unique_ptr<AppContainer> container;
+    QQuickView view;
+};
+
+} // namespace
+
+class TestTaskListScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void addBarAddsOnceOnDoubleEnter();
+    void blankTitleAddsNothing();
+    void tickPinAndMenuDelete();
+    void completionAsksForOpenSubtasks();
+    void expandShowsSubtasks();
+    void dragReordersTheCurrentGroup();
+    void futureParentHandleStartsNothing();
+    void futureHeaderFolds();
+    void hooksForTheEditorAndSettings();
+};
+
+void TestTaskListScreen::initTestCase() {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    Theme::installApplicationFont();
+}
+
+void TestTaskListScreen::addBarAddsOnceOnDoubleEnter() {
+    Screen s;
+    QQuickItem *field = s.find("addTaskField");
+    QVERIFY(field);
+    s.click(s.find("tagFieldEdit", field));
+    typeText(&s.view, QStringLiteral("#home fix the door"));
+    // Two quick Enters: the field is empty by the second.
+    QTest::keyClick(&s.view, Qt::Key_Return);
+    QTest::keyClick(&s.view, Qt::Key_Return);
+    QCOMPARE(field->property("text").toString(), QString());
+    s.settle();
+    QTRY_COMPARE(s.currentTitles(), QStringList{"fix the door"});
+    QCOMPARE(s.vm()->groups().current.at(0).tags, std::optional<QString>("home"));
+    QTRY_VERIFY(s.row(s.vm()->groups().current.at(0)));
+    QCOMPARE(s.find("currentHeaderLabel")->property("text").toString(), QStringLiteral("Current (1)"));
+}
+
+void TestTaskListScreen::blankTitleAddsNothing() {
+    Screen s;
+    QQuickItem *field = s.find("addTaskField");
+    s.click(s.find("tagFieldEdit", field));
+    typeText(&s.view, QStringLiteral("   "));
+    QTest::keyClick(&s.view, Qt::Key_Return);
+    s.settle();
+    QCOMPARE(field->property("text").toString(), QStringLiteral("   "));
+    QTRY_VERIFY(s.vm()->groups().current.isEmpty());
+    QVERIFY(!s.find("currentHeaderLabel"));
+}
+
+void TestTaskListScreen::tickPinAndMenuDelete() {
+    Screen s;
+    const Task c = s.add("C");
+    const Task b = s.add("B");
+    const Task a = s.add("A");
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
+
+    s.click(s.in(b, "checkCircle"));
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "C"}));
+    QTRY_VERIFY(s.stored(b.id)->isCompleted);
+
+    s.click(s.in(c, "pinButton"));
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"C", "A"}));
+    QTRY_VERIFY(s.stored(c.id)->isPinned);
+
+    s.click(s.in(a, "menuButton"));
+    QQuickItem *del = s.find("menuDelete", s.row(a));
+    QTRY_VERIFY(del && del->isVisible());
+    s.click(del);
+    QTRY_COMPARE(s.currentTitles(), QStringList{"C"});
+    QTRY_VERIFY(s.stored(a.id)->deletedAt);
+}
+
+void TestTaskListScreen::completionAsksForOpenSubtasks() {
+    Screen s;
+    const Task parent = s.add("parent");
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    const Task s1 = s.add("s1", sub);
+    s.add("s2", sub);
+    const Task s3 = s.add("s3", sub);
+    await(s.repo()->complete(s3.id));
+    QTRY_COMPARE(s.in(parent, "subtaskCountText")->property("text").toString(),
+                 QStringLiteral("1/3 sub-todos"));
+
+    s.click(s.in(parent, "checkCircle"));
+    QObject *dialog = s.find<QObject>("completeSubtasksDialog");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(s.find("completeSubtasksText")->property("text").toString(),
+             QStringLiteral("This todo has 2 unfinished sub-todos. Mark them complete too?"));
+    s.click(s.find("notYetButton"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTRY_VERIFY(!s.stored(parent.id)->isCompleted);
+    QTRY_VERIFY(!s.stored(s1.id)->isCompleted);
+
+    s.click(s.in(parent, "checkCircle"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    s.click(s.find("completeAllButton"));
+    QTRY_VERIFY(s.stored(parent.id)->isCompleted);
+    QTRY_VERIFY(s.stored(s1.id)->isCompleted);
+    QTRY_VERIFY(s.vm()->groups().current.isEmpty());
+}
+
+void TestTaskListScreen::expandShowsSubtasks() {
+    Screen s;
+    const Task parent = s.add("parent");
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    const Task child = s.add("child", sub);
+    QVERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
+    s.click(s.in(parent, "chevronButton"));
+    QTRY_VERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
+    QQuickItem *childRow = s.find(QStringLiteral("subtaskRow_") + child.id);
+    // A subtask row has no tags, no count, no chevron and no "add sub-todo".
+    QVERIFY(!s.find("chevronButton", childRow)->isVisible());
+    QVERIFY(!s.find("subtaskCount", childRow)->isVisible());
+    s.click(s.find("checkCircle", childRow));
+    QTRY_VERIFY(s.stored(child.id)->isCompleted);
+    // A completed subtask stays listed.
+    QVERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
+    s.click(s.in(parent, "subtaskCount"));
+    QTRY_VERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
+}
+
+void TestTaskListScreen::dragReordersTheCurrentGroup() {
+    Screen s;
+    s.add("C");
+    s.add("B");
+    const Task a = s.add("A");
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"A", "B", "C"}));
+    QQuickItem *list = s.find("taskList");
+    QQuickItem *rowA = s.row(a);
+    // Hovering shows the handle; a press on it lifts the row at once.
+    const QPoint start = s.centre(s.in(a, "dragHandle"));
+    QTest::mouseMove(&s.view, start);
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, start);
+    QCOMPARE(list->property("dragRow").toInt(), 1);
+    const int step = int(rowA->height());
+    for (int dy = 10; dy <= int(2.3 * step); dy += 10)
+        QTest::mouseMove(&s.view, start + QPoint(0, dy));
+    QTest::mouseMove(&s.view, start + QPoint(0, int(2.3 * step)));
+    QCOMPARE(list->property("dragTarget").toInt(), 2);
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, start + QPoint(0, int(2.3 * step)));
+    QTRY_COMPARE(s.currentTitles(), (QStringList{"B", "C", "A"}));
+    QTRY_COMPARE(list->property("dragRow").toInt(), -1);
+    QTRY_COMPARE(s.stored(a.id)->sortOrder, 2000);
+}
+
+void TestTaskListScreen::futureParentHandleStartsNothing() {
+    Screen s;
+    TaskCreateOptions future;
+    future.deadline = Clock::now().addDays(4);
+    const Task far = s.add("far", future);
+    s.add("near");
+    QQuickItem *list = s.find("taskList");
+    const QPoint start = s.centre(s.in(far, "dragHandle"));
+    QTest::mouseMove(&s.view, start);
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&s.view, start - QPoint(0, 60));
+    QCOMPARE(list->property("dragRow").toInt(), -1);
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, start - QPoint(0, 60));
+    QCOMPARE(s.row(far)->property("opacity").toReal(), 1.0);
+}
+
+void TestTaskListScreen::futureHeaderFolds() {
+    Screen s;
+    TaskCreateOptions future;
+    future.deadline = Clock::now().addDays(4);
+    const Task far = s.add("far", future);
+    QCOMPARE(s.find("futureHeaderLabel")->property("text").toString(), QStringLiteral("Future (1)"));
+    QVERIFY(s.row(far));
+    s.click(s.find("futureHeaderLabel"));
+    QVERIFY(!s.row(far));
+    s.click(s.find("futureHeaderLabel"));
+    QVERIFY(s.row(far));
+}
+
+void TestTaskListScreen::hooksForTheEditorAndSettings() {
+    Screen s;
+    const Task t = s.add("task");
+    QQuickItem *root = s.view.rootObject();
+    QSignalSpy edit(root, SIGNAL(editTaskRequested(QString)));
+    QSignalSpy addSub(root, SIGNAL(newSubtaskRequested(QString)));
+    QSignalSpy settings(root, SIGNAL(settingsRequested()));
+    s.click(s.in(t, "taskTitle"));
+    QCOMPARE(edit.count(), 1);
+    QCOMPARE(edit.at(0).at(0).toString(), t.id);
+    s.click(s.in(t, "menuButton"));
+    QQuickItem *item = s.find("menuAddSub", s.row(t));
+    QTRY_VERIFY(item && item->isVisible());
+    s.click(item);
+    QCOMPARE(addSub.count(), 1);
+    QCOMPARE(addSub.at(0).at(0).toString(), t.id);
+    s.click(s.find("settingsButton"));
+    QCOMPARE(settings.count(), 1);
+}
+
+QTEST_MAIN(TestTaskListScreen)
+#include "tst_task_list_screen.moc"

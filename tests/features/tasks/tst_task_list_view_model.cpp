@@ -1,0 +1,307 @@
+#include "core/clock.h"
+#include "core/providers.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_list_view_model.h"
+#include "support/await.h"
+#include "support/fake_auth.h"
+#include "support/temp_home.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+Task named(const char *id, bool pinned = false) {
+    Task t;
+    t.id = QString::fromLatin1(id);
+    t.title = t.id;
+    t.isPinned = pinned;
+    return t;
+}
+
+QStringList idsOf(const QList<Task> &tasks) {
+    QStringList out;
+    for (const Task &t : tasks)
+        out << t.id;
+    return out;
+}
+
+// The tab's state over a container with a private database.
+struct Rig {
+    TempHome home;
+    FakeAuth auth;
+    std::unique_ptr<AppContainer> c;
+    TaskListViewModel vm;
+    Rig() {
+        AppContainer::Options o;
+        o.databasePath = home.databasePath();
+        o.authService = &auth;
+        c = std::make_unique<AppContainer>(std::move(o));
+        vm.setContainer(c.get());
+        settle();
+    }
+    TaskRepository *repo() { return c->taskRepoProvider(); }
+    // Lets the repository's write reach the list and the list reach the rows.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(10);
+            settleEvents();
+        }
+    }
+    // Stores a task and waits until the groups hold it.
+    Task add(const QString &title, TaskCreateOptions options = {}) {
+        Task t = await(repo()->create(title, options));
+        waitFor([this, &t] { return listed(t.id); });
+        settle();
+        return t;
+    }
+    bool listed(const QString &id) const {
+        const TaskGroups &g = vm.groups();
+        for (const QList<Task> *part : {&g.current, &g.future})
+            for (const Task &x : *part)
+                if (x.id == id)
+                    return true;
+        for (const QList<Task> &children : g.childrenByParent)
+            for (const Task &x : children)
+                if (x.id == id)
+                    return true;
+        return false;
+    }
+    template <typename F> static void waitFor(F condition) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QTest::qWait(10);
+    }
+    QStringList currentTitles() const {
+        QStringList out;
+        for (const Task &t : vm.groups().current)
+            out << t.title;
+        return out;
+    }
+    QStringList rowKeys() const {
+        QStringList out;
+        for (const TaskRowItem &r : vm.rows()->rows())
+            out << (r.kind == TaskRowItem::Kind::task ? r.task.title : r.key());
+        return out;
+    }
+    qint64 sortOrder(const QString &id) { return (*await(repo()->getById(id))).sortOrder; }
+};
+
+} // namespace
+
+class TestTaskListViewModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void reorderedSiblings_data();
+    void reorderedSiblings();
+    void reorderStoresTheNewOrder();
+    void groupsAndHeaders();
+    void addTrimsAndCutsHashtags();
+    void updatesAreIncremental();
+    void expandedFollowsTheRow();
+    void futureGroupFoldsAndItsParentsDoNotDrag();
+};
+
+void TestTaskListViewModel::initTestCase() {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void TestTaskListViewModel::reorderedSiblings_data() {
+    QTest::addColumn<QList<Task>>("list");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("expected"); // empty: nothing changes
+
+    const QList<Task> abc{named("A"), named("B"), named("C")};
+    const QList<Task> mixed{named("P1", true), named("P2", true), named("U1"), named("U2")};
+    QTest::newRow("A below C") << abc << 0 << 2 << QStringList{"B", "C", "A"};
+    QTest::newRow("C to the top") << abc << 2 << 0 << QStringList{"C", "A", "B"};
+    QTest::newRow("P1 below U2 stays among the pinned")
+        << mixed << 0 << 3 << QStringList{"P2", "P1", "U1", "U2"};
+    QTest::newRow("U2 to the top stays among the unpinned")
+        << mixed << 3 << 0 << QStringList{"P1", "P2", "U2", "U1"};
+    QTest::newRow("U1 onto itself") << mixed << 2 << 2 << QStringList{};
+    QTest::newRow("P2 clamped onto itself") << mixed << 1 << 3 << QStringList{};
+    QTest::newRow("no such row") << abc << 3 << 0 << QStringList{};
+}
+
+void TestTaskListViewModel::reorderedSiblings() {
+    QFETCH(QList<Task>, list);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, expected);
+    const std::optional<QList<Task>> result = TaskListViewModel::reorderedSiblings(list, from, to);
+    if (expected.isEmpty())
+        QVERIFY(!result);
+    else
+        QCOMPARE(idsOf(result.value_or(QList<Task>{})), expected);
+}
+
+void TestTaskListViewModel::reorderStoresTheNewOrder() {
+    Rig rig;
+    // Each new task goes in front: added C, B, A they read A, B, C.
+    const Task c = rig.add("C");
+    const Task b = rig.add("B");
+    const Task a = rig.add("A");
+    QCOMPARE(rig.currentTitles(), (QStringList{"A", "B", "C"}));
+    QVERIFY(rig.vm.reorderCurrent(0, 2));
+    QTRY_COMPARE(rig.currentTitles(), (QStringList{"B", "C", "A"}));
+    QCOMPARE(rig.sortOrder(b.id), 0);
+    QCOMPARE(rig.sortOrder(c.id), 1000);
+    QCOMPARE(rig.sortOrder(a.id), 2000);
+    // Onto itself: nothing is stored.
+    QVERIFY(!rig.vm.reorderCurrent(1, 1));
+}
+
+void TestTaskListViewModel::groupsAndHeaders() {
+    Rig rig;
+    QCOMPARE(rig.vm.status(), QStringLiteral("data"));
+    // Nothing open: no headers, no rows.
+    QCOMPARE(rig.vm.rows()->count(), 0);
+
+    const QDateTime now = Clock::now();
+    TaskCreateOptions future;
+    future.deadline = now.addDays(3);
+    const Task later = rig.add("later", future);
+    TaskCreateOptions overdue;
+    overdue.deadline = now.addDays(-2);
+    rig.add("late", overdue);
+    const Task parent = rig.add("parent");
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    const Task s1 = rig.add("s1", sub);
+    rig.add("s2", sub);
+    const Task done = rig.add("done");
+    await(rig.repo()->complete(done.id));
+    await(rig.repo()->complete(s1.id));
+    QTRY_COMPARE(rig.vm.openSubtaskCount(parent.id), 1);
+    rig.settle();
+
+    QTRY_COMPARE(rig.rowKeys(), (QStringList{"header:current", "late", "parent", "header:future", "later"}));
+    QCOMPARE(rig.vm.groups().overdueIds, QSet<QString>{rig.vm.groups().current.at(0).id});
+    // Completed subtasks stay listed under their parent.
+    QCOMPARE(rig.vm.groups().childrenByParent.value(parent.id).size(), 2);
+    QCOMPARE(rig.vm.openSubtaskCount(parent.id), 1);
+    const TaskRowModel *rows = rig.vm.rows();
+    QCOMPARE(rows->data(rows->index(0), TaskRowModel::HeaderCountRole).toInt(), 2);
+    QCOMPARE(rows->data(rows->index(2), TaskRowModel::SubtaskTextRole).toString(),
+             QStringLiteral("1/2 小土豆"));
+    rig.vm.setZh(false);
+    QCOMPARE(rows->data(rows->index(2), TaskRowModel::SubtaskTextRole).toString(),
+             QStringLiteral("1/2 sub-todos"));
+    QCOMPARE(rows->data(rows->index(1), TaskRowModel::IsOverdueRole).toBool(), true);
+    QCOMPARE(rows->data(rows->index(1), TaskRowModel::DeadlineToneRole).toString(), QStringLiteral("error"));
+    QCOMPARE(rows->data(rows->index(4), TaskRowModel::DimmedRole).toBool(), true);
+    Q_UNUSED(later);
+}
+
+void TestTaskListViewModel::addTrimsAndCutsHashtags() {
+    Rig rig;
+    rig.vm.addTask(QStringLiteral("   "));
+    rig.settle();
+    QCOMPARE(rig.vm.rows()->count(), 0);
+    rig.vm.addTask(QStringLiteral("  #Work buy milk "));
+    QTRY_COMPARE(rig.vm.groups().current.size(), 1);
+    const Task t = rig.vm.groups().current.at(0);
+    QCOMPARE(t.title, QStringLiteral("buy milk"));
+    QCOMPARE(t.tags, std::optional<QString>(QStringLiteral("work")));
+    const TaskRowModel *rows = rig.vm.rows();
+    QCOMPARE(rows->data(rows->index(1), TaskRowModel::TagsRole).toStringList(), QStringList{"work"});
+}
+
+void TestTaskListViewModel::updatesAreIncremental() {
+    Rig rig;
+    QList<Task> added;
+    for (int i = 0; i < 8; ++i)
+        added << rig.add(QStringLiteral("t%1").arg(i));
+    TaskRowModel *rows = rig.vm.rows();
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+    // A tick removes one row and updates the header's count.
+    await(rig.repo()->complete(added.at(3).id));
+    QTRY_COMPARE(removed.count(), 1);
+    rig.settle();
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+
+    // A pin moves one row to the top (and renumbers nothing else).
+    changed.clear();
+    await(rig.repo()->togglePin(added.at(0).id, true));
+    QTRY_COMPARE(moved.count(), 1);
+    QCOMPARE(rig.rowKeys().at(1), QStringLiteral("t0"));
+
+    // A new task is one insert.
+    rig.add("new");
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(reset.count(), 0);
+}
+
+void TestTaskListViewModel::expandedFollowsTheRow() {
+    Rig rig;
+    const Task parent = rig.add("parent");
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    rig.add("child", sub);
+    rig.add("other");
+    TaskRowModel *rows = rig.vm.rows();
+    rows->setExpanded(parent.id, true);
+    TaskRowModel *children = rig.vm.subtasksOf(parent.id);
+    QCOMPARE(children->count(), 1);
+
+    // Kept through a refresh and a move...
+    await(rig.repo()->togglePin(parent.id, true));
+    QTRY_VERIFY(rig.vm.groups().current.at(0).isPinned);
+    QVERIFY(rows->isExpanded(parent.id));
+    rig.add("child 2", sub);
+    QTRY_COMPARE(children->count(), 2);
+    // ...and forgotten when the row leaves the list (into the other group and back).
+    TasksCompanion toFuture;
+    toFuture.deadline = std::optional<QDateTime>(Clock::now().addDays(5));
+    await(rig.repo()->update(parent.id, toFuture));
+    QTRY_COMPARE(rig.vm.groups().future.size(), 1);
+    QVERIFY(!rows->isExpanded(parent.id));
+    TasksCompanion back;
+    back.deadline = std::optional<QDateTime>();
+    await(rig.repo()->update(parent.id, back));
+    QTRY_VERIFY(rig.vm.groups().future.isEmpty());
+    QVERIFY(!rows->isExpanded(parent.id));
+}
+
+void TestTaskListViewModel::futureGroupFoldsAndItsParentsDoNotDrag() {
+    Rig rig;
+    TaskCreateOptions future;
+    future.deadline = Clock::now().addDays(4);
+    const Task parent = rig.add("far", future);
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    const Task s2 = rig.add("s2", sub);
+    const Task s1 = rig.add("s1", sub);
+    TaskRowModel *rows = rig.vm.rows();
+    QCOMPARE(rig.rowKeys(), (QStringList{"header:future", "far"}));
+    QCOMPARE(rows->data(rows->index(1), TaskRowModel::DraggableRole).toBool(), false);
+    // Its subtasks still reorder within it.
+    QVERIFY(rig.vm.reorderSubtasks(parent.id, 0, 1));
+    QTRY_COMPARE(idsOf(rig.vm.groups().childrenByParent.value(parent.id)), (QStringList{s2.id, s1.id}));
+
+    rows->setExpanded(parent.id, true);
+    rig.vm.setFutureExpanded(false);
+    QCOMPARE(rig.rowKeys(), QStringList{"header:future"});
+    rig.vm.setFutureExpanded(true);
+    QCOMPARE(rig.rowKeys(), (QStringList{"header:future", "far"}));
+    QVERIFY(!rows->isExpanded(parent.id));
+}
+
+QTEST_GUILESS_MAIN(TestTaskListViewModel)
+#include "tst_task_list_view_model.moc"
