@@ -5,6 +5,7 @@
 #include "app/screenshot_mode.h"
 #include "app/single_instance.h"
 #include "core/app_identity.h"
+#include "core/autostart_service.h"
 #include "core/clock.h"
 #include "core/demo_seed.h"
 #include "core/error_text.h"
@@ -17,6 +18,7 @@
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
 #include "core/widget_background.h"
+#include "core/windows_protocol_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -26,6 +28,7 @@
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
 #include "data/sync/backend_client.h"
+#include "features/settings/settings_screen_hooks.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
@@ -300,8 +303,13 @@ QCoro::Task<void> startUp(Run *run) {
         co_return;
     }
 
-    if (!demo)
+    if (!demo) {
         co_await initTray(run);
+        autostartService().init();
+        co_await autostartService().sync(run->settings.autostart);
+        // Registers nothing at run time here; the desktop entry holds the link scheme.
+        windowsProtocolService();
+    }
 
     // Incoming links: the one that launched the app now, before the root view exists (so it
     // opens no editor), later ones as they arrive.
@@ -314,6 +322,8 @@ QCoro::Task<void> startUp(Run *run) {
                                         throw std::runtime_error("the backend client is not set up");
                                     co_await client->getSessionFromUrl(link);
                                 });
+    // The settings page starts a sign-in; the callback link from the browser completes it.
+    settingsScreenHooks().beginSignIn = [run] { run->links.beginSignIn(); };
     QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
     TaskEditor *editor = run->editor.get();
@@ -344,6 +354,9 @@ QCoro::Task<void> startUp(Run *run) {
     run->links.setEditorAvailable(true);
 
     if (demo) {
+        if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
+            QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
+                                      Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
         QPointer<QQuickWindow> w(window);
         const QString sheet = ScreenshotMode::sheetFromEnvironment();
         if (sheet == QLatin1String("attribution")) {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Window
 import Quillmere
 
@@ -24,6 +25,17 @@ Window {
     readonly property bool quickAddRoute: route === "/quickAdd"
     // The view the screenshot mode pictures.
     readonly property Item shellView: shellBoundary
+    // Full pages over the shell (the settings page).
+    readonly property alias navigator: navigator
+
+    // Pushes the settings page. Screenshots pass `expandAll` (every section open) and
+    // `scrollFraction` (0 top to 1 bottom).
+    function openSettings(expandAll, scrollFraction) {
+        if (navigator.depth > 0)
+            return navigator.currentItem;
+        return navigator.push(settingsPage, { expandAll: expandAll === true,
+                                              scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
+    }
 
     visible: false
     color: Theme.background
@@ -49,10 +61,31 @@ Window {
                 MainShell {
                     controller: root.controller
                     timer: root.timer
+                    onSettingsRequested: root.openSettings()
                     attribution: root.attribution
                 }
             }
         }
+
+        T.StackView {
+            id: navigator
+            objectName: "appNavigator"
+            anchors.fill: parent
+            visible: depth > 0 || busy
+
+            pushEnter: Transition { NumberAnimation { property: "x"; from: navigator.width; to: 0; duration: 220; easing.type: Easing.OutCubic } }
+            pushExit: Transition {}
+            popEnter: Transition {}
+            popExit: Transition { NumberAnimation { property: "x"; from: 0; to: navigator.width; duration: 180; easing.type: Easing.InCubic } }
+        }
+
+        Component {
+            id: settingsPage
+            SettingsScreen {
+                onCloseRequested: navigator.pop()
+            }
+        }
+
 
         Loader {
             objectName: "quickAddLoader"
@@ -76,7 +109,7 @@ Window {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: (shell.item ? shell.item.bottomBarHeight : 0) + 8
+            anchors.bottomMargin: (shell.item && navigator.depth === 0 ? shell.item.bottomBarHeight : 0) + 8
             active: root.started
         }
     }

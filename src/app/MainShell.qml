@@ -13,6 +13,8 @@ Item {
     // Shows the attribution sheet of a finished tomato; none: no sheet opens.
     property AttributionSheetDriver attribution: null
     readonly property real bottomBarHeight: bar.height
+    // The task tab's settings button was pressed.
+    signal settingsRequested
 
     ListView {
         id: pages
@@ -63,6 +65,17 @@ Item {
         function onBreakEndDialogRequested() {
             breakEndDialog.open();
         }
+        function onUpdatePromptRequested(title, message, skipText, laterText, downloadText) {
+            updateDialog.ask(title, message, skipText, laterText, downloadText);
+        }
+    }
+
+    Connections {
+        target: taskScreen
+        ignoreUnknownSignals: true
+        function onSettingsRequested() {
+            shell.settingsRequested();
+        }
     }
 
     // The task rows open the task editor.
@@ -94,6 +107,13 @@ Item {
         onRestAgain: shell.controller.restAgain()
         onStartNext: shell.controller.startNextPomodoro()
         onClosed: shell.controller.breakEndDialogClosed()
+    }
+
+    UpdateDialog {
+        id: updateDialog
+        objectName: "updateDialog"
+        hostWidth: shell.width
+        onAnswered: choice => shell.controller.answerUpdatePrompt(choice)
     }
 
     AttributionSheet {

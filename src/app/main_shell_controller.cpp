@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -154,7 +155,7 @@ void MainShellController::onFirstFrame() {
     initSync();
     consumePendingTab();
     if (!m_services.demoMode && m_services.checkForUpdate)
-        runDetached(m_services.checkForUpdate(), QStringLiteral("Update check"));
+        runDetached(maybeCheckForUpdate(), QStringLiteral("Update check"));
 }
 
 void MainShellController::onTimerStateChanged() {
@@ -439,4 +440,42 @@ void MainShellController::afterNextFrame(std::function<void()> fn) {
         return;
     }
     QTimer::singleShot(0, this, std::move(fn));
+}
+
+QCoro::Task<void> MainShellController::maybeCheckForUpdate() {
+    QPointer<MainShellController> self(this);
+    const std::optional<UpdateOffer> offer = co_await m_services.checkForUpdate();
+    if (!offer || !self)
+        co_return;
+    const QString build = QString::number(offer->buildNumber);
+    if (m_services.getSetting) {
+        const std::optional<QString> dismissed = co_await m_services.getSetting(QLatin1String(kDismissedUpdateKey));
+        if (!self || dismissed == build)
+            co_return;
+    }
+    const bool zh = m_services.strings ? m_services.strings->isZh() : settings().locale == QLatin1String("zh");
+    const QString languageCode = zh ? QStringLiteral("zh") : QStringLiteral("en");
+    const QString title = zh ? QStringLiteral("发现新版本") : QStringLiteral("New version available");
+    const QString message = zh ? QStringLiteral("Quillmere ") + offer->display + QStringLiteral(" 已经可以下载。")
+                               : QStringLiteral("Quillmere ") + offer->display + QStringLiteral(" is ready to download.");
+    m_pendingUpdate = PendingUpdate{build, languageCode};
+    emit updatePromptRequested(title, message, zh ? QStringLiteral("跳过此版本") : QStringLiteral("Skip this version"),
+                               zh ? QStringLiteral("以后再说") : QStringLiteral("Later"),
+                               zh ? QStringLiteral("下载") : QStringLiteral("Download"));
+}
+
+void MainShellController::answerUpdatePrompt(const QString &choice) {
+    if (!m_pendingUpdate)
+        return;
+    const PendingUpdate pending = *std::exchange(m_pendingUpdate, std::nullopt);
+    if (choice == QLatin1String("skip")) {
+        if (m_services.setSetting)
+            runDetached(m_services.setSetting(QLatin1String(kDismissedUpdateKey), pending.build),
+                        QStringLiteral("Storing the skipped update"));
+    } else if (choice == QLatin1String("download")) {
+        // Only a page of the configured site is ever opened.
+        const std::optional<QUrl> page = UpdateChecker::downloadPageUrl(m_services.siteBaseUrl, pending.languageCode);
+        if (page && m_services.openUrl)
+            m_services.openUrl(*page);
+    }
 }

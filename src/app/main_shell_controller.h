@@ -2,6 +2,7 @@
 
 #include "core/notification_service.h"
 #include "core/tray_icon_service.h"
+#include "core/update_checker.h"
 #include "data/models/app_settings.h"
 #include "data/sync/auth_service.h"
 
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -43,6 +45,7 @@ public:
     static constexpr int kTimerTab = 1;
     static constexpr int kFocusSyncDelayMs = 1000;
     static constexpr auto kCachedUserIdKey = "_auth_cached_user_id";
+    static constexpr auto kDismissedUpdateKey = "_dismissed_update_build";
 
     // What the shell needs to know of the timer.
     struct TimerSnapshot {
@@ -70,12 +73,18 @@ public:
         std::function<QCoro::Task<void>()> rescheduleAllReminders;
         // Hands every unowned task and session to the user.
         std::function<QCoro::Task<void>(QString userId)> claimOrphans;
-        // Settings repository's raw key/value write.
+        // Settings repository's raw key/value write and read.
         std::function<QCoro::Task<void>(QString key, QString value)> setSetting;
+        std::function<QCoro::Task<std::optional<QString>>(QString key)> getSetting;
         // Brings the automatic sync trigger to life.
         std::function<void()> startAutoSync;
-        // The update prompt; not started in demo mode.
-        std::function<QCoro::Task<void>()> checkForUpdate;
+        // The update check behind the update prompt (UpdateChecker::check); never asked in
+        // demo mode. None: no prompt.
+        std::function<QCoro::Task<std::optional<UpdateOffer>>()> checkForUpdate;
+        // Opens a page in the external browser.
+        std::function<bool(const QUrl &)> openUrl;
+        // The product web site, home of the download pages; empty: none.
+        QString siteBaseUrl;
 
         // The pending start tab of links and the demo.
         std::function<std::optional<int>()> pendingTab;
@@ -150,6 +159,12 @@ public:
     // Restarts the one-second wait before a focus-triggered sync.
     void kickFocusSync();
 
+    // The update prompt: asks the update check, and offers a newer build unless the user skipped
+    // exactly that build. Runs once per run, after the first frame, outside demo mode.
+    QCoro::Task<void> maybeCheckForUpdate();
+    // The answer to updatePromptRequested: "skip", "later", "download", or "" for none.
+    Q_INVOKABLE void answerUpdatePrompt(const QString &choice);
+
 signals:
     void currentTabChanged();
     void focusLockedChanged();
@@ -160,6 +175,10 @@ signals:
     void breakEndDialogRequested();
     // A focus-triggered sync run started (for diagnostics and tests).
     void focusSyncStarted();
+    // Show the update dialog (its message is plain text); answer with answerUpdatePrompt().
+    void updatePromptRequested(const QString &title, const QString &message, const QString &skipText,
+                               const QString &laterText, const QString &downloadText);
+
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,7 +198,14 @@ private:
     void afterNextFrame(std::function<void()> fn);
     AppSettings settings() const;
 
+    struct PendingUpdate {
+        QString build;
+        QString languageCode;
+    };
+
     Services m_services;
+    // The offer shown in the update dialog, until it is answered.
+    std::optional<PendingUpdate> m_pendingUpdate;
     QPointer<QWindow> m_window;
     QPointer<QQuickWindow> m_quickWindow;
     int m_tab = 0;

@@ -1,5 +1,6 @@
 #include "app/main_shell_wiring.h"
 
+#include "core/build_info.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -8,6 +9,7 @@
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_state.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
 MainShellController::Services mainShellServices(AppContainer *container, bool demoMode, Strings *strings,
@@ -43,6 +45,10 @@ MainShellController::Services mainShellServices(AppContainer *container, bool de
     };
     SettingsRepository *settingsRepo = container->settingsRepoProvider();
     s.setSetting = [settingsRepo](QString key, QString value) { return settingsRepo->setString(key, value); };
+    s.getSetting = [settingsRepo](QString key) { return settingsRepo->getString(key); };
+    s.checkForUpdate = [] { return updateChecker().check(); };
+    s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    s.siteBaseUrl = BuildInfo::siteBaseUrl();
     QPointer<AppContainer> c(container);
     s.startAutoSync = [c] {
         if (c)

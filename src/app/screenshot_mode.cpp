@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,16 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+QString ScreenshotMode::pageFromEnvironment() { return qEnvironmentVariable("QLM_SCREENSHOT_PAGE").trimmed(); }
+
+qreal ScreenshotMode::scrollFromEnvironment() {
+    bool ok = false;
+    const double value = qEnvironmentVariable("QLM_SCREENSHOT_SCROLL").trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    return std::clamp(value, 0.0, 1.0);
 }
 
 QString ScreenshotMode::sheetFromEnvironment() {

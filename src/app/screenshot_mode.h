@@ -43,6 +43,11 @@ public:
                                                Timing timing = {}, Exit exit = {});
 
     static std::optional<QString> pathFromEnvironment();
+    // QLM_SCREENSHOT_PAGE: a page to open over the shell before the picture ("settings", with
+    // every section open); empty: none.
+    static QString pageFromEnvironment();
+    // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
+    static qreal scrollFromEnvironment();
     // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
     // ("attribution"; "editor" the task editor on a demo task with a deadline, "new" the editor of
     // a new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card); empty when

@@ -98,10 +98,18 @@ struct Fixture {
             co_return;
         };
         s.startAutoSync = [this] { ++autoSyncStarts; };
-        s.checkForUpdate = [this]() -> QCoro::Task<void> {
-            ++updateChecks;
-            co_return;
+        s.getSetting = [this](QString key) -> QCoro::Task<std::optional<QString>> {
+            co_return stored.contains(key) ? std::optional<QString>(stored.value(key)) : std::nullopt;
         };
+        s.checkForUpdate = [this]() -> QCoro::Task<std::optional<UpdateOffer>> {
+            ++updateChecks;
+            co_return offer;
+        };
+        s.openUrl = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        s.siteBaseUrl = QStringLiteral("https://quillmere.example");
         s.pendingTab = [this] { return pendingTab; };
         s.setPendingTab = [this](std::optional<int> tab) { pendingTab = tab; };
         s.timer = [this] { return timer; };
@@ -135,6 +143,8 @@ struct Fixture {
     int reschedules = 0;
     int autoSyncStarts = 0;
     int updateChecks = 0;
+    std::optional<UpdateOffer> offer;
+    QList<QUrl> opened;
     int starts = 0;
     int restAgains = 0;
     int quits = 0;
@@ -168,6 +178,9 @@ private slots:
     void languageSwitchRenamesWindowAndTray_data();
     void languageSwitchRenamesWindowAndTray();
     void initialTabIsClamped();
+    void updatePromptSkipsOnlyThatBuild();
+    void updatePromptChoices_data();
+    void updatePromptChoices();
 };
 
 void TestMainShell::firstFrameArmsRemindersAndStartsSync() {
@@ -455,4 +468,75 @@ void TestMainShell::initialTabIsClamped() {
 }
 
 QTEST_MAIN(TestMainShell)
+// One run of the prompt: the texts it asked with (empty when it asked nothing).
+QStringList runUpdatePrompt(Fixture &f) {
+    QStringList asked;
+    auto c = QObject::connect(f.shell.get(), &MainShellController::updatePromptRequested, f.shell.get(),
+                              [&asked](const QString &title, const QString &message, const QString &skip,
+                                       const QString &later, const QString &download) {
+                                  asked = {title, message, skip, later, download};
+                              });
+    await(f.shell->maybeCheckForUpdate());
+    QObject::disconnect(c);
+    return asked;
+}
+
+void TestMainShell::updatePromptSkipsOnlyThatBuild() {
+    Fixture f;
+    f.offer = UpdateOffer{42, QStringLiteral("1.4 <b>beta</b>")};
+    QStringList asked = runUpdatePrompt(f);
+    QCOMPARE(asked.value(0), QStringLiteral("发现新版本"));
+    QCOMPARE(asked.value(1), QStringLiteral("Quillmere 1.4 <b>beta</b> 已经可以下载。"));
+    QCOMPARE(asked.mid(2), (QStringList{QStringLiteral("跳过此版本"), QStringLiteral("以后再说"), QStringLiteral("下载")}));
+    f.shell->answerUpdatePrompt(QStringLiteral("skip"));
+    QTRY_COMPARE(f.stored.value(QStringLiteral("_dismissed_update_build")), QStringLiteral("42"));
+    QVERIFY(f.opened.isEmpty());
+
+    // A later run: build 42 stays skipped, 43 is offered.
+    QVERIFY(runUpdatePrompt(f).isEmpty());
+    f.offer = UpdateOffer{43, QStringLiteral("1.5")};
+    QCOMPARE(runUpdatePrompt(f).value(1), QStringLiteral("Quillmere 1.5 已经可以下载。"));
+
+    // No offer: nothing asked.
+    f.offer.reset();
+    QVERIFY(runUpdatePrompt(f).isEmpty());
+}
+
+void TestMainShell::updatePromptChoices_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("skipped");
+    QTest::newRow("zh download") << QStringLiteral("zh") << QStringLiteral("download")
+                                 << QStringLiteral("https://quillmere.example/zh/download/") << false;
+    QTest::newRow("en download") << QStringLiteral("en") << QStringLiteral("download")
+                                 << QStringLiteral("https://quillmere.example/en/download/") << false;
+    QTest::newRow("later") << QStringLiteral("en") << QStringLiteral("later") << QString() << false;
+    QTest::newRow("closed without a choice") << QStringLiteral("en") << QString() << QString() << false;
+    QTest::newRow("skip") << QStringLiteral("en") << QStringLiteral("skip") << QString() << true;
+}
+
+void TestMainShell::updatePromptChoices() {
+    QFETCH(QString, locale);
+    QFETCH(QString, choice);
+    QFETCH(QString, opened);
+    QFETCH(bool, skipped);
+    Fixture f;
+    f.settings.locale = locale;
+    f.offer = UpdateOffer{43, QStringLiteral("1.5")};
+    const QStringList asked = runUpdatePrompt(f);
+    if (locale == QLatin1String("en")) {
+        QCOMPARE(asked.value(0), QStringLiteral("New version available"));
+        QCOMPARE(asked.value(1), QStringLiteral("Quillmere 1.5 is ready to download."));
+        QCOMPARE(asked.mid(2), (QStringList{QStringLiteral("Skip this version"), QStringLiteral("Later"),
+                                            QStringLiteral("Download")}));
+    }
+    f.shell->answerUpdatePrompt(choice);
+    // A second answer to the same prompt does nothing.
+    f.shell->answerUpdatePrompt(QStringLiteral("download"));
+    QTest::qWait(10);
+    QCOMPARE(f.opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(f.stored.contains(QStringLiteral("_dismissed_update_build")), skipped);
+}
+
 #include "tst_main_shell.moc"

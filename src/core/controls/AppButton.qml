@@ -3,8 +3,8 @@ import QtQuick.Controls.impl
 import QtQuick.Templates as T
 import Quillmere
 
-// The app's push button: "filled" (primary colour, white text), "outlined" (text colour with an
-// outline border) or "text" (primary-coloured text only).
+// The app's push button: "filled" (primary colour, white text), "tonal" (secondary container
+// colour), "outlined" (text colour with an outline border) or "text" (primary-coloured text only).
 T.Button {
     id: control
 
@@ -14,11 +14,14 @@ T.Button {
 
     readonly property bool filled: variant === "filled"
     readonly property bool outlined: variant === "outlined"
+    readonly property bool tonal: variant === "tonal"
     readonly property color foreground: {
         if (!enabled)
             return Theme.withAlpha(Theme.colors.onSurface, 97);
         if (filled)
             return Theme.colors.onPrimary;
+        if (tonal)
+            return Theme.colors.onSecondaryContainer;
         return outlined ? Theme.colors.onSurface : Theme.colors.primary;
     }
 
@@ -53,6 +56,8 @@ T.Button {
         color: {
             if (control.filled)
                 return control.enabled ? control.fillColor : Theme.withAlpha(Theme.colors.onSurface, 31);
+            if (control.tonal)
+                return control.enabled ? Theme.colors.secondaryContainer : Theme.withAlpha(Theme.colors.onSurface, 31);
             return "transparent";
         }
         border.width: control.outlined ? 1 : 0

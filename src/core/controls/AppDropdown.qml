@@ -1,111 +1,97 @@
 import QtQuick
-import QtQuick.Controls.impl
+import QtQml
 import QtQuick.Templates as T
 import Quillmere
 
-// A compact dropdown in small text. `entries` is a list of {value, text}; `value` is the entry
-// shown; choosing an entry emits chosen(value) and leaves `value` to the owner. With no entries it
-// shows `hint` and is disabled.
-T.ComboBox {
+// A borderless dropdown: the selected entry's text and a small arrow; a click opens a menu of the
+// entries. `model` is a list of {value, text}; `value` is the selected value (an entry's value,
+// or one that no entry has, which shows as empty). Choosing an entry emits `activated(value)`,
+// also for the entry already selected; the owner stores it and feeds `value` back.
+T.AbstractButton {
     id: control
 
-    property var entries: []
+    property var model: []
     property var value
-    property string hint
-    signal chosen(var value)
-
-    model: entries
-    textRole: "text"
-    valueRole: "value"
-    function indexOfValue(v) {
-        for (let i = 0; i < entries.length; ++i)
-            if (entries[i].value === v)
+    // Stretch the text to the button's width (a full-width dropdown) or fit it.
+    property bool fill: false
+    readonly property int currentIndex: {
+        for (let i = 0; i < model.length; ++i)
+            if (model[i].value === value)
                 return i;
         return -1;
     }
-    currentIndex: indexOfValue(value)
-    enabled: entries.length > 0
-    onActivated: index => {
-        const chosenValue = control.entries[index].value;
-        // The owner decides what is shown; a pick must not cut the tie to `value`.
-        control.currentIndex = Qt.binding(() => control.indexOfValue(control.value));
-        control.chosen(chosenValue);
+    readonly property string displayText: currentIndex >= 0 ? model[currentIndex].text : ""
+    readonly property bool menuOpen: menu.opened
+
+    signal activated(var value)
+
+    // Chooses the entry at `index`, as a click on it does.
+    function select(index) {
+        if (index < 0 || index >= model.length)
+            return;
+        menu.close();
+        control.activated(model[index].value);
     }
 
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                             implicitContentHeight + topPadding + bottomPadding)
-    leftPadding: 10
-    rightPadding: 26
-    topPadding: 4
-    bottomPadding: 4
-    font: Theme.text.bodySmall.font
+    implicitWidth: label.implicitWidth + arrow.width + leftPadding + rightPadding + 4
+    implicitHeight: Math.max(40, label.implicitHeight + topPadding + bottomPadding)
+    leftPadding: 12
+    rightPadding: 4
+    opacity: enabled ? 1 : 0.38
+    font: Theme.text.bodyMedium.font
 
-    contentItem: AppText {
-        text: control.currentIndex >= 0 ? control.displayText : control.hint
-        textStyle: Theme.text.bodySmall
-        color: control.currentIndex >= 0 && control.enabled ? Theme.colors.onSurface : Theme.hint
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-    }
+    onClicked: menu.open()
 
-    indicator: GlyphIcon {
-        x: control.width - width - 6
-        y: (control.height - height) / 2
-        name: "chevronRight"
-        rotation: 90
-        size: 14
-        color: control.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
+    contentItem: Item {
+        AppText {
+            id: label
+            anchors.left: parent.left
+            anchors.right: control.fill ? arrow.left : undefined
+            anchors.verticalCenter: parent.verticalCenter
+            width: control.fill ? undefined : Math.min(implicitWidth, parent.width - arrow.width)
+            text: control.displayText
+            textFormat: Text.PlainText
+            textStyle: Theme.text.bodyMedium
+            color: Theme.colors.onSurface
+            elide: Text.ElideRight
+        }
+        SettingsGlyph {
+            id: arrow
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 24
+            height: 24
+            kind: "arrowDropDown"
+            color: Theme.colors.onSurfaceVariant
+        }
     }
 
     background: Rectangle {
-        implicitWidth: 72
-        implicitHeight: 30
         radius: Theme.current.radiusSmall
-        color: "transparent"
-        border.width: 1
-        border.color: control.activeFocus ? Theme.colors.primary : Theme.colors.outlineVariant
+        color: Theme.colors.onSurface
+        opacity: control.down ? 0.1 : control.hovered || control.visualFocus ? 0.05 : 0
     }
 
-    delegate: T.ItemDelegate {
-        id: row
-        required property var modelData
-        required property int index
-        width: ListView.view ? ListView.view.width : implicitWidth
-        implicitHeight: 34
-        leftPadding: 12
-        rightPadding: 12
-        highlighted: control.highlightedIndex === index
-        contentItem: AppText {
-            text: row.modelData.text
-            textStyle: Theme.text.bodySmall
-            color: row.index === control.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-        }
-        background: Rectangle {
-            color: Theme.colors.onSurface
-            opacity: row.down ? 0.12 : row.highlighted || row.hovered ? 0.08 : 0
+    AppMenu {
+        id: menu
+        objectName: control.objectName !== "" ? control.objectName + "Menu" : ""
+        y: control.height
+        width: Math.max(control.width, implicitWidth)
+        Instantiator {
+            model: control.model
+            delegate: AppMenuItem {
+                required property var modelData
+                required property int index
+                objectName: control.objectName !== "" ? control.objectName + "Item" + index : ""
+                text: modelData.text
+                highlighted: index === control.currentIndex
+                onTriggered: control.activated(modelData.value)
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
         }
     }
 
-    popup: T.Popup {
-        y: control.height + 2
-        width: Math.max(control.width, 150)
-        implicitHeight: Math.min(contentItem.implicitHeight + 8, 300)
-        padding: 4
-        contentItem: ListView {
-            clip: true
-            implicitHeight: contentHeight
-            model: control.delegateModel
-            currentIndex: control.highlightedIndex
-        }
-        background: Rectangle {
-            radius: Theme.current.radiusSmall
-            color: Theme.colors.surface
-            border.width: 1
-            border.color: Theme.colors.outlineVariant
-        }
-    }
+    Keys.onSpacePressed: menu.open()
+    Keys.onReturnPressed: menu.open()
 }

@@ -40,7 +40,7 @@ RowLayout {
             transformOrigin: Item.Right
             scale: natural > 0 ? Math.min(1, slot.width / natural) : 1
 
-            AppDropdown {
+            AppCompactDropdown {
                 id: noDeadline
                 objectName: "reminderNoDeadline"
                 visible: row.form === 0
@@ -50,7 +50,7 @@ RowLayout {
                 onChosen: v => row.editor.chooseNoDeadlineEntry(v)
             }
 
-            AppDropdown {
+            AppCompactDropdown {
                 id: days
                 objectName: "reminderDays"
                 visible: row.form === 1 || row.form === 2 || row.form === 3
@@ -60,7 +60,7 @@ RowLayout {
                 value: row.editor ? row.editor.reminderDays : -1
                 onChosen: v => row.editor.chooseReminderDays(v)
             }
-            AppDropdown {
+            AppCompactDropdown {
                 id: second
                 objectName: "reminderSecond"
                 visible: days.visible

@@ -1,0 +1,21 @@
+import QtQuick
+import Quillmere
+
+// A row with a title (and an optional subtitle) and a switch at its end; tapping the row
+// anywhere flips the switch. `switched(on)` carries the new value; the owner stores it and feeds
+// `on` back.
+AppListTile {
+    id: row
+
+    property bool on: false
+    signal switched(bool on)
+
+    onClicked: row.switched(!row.on)
+
+    trailing: AppSwitch {
+        objectName: row.objectName !== "" ? row.objectName + "Switch" : ""
+        checked: row.on
+        enabled: row.enabled
+        onToggled: row.switched(checked)
+    }
+}

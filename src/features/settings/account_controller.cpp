@@ -1,0 +1,337 @@
+#include "features/settings/account_controller.h"
+
+#include "core/build_info.h"
+#include "core/country_names.h"
+#include "core/error_text.h"
+#include "core/locale_country.h"
+#include "core/providers.h"
+#include "data/repositories/profile_repository.h"
+#include "data/sync/sync_service.h"
+#include "features/settings/settings_screen_hooks.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QUrl>
+#include <QtDebug>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QCoro::Task<void> signOutDetached(AuthService *auth) {
+    try {
+        co_await auth->signOut();
+    } catch (...) {
+        // A failing sign-out is not reported on the page.
+        qDebug().noquote() << u"Sign-out failed: "_s + exceptionText(std::current_exception());
+    }
+}
+
+} // namespace
+
+AccountController::AccountController(QObject *parent) : QObject(parent) {}
+
+void AccountController::componentComplete() {
+    if (!m_container)
+        setContainer(AppContainer::create(qmlEngine(this), nullptr));
+}
+
+void AccountController::setContainer(AppContainer *container) {
+    if (!container || container == m_container)
+        return;
+    m_container = container;
+    connect(container, &AppContainer::authStateChanged, this, &AccountController::onAuthChanged);
+    connect(container, &AppContainer::currentProfileChanged, this, &AccountController::profileChanged);
+    connect(container, &AppContainer::localeChanged, this, &AccountController::profileChanged);
+    container->currentProfileProvider();
+    onAuthChanged();
+    emit profileChanged();
+}
+
+void AccountController::onAuthChanged() {
+    emit authChanged();
+    emit profileChanged();
+    // The rows set the profile up once per user, collapsed or not.
+    if (const std::optional<AuthStateSnapshot> s = snapshot(); s && s->user)
+        maybeBootstrap(s->user->id);
+}
+
+std::optional<AuthStateSnapshot> AccountController::snapshot() const {
+    return m_container ? m_container->authStateProvider() : std::nullopt;
+}
+
+bool AccountController::configured() const {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    return s && s->configured;
+}
+
+bool AccountController::signedIn() const {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    return s && s->signedIn();
+}
+
+QString AccountController::email() const {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    return s && s->user && s->user->email ? *s->user->email : QString();
+}
+
+QString AccountController::authPageUrl() const {
+    return BuildInfo::joinUrl(settingsScreenHooks().siteBaseUrl, QLatin1String(kAuthPagePath));
+}
+
+namespace {
+std::optional<Profile> profileOf(AppContainer *container, bool signedIn) {
+    if (!container || !signedIn)
+        return std::nullopt;
+    const auto &state = container->currentProfileProvider();
+    return state.value ? *state.value : std::nullopt;
+}
+} // namespace
+
+QString AccountController::nickname() const {
+    const std::optional<Profile> p = profileOf(m_container, signedIn());
+    return p ? p->nickname : QString();
+}
+
+QString AccountController::country() const {
+    const std::optional<Profile> p = profileOf(m_container, signedIn());
+    return p && p->country ? *p->country : QString();
+}
+
+bool AccountController::anonymous() const {
+    const std::optional<Profile> p = profileOf(m_container, signedIn());
+    return p && p->anonymousInLeaderboard;
+}
+
+bool AccountController::zh() const {
+    return !m_container || m_container->stringsProvider()->isZh();
+}
+
+void AccountController::showMessage(const QString &text) const {
+    if (const auto &show = settingsScreenHooks().showMessage)
+        show(text);
+}
+
+void AccountController::signOut() {
+    if (m_container)
+        signOutDetached(m_container->authServiceProvider());
+}
+
+bool AccountController::openAuthPage() {
+    const QString page = authPageUrl();
+    if (page.isEmpty())
+        return false;
+    // Only a callback that follows this step is accepted from the browser.
+    if (const auto &begin = settingsScreenHooks().beginSignIn)
+        begin();
+    const auto &open = settingsScreenHooks().openUrl;
+    return open && open(QUrl(page));
+}
+
+void AccountController::manualLogin(const QString &text) { runManualLogin(text); }
+
+QCoro::Task<void> AccountController::runManualLogin(QString text) {
+    QPointer<AccountController> self(this);
+    const SettingsScreenHooks &hooks = settingsScreenHooks();
+    try {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            throw std::invalid_argument("not a URL");
+        if (hooks.backendConfigured && hooks.backendConfigured()) {
+            if (!hooks.sessionFromUrl)
+                throw std::runtime_error("sign-in is not available in this build");
+            co_await hooks.sessionFromUrl(text);
+            if (self)
+                showMessage(zh() ? u"登录成功！"_s : u"Logged in successfully!"_s);
+        } else if (self) {
+            showMessage(zh() ? u"未配置 Supabase，当前为本地离线模式"_s
+                             : u"Supabase not configured — running in local offline mode"_s);
+        }
+    } catch (...) {
+        if (self)
+            showMessage((self->zh() ? u"登录失败"_s : u"Login failed"_s) + u": "_s +
+                        exceptionText(std::current_exception()));
+    }
+    if (self)
+        emit self->manualLoginFinished();
+}
+
+QString AccountController::errMessage(const NicknameUpdateError &error) const {
+    const bool z = zh();
+    switch (error.kind) {
+    case NicknameUpdateErrorKind::empty:
+    case NicknameUpdateErrorKind::blank:
+        return z ? u"匿名"_s : u"Anonymous"_s;
+    case NicknameUpdateErrorKind::tooLong:
+        return z ? u"昵称最多 20 个字符"_s : u"Nickname must be at most 20 characters."_s;
+    case NicknameUpdateErrorKind::notSignedIn:
+        return z ? u"请先登录"_s : u"Please log in first"_s;
+    case NicknameUpdateErrorKind::taken:
+        break;
+    }
+    return z ? u"这个昵称已经被占用,换一个吧"_s : u"This nickname is taken. Try another."_s;
+}
+
+QString AccountController::defaultNickname(const std::optional<AuthUser> &user) {
+    QString name;
+    if (user && user->email)
+        name = user->email->section(u'@', 0, 0);
+    if (name.isEmpty())
+        return u"User"_s;
+    if (name.size() > ProfileRepository::kMaxNicknameLength) {
+        qsizetype cut = ProfileRepository::kMaxNicknameLength;
+        // Never split a surrogate pair.
+        if (name[cut - 1].isHighSurrogate())
+            --cut;
+        name.truncate(cut);
+    }
+    return name;
+}
+
+void AccountController::saveNickname(const QString &text) {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    if (!s || !s->user) {
+        emit nicknameSaveFinished();
+        return;
+    }
+    runSaveNickname(s->user->id, text);
+}
+
+QCoro::Task<void> AccountController::runSaveNickname(QString userId, QString text) {
+    QPointer<AccountController> self(this);
+    AppContainer *container = m_container;
+    try {
+        const NicknameUpdateResult result = co_await container->profileRepoProvider()->updateNickname(userId, text);
+        if (self) {
+            if (const std::optional<NicknameUpdateError> error = result.error()) {
+                showMessage(errMessage(*error));
+            } else {
+                const ProfilePushOutcome outcome = co_await container->syncServiceProvider()->pushProfile();
+                if (self && outcome == ProfilePushOutcome::takenConflict)
+                    showMessage(self->zh() ? u"这个昵称已经被占用,换一个吧"_s : u"This nickname is taken. Try another."_s);
+            }
+        }
+    } catch (...) {
+        qDebug().noquote() << u"Nickname save failed: "_s + exceptionText(std::current_exception());
+    }
+    if (self)
+        emit self->nicknameSaveFinished();
+}
+
+void AccountController::setCountry(const QString &code) {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    if (!s || !s->user || code.isEmpty())
+        return;
+    runSetCountry(s->user->id, code.toUpper());
+}
+
+QCoro::Task<void> AccountController::runSetCountry(QString userId, QString code) {
+    QPointer<AccountController> self(this);
+    try {
+        co_await m_container->profileRepoProvider()->updateCountry(userId, code);
+        if (self)
+            kickPush();
+    } catch (...) {
+        qDebug().noquote() << u"Country update failed: "_s + exceptionText(std::current_exception());
+    }
+}
+
+void AccountController::setAnonymous(bool anonymous) {
+    const std::optional<AuthStateSnapshot> s = snapshot();
+    if (!s || !s->user)
+        return;
+    runSetAnonymous(s->user->id, anonymous);
+}
+
+QCoro::Task<void> AccountController::runSetAnonymous(QString userId, bool anonymous) {
+    QPointer<AccountController> self(this);
+    try {
+        co_await m_container->profileRepoProvider()->updateAnonymousInLeaderboard(userId, anonymous);
+        if (self)
+            kickPush();
+    } catch (...) {
+        qDebug().noquote() << u"Anonymity update failed: "_s + exceptionText(std::current_exception());
+    }
+}
+
+void AccountController::kickPush() {
+    QPointer<AccountController> self(this);
+    QPointer<AppContainer> container(m_container);
+    QTimer::singleShot(0, this, [self, container] {
+        if (!container)
+            return;
+        [](QPointer<AccountController> self, SyncService *sync) -> QCoro::Task<void> {
+            try {
+                co_await sync->pushProfile();
+            } catch (...) {
+                qDebug().noquote() << u"Background pushProfile failed: "_s +
+                                          exceptionText(std::current_exception());
+            }
+            if (self)
+                emit self->backgroundPushFinished();
+        }(self, container->syncServiceProvider());
+    });
+}
+
+QCoro::Task<void> AccountController::maybeBootstrap(QString userId) {
+    if (m_bootstrappedUserId == userId)
+        co_return;
+    // Set first, so that a failing set-up is not repeated while the page lives.
+    m_bootstrappedUserId = userId;
+    co_await runBootstrap(userId);
+}
+
+QCoro::Task<void> AccountController::runBootstrap(QString userId) {
+    QPointer<AccountController> self(this);
+    AppContainer *container = m_container;
+    try {
+        try {
+            co_await container->syncServiceProvider()->pullProfile();
+        } catch (...) {
+            qDebug().noquote() << u"Bootstrap pullProfile failed: "_s + exceptionText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        const std::optional<AuthStateSnapshot> s = snapshot();
+        const std::optional<AuthUser> user = s ? s->user : std::nullopt;
+        ProfileRepository *profiles = container->profileRepoProvider();
+        co_await profiles->ensure(userId, defaultNickname(user && user->id == userId ? user : std::nullopt));
+        if (!self)
+            co_return;
+        const std::optional<Profile> profile = co_await profiles->find(userId);
+        if (self && profile && (!profile->country || profile->country->isEmpty())) {
+            const auto &localeName = settingsScreenHooks().localeName;
+            const std::optional<QString> guess =
+                guessCountryFromLocaleName(localeName ? localeName() : QString());
+            if (guess) {
+                co_await profiles->updateCountry(userId, *guess);
+                if (self)
+                    kickPush();
+            }
+        }
+    } catch (...) {
+        qDebug().noquote() << u"Profile set-up failed: "_s + exceptionText(std::current_exception());
+    }
+    if (self)
+        emit self->bootstrapFinished();
+}
+
+QVariantList AccountController::countries() const {
+    QVariantList list;
+    const QString language = zh() ? u"zh"_s : u"en"_s;
+    for (const CountryEntry &entry : countryList(language))
+        list.append(QVariantMap{{u"code"_s, entry.code},
+                                {u"name"_s, entry.name},
+                                {u"flag"_s, countryFlagEmoji(entry.code)}});
+    return list;
+}
+
+QString AccountController::countryLabel(const QString &code) const {
+    if (code.isEmpty())
+        return {};
+    return countryFlagEmoji(code) + u"  "_s + countryDisplayName(code, zh() ? u"zh"_s : u"en"_s);
+}

@@ -1,0 +1,416 @@
+#include "features/settings/settings_screen_fixture.h"
+
+#include "features/timer/timer_engine.h"
+#include "features/timer/timer_state.h"
+
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using testsupport::await;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// Every field the page writes, as text, to show that a control changed its own field only.
+QStringList pageFields(const AppSettings &s) {
+    QStringList fields;
+    for (const auto &[key, value] : s.toMap())
+        fields << key + u'=' + value;
+    return fields;
+}
+} // namespace
+
+class TestSettingsScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sectionsStartClosedAndOpenWithTheirChevron();
+    void eachControlPatchesItsOwnField();
+    void languageSwitchesThePageAtOnce();
+    void themeAndClockAreLive();
+    void launchAtStartupStoresAndApplies();
+    void pomodoroEndRowsFollowTheAlertStyle();
+    void bellRowTapFlipsTheSetting();
+    void slidersOfferTheirDivisions_data();
+    void slidersOfferTheirDivisions();
+    void workDurationReachesTheIdleTimer();
+    void bellPickerWithAnUnknownStoredName();
+    void previewButtonFollowsThePlayer();
+    void reminderDefaults_data();
+    void reminderDefaults();
+    void customDaysDialog_data();
+    void customDaysDialog();
+    void changesMadeElsewhereShow();
+};
+
+void TestSettingsScreen::initTestCase() {
+    Theme::installApplicationFont();
+}
+
+void TestSettingsScreen::sectionsStartClosedAndOpenWithTheirChevron() {
+    SettingsScreenFixture f;
+    const QStringList sections{u"accountSection"_s, u"displaySection"_s, u"pomodoroEndSection"_s,
+                               u"deadlineSection"_s, u"timerSection"_s};
+    for (const QString &name : sections) {
+        QVERIFY2(!f.object(name)->property("expanded").toBool(), qPrintable(name));
+        QCOMPARE(f.item(name + u"Body"_s)->height(), 0.0);
+    }
+    f.expand(u"displaySection"_s);
+    QTRY_COMPARE(f.item(u"displaySectionChevron"_s)->rotation(), 90.0);
+    QVERIFY(f.item(u"displaySectionBody"_s)->height() > 100);
+    QVERIFY(f.item(u"themeRow"_s)->isVisible());
+    QCOMPARE(f.item(u"timerSectionChevron"_s)->rotation(), 0.0);
+
+    // A new page starts closed again.
+    f.unload();
+    f.load();
+    QVERIFY(!f.object(u"displaySection"_s)->property("expanded").toBool());
+}
+
+void TestSettingsScreen::eachControlPatchesItsOwnField() {
+    struct Step {
+        const char *section;
+        const char *dropdown;
+        int index;
+        const char *field;
+        const char *stored;
+    };
+    const Step steps[] = {
+        {"displaySection", "themeRowDropdown", 2, "themeMode", "dark"},
+        {"displaySection", "themeRowDropdown", 1, "themeMode", "light"},
+        {"displaySection", "languageRowDropdown", 0, "locale", "zh"},
+        {"pomodoroEndSection", "pomodoroNotifyModeRowDropdown", 1, "pomodoroNotifyMode", "system"},
+        {"deadlineSection", "deadlineNotifyModeRowDropdown", 0, "deadlineNotifyMode", "foreground"},
+        {"timerSection", "workBellPickerDropdown", 4, "workBellSound", "chime"},
+        {"timerSection", "breakBellPickerDropdown", 3, "breakBellSound", "big_bell"},
+        {"deadlineSection", "dateOnlyReminderTileSecond", 3, "dateOnlyReminderHour", "21"},
+        {"deadlineSection", "timedReminderTileSecond", 4, "timeReminderMinutesBefore", "120"},
+        {"deadlineSection", "dateOnlyReminderTileDays", 3, "dateOnlyReminderDaysBefore", "7"},
+        {"deadlineSection", "timedReminderTileDays", 0, "timeReminderDaysBefore", "-1"},
+    };
+    SettingsScreenFixture f;
+    for (const Step &step : steps) {
+        const QString name = QString::fromLatin1(step.dropdown);
+        const AppSettings before = f.settings();
+        f.expand(QString::fromLatin1(step.section));
+        f.choose(name, step.index);
+        // Published at once, before the save...
+        QStringList expected = pageFields(before);
+        for (QString &entry : expected)
+            if (entry.startsWith(QString::fromLatin1(step.field) + u'='))
+                entry = QString::fromLatin1(step.field) + u'=' + QString::fromLatin1(step.stored);
+        QCOMPARE(pageFields(f.settings()), expected);
+        // ...and then stored.
+        QTRY_COMPARE(pageFields(f.stored()), expected);
+    }
+}
+
+void TestSettingsScreen::languageSwitchesThePageAtOnce() {
+    SettingsScreenFixture f(u"zh"_s);
+    QCOMPARE(f.object(u"settingsAppBar"_s)->property("title").toString(), u"偏好设置"_s);
+    f.expand(u"displaySection"_s);
+    QCOMPARE(f.object(u"languageRowDropdown"_s)->property("displayText").toString(), u"简体中文"_s);
+    f.choose(u"languageRowDropdown"_s, 1);
+    QCOMPARE(f.settings().locale, u"en"_s);
+    QCOMPARE(f.object(u"settingsAppBar"_s)->property("title").toString(), u"Preferences"_s);
+    QCOMPARE(f.object(u"themeRow"_s)->property("text").toString(), u"Theme"_s);
+    QCOMPARE(f.object(u"languageRowDropdown"_s)->property("displayText").toString(), u"English"_s);
+}
+
+void TestSettingsScreen::themeAndClockAreLive() {
+    SettingsScreenFixture f;
+    f.expand(u"displaySection"_s);
+    QObject *model = f.settingsModel();
+    QCOMPARE(model->property("themeMode").toString(), u"system"_s);
+    f.choose(u"themeRowDropdown"_s, 2);
+    QCOMPARE(model->property("themeMode").toString(), u"dark"_s);
+    QCOMPARE(f.object(u"themeRowDropdown"_s)->property("displayText").toString(), u"Dark"_s);
+    QCOMPARE(f.settings().themeMode, ThemeMode::dark);
+
+    QCOMPARE(f.settings().use12HourFormat, false);
+    f.click(u"use12HourRowSwitch"_s);
+    QCOMPARE(f.settings().use12HourFormat, true);
+    QTRY_VERIFY(f.object(u"use12HourRowSwitch"_s)->property("checked").toBool());
+    // Tapping the row elsewhere flips it back.
+    QQuickItem *row = f.item(u"use12HourRow"_s);
+    f.clickAt(row, QPointF(40, row->height() / 2));
+    QCOMPARE(f.settings().use12HourFormat, false);
+    QTRY_COMPARE(f.stored().use12HourFormat, false);
+}
+
+void TestSettingsScreen::launchAtStartupStoresAndApplies() {
+    SettingsScreenFixture f;
+    f.expand(u"displaySection"_s);
+    f.click(u"autostartRowSwitch"_s);
+    QCOMPARE(f.settings().autostart, true);
+    QCOMPARE(f.autostartCalls, QList<bool>{true});
+    QTRY_COMPARE(f.stored().autostart, true);
+    f.click(u"autostartRowSwitch"_s);
+    QCOMPARE(f.autostartCalls, (QList<bool>{true, false}));
+    QTRY_COMPARE(f.stored().autostart, false);
+}
+
+void TestSettingsScreen::pomodoroEndRowsFollowTheAlertStyle() {
+    SettingsScreenFixture f;
+    await(f.container->settingsProvider()->patch(
+        [](AppSettings s) { return s.copyWith({.pomodoroNotifyMode = u"system"_s, .forceFocusOnPhaseEnd = false}); }));
+    f.expand(u"pomodoroEndSection"_s);
+    QVERIFY(!f.item(u"forceFocusRow"_s)->isVisible());
+    QVERIFY(!f.item(u"bellSoundTile"_s)->isVisible());
+    QCOMPARE(f.object(u"pomodoroNotifyModeRowDropdown"_s)->property("displayText").toString(),
+             u"System notification"_s);
+    f.choose(u"pomodoroNotifyModeRowDropdown"_s, 0);
+    QVERIFY(f.item(u"forceFocusRow"_s)->isVisible());
+    QVERIFY(f.item(u"bellSoundTile"_s)->isVisible());
+    // The mode change left the lock as stored.
+    QCOMPARE(f.object(u"forceFocusRowSwitch"_s)->property("checked").toBool(), false);
+    QCOMPARE(f.object(u"forceFocusRow"_s)->property("subtitle").toString(),
+             u"Window stays on top until you respond"_s);
+    QTest::qWait(250);
+    f.click(u"forceFocusRowSwitch"_s);
+    QCOMPARE(f.settings().forceFocusOnPhaseEnd, true);
+}
+
+void TestSettingsScreen::bellRowTapFlipsTheSetting() {
+    SettingsScreenFixture f;
+    f.expand(u"pomodoroEndSection"_s);
+    QQuickItem *tile = f.item(u"bellSoundTile"_s);
+    QCOMPARE(f.settings().bellSoundEnabled, false);
+    f.clickAt(tile, QPointF(tile->width() / 2, 12));
+    QCOMPARE(f.settings().bellSoundEnabled, true);
+    f.clickAt(tile, QPointF(tile->width() / 2, 12));
+    QCOMPARE(f.settings().bellSoundEnabled, false);
+    f.click(u"bellSoundSwitch"_s);
+    QCOMPARE(f.settings().bellSoundEnabled, true);
+    // The preview button previews and does not flip the setting.
+    f.click(u"bellTilePreview"_s);
+    QCOMPARE(f.settings().bellSoundEnabled, true);
+    QTRY_VERIFY(f.player && f.player->playing);
+    QCOMPARE(f.player->sources.last(), u"sounds/bell.wav"_s);
+    QTRY_COMPARE(f.settingsModel()->property("previewTag").toString(), u"reminderBell"_s);
+}
+
+void TestSettingsScreen::slidersOfferTheirDivisions_data() {
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QString>("unitText");
+    QList<int> work, breaks, interval;
+    for (int v = 5; v <= 60; v += 5)
+        work << v;
+    for (int v = 1; v <= 30; ++v)
+        breaks << v;
+    for (int v = 2; v <= 8; ++v)
+        interval << v;
+    QTest::newRow("work") << "workDurationTile" << "workDuration" << work << "25 min";
+    QTest::newRow("break") << "breakDurationTile" << "breakDuration" << breaks << "5 min";
+    QTest::newRow("long break") << "longBreakDurationTile" << "longBreakDuration" << work << "15 min";
+    QTest::newRow("interval") << "longBreakIntervalTile" << "longBreakInterval" << interval << "4 pomodoros";
+}
+
+void TestSettingsScreen::slidersOfferTheirDivisions() {
+    QFETCH(QString, tile);
+    QFETCH(QString, field);
+    QFETCH(QList<int>, values);
+    QFETCH(QString, unitText);
+    SettingsScreenFixture f;
+    f.expand(u"timerSection"_s);
+    QCOMPARE(f.object(tile + u"Value"_s)->property("text").toString(), unitText);
+    auto *slider = f.item(tile + u"Slider"_s);
+    QVERIFY(slider);
+    // From the lowest division, arrow keys walk the divisions one by one; each step is stored.
+    slider->forceActiveFocus();
+    QList<int> seen;
+    const QByteArray setter = "set" + field.left(1).toUpper().toLatin1() + field.mid(1).toLatin1();
+    QVERIFY(QMetaObject::invokeMethod(f.settingsModel(), setter.constData(), Q_ARG(double, values.first())));
+    const auto fieldValue = [&f, &field] {
+        for (const auto &[key, value] : f.settings().toMap())
+            if (key == field)
+                return value.toInt();
+        return -1;
+    };
+    seen << fieldValue();
+    for (int i = 0; i < values.size() + 3; ++i) {
+        QTest::keyClick(f.window.get(), Qt::Key_Right);
+        if (fieldValue() != seen.last())
+            seen << fieldValue();
+    }
+    QCOMPARE(seen, values);
+    QCOMPARE(f.object(tile + u"Value"_s)->property("text").toString(),
+             QString::number(values.last()) + unitText.mid(unitText.indexOf(u' ')));
+}
+
+void TestSettingsScreen::workDurationReachesTheIdleTimer() {
+    SettingsScreenFixture f;
+    TimerEngine *timer = f.container->timerProvider();
+    QTRY_COMPARE(timer->state().totalSeconds, 25 * 60);
+    f.expand(u"timerSection"_s);
+    auto *slider = f.item(u"workDurationTileSlider"_s);
+    slider->forceActiveFocus();
+    QTest::keyClick(f.window.get(), Qt::Key_Right);
+    QCOMPARE(f.settings().workDuration, 30);
+    QTRY_COMPARE(timer->state().totalSeconds, 30 * 60);
+    QCOMPARE(timer->state().remainingSeconds, 30 * 60);
+}
+
+void TestSettingsScreen::bellPickerWithAnUnknownStoredName() {
+    SettingsScreenFixture f;
+    await(f.container->settingsProvider()->patch(
+        [](AppSettings s) { return s.copyWith({.workBellSound = u"gong"_s}); }));
+    f.expand(u"timerSection"_s);
+    QObject *dropdown = f.object(u"workBellPickerDropdown"_s);
+    QVariantList model = dropdown->property("model").toList();
+    QCOMPARE(model.size(), 6);
+    QCOMPARE(model.first().toMap().value(u"text"_s).toString(), u"gong"_s);
+    QCOMPARE(dropdown->property("displayText").toString(), u"gong"_s);
+    QCOMPARE(model.at(1).toMap().value(u"text"_s).toString(), u"Mechanical Bell"_s);
+    f.choose(u"workBellPickerDropdown"_s, 5);
+    QCOMPARE(f.settings().workBellSound, u"chime"_s);
+    model = dropdown->property("model").toList();
+    QCOMPARE(model.size(), 5);
+    QCOMPARE(dropdown->property("displayText").toString(), u"Chime"_s);
+}
+
+void TestSettingsScreen::previewButtonFollowsThePlayer() {
+    SettingsScreenFixture f;
+    f.expand(u"timerSection"_s);
+    QObject *work = f.object(u"workBellPickerPreview"_s);
+    QObject *brk = f.object(u"breakBellPickerPreview"_s);
+    QCOMPARE(work->property("toolTipText").toString(), u"Preview"_s);
+    f.click(u"workBellPickerPreview"_s);
+    QTRY_VERIFY(work->property("playing").toBool());
+    QCOMPARE(work->property("toolTipText").toString(), u"Stop"_s);
+    QVERIFY(!brk->property("playing").toBool());
+    // The sound ends: the preview icon again.
+    f.player->finish();
+    QTRY_VERIFY(!work->property("playing").toBool());
+    // Pressing again while it plays stops it.
+    f.click(u"workBellPickerPreview"_s);
+    QTRY_VERIFY(f.player->playing);
+    f.click(u"workBellPickerPreview"_s);
+    QTRY_VERIFY(!f.player->playing);
+    QTRY_VERIFY(!work->property("playing").toBool());
+    // The break picker previews its own bell under its own tag.
+    await(f.container->settingsProvider()->patch(
+        [](AppSettings s) { return s.copyWith({.breakBellSound = u"class_end"_s}); }));
+    f.click(u"breakBellPickerPreview"_s);
+    QTRY_VERIFY(brk->property("playing").toBool());
+    QCOMPARE(f.player->sources.last(), u"sounds/class_end.wav"_s);
+    QVERIFY(!work->property("playing").toBool());
+}
+
+void TestSettingsScreen::reminderDefaults_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("storedDays");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("secondEnabled");
+    const QStringList en{u"No reminder"_s, u"Same day"_s, u"1 day before"_s, u"1 week before"_s};
+    QTest::newRow("same day") << "en" << 0 << (en + QStringList{u"Custom…"_s}) << "Same day" << true;
+    QTest::newRow("none") << "en" << -1 << (en + QStringList{u"Custom…"_s}) << "No reminder" << false;
+    QTest::newRow("custom 3") << "en" << 3 << (en + QStringList{u"3 days before"_s, u"Custom…"_s})
+                              << "3 days before" << true;
+    QTest::newRow("custom 3 zh") << "zh" << 3
+                                 << QStringList{u"不提醒"_s, u"当天"_s, u"前一天"_s, u"提前一周"_s,
+                                                u"提前 3 天"_s, u"自定义…"_s}
+                                 << "提前 3 天" << true;
+    QTest::newRow("week") << "en" << 7 << (en + QStringList{u"Custom…"_s}) << "1 week before" << true;
+}
+
+void TestSettingsScreen::reminderDefaults() {
+    QFETCH(QString, locale);
+    QFETCH(int, storedDays);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, shown);
+    QFETCH(bool, secondEnabled);
+    SettingsScreenFixture f(locale);
+    await(f.container->settingsProvider()->patch([storedDays](AppSettings s) {
+        return s.copyWith({.dateOnlyReminderDaysBefore = storedDays, .timeReminderDaysBefore = storedDays});
+    }));
+    f.expand(u"deadlineSection"_s);
+    for (const QString &tile : {u"dateOnlyReminderTile"_s, u"timedReminderTile"_s}) {
+        QObject *days = f.object(tile + u"Days"_s);
+        QStringList texts;
+        for (const QVariant &entry : days->property("model").toList())
+            texts << entry.toMap().value(u"text"_s).toString();
+        QCOMPARE(texts, entries);
+        QCOMPARE(days->property("displayText").toString(), shown);
+        QCOMPARE(f.item(tile + u"Second"_s)->isEnabled(), secondEnabled);
+    }
+    QObject *hour = f.object(u"dateOnlyReminderTileSecond"_s);
+    QCOMPARE(hour->property("displayText").toString(), u"09:00"_s);
+    QObject *lead = f.object(u"timedReminderTileSecond"_s);
+    QCOMPARE(lead->property("displayText").toString(), locale == u"zh" ? u"提前 30 分钟"_s : u"30 min before"_s);
+    QCOMPARE(f.object(u"defaultReminderHeader"_s)->property("text").toString(),
+             locale == u"zh" ? u"默认提醒时间"_s : u"Default reminder time"_s);
+}
+
+void TestSettingsScreen::customDaysDialog_data() {
+    QTest::addColumn<int>("storedDays");
+    QTest::addColumn<QString>("prefilled");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("storedAfter");
+    QTest::addColumn<QString>("shownAfter");
+    const QStringList bad{u"0"_s, u"61"_s, u""_s, u"  "_s, u"abc"_s, u"-3"_s, u"2.5"_s};
+    QTest::newRow("from same day, 3") << 0 << "1" << bad << " 3 " << 3 << "3 days before";
+    QTest::newRow("from 3") << 3 << "3" << QStringList{} << "60" << 60 << "60 days before";
+    QTest::newRow("from 1 day") << 1 << "1" << QStringList{} << "7" << 7 << "1 week before";
+    QTest::newRow("answer 1") << 3 << "3" << QStringList{} << "1" << 1 << "1 day before";
+    QTest::newRow("from none") << -1 << "1" << QStringList{} << "12" << 12 << "12 days before";
+}
+
+void TestSettingsScreen::customDaysDialog() {
+    QFETCH(int, storedDays);
+    QFETCH(QString, prefilled);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, answer);
+    QFETCH(int, storedAfter);
+    QFETCH(QString, shownAfter);
+    SettingsScreenFixture f;
+    await(f.container->settingsProvider()->patch(
+        [storedDays](AppSettings s) { return s.copyWith({.dateOnlyReminderDaysBefore = storedDays}); }));
+    const int hourBefore = f.settings().dateOnlyReminderHour;
+    f.expand(u"deadlineSection"_s);
+    QObject *days = f.object(u"dateOnlyReminderTileDays"_s);
+    const int customIndex = days->property("model").toList().size() - 1;
+    f.choose(u"dateOnlyReminderTileDays"_s, customIndex);
+    QObject *dialog = f.object(u"dateOnlyReminderTileDaysCustomDialog"_s);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QObject *field = f.object(u"dateOnlyReminderTileDaysCustomDialogField"_s);
+    QCOMPARE(field->property("text").toString(), prefilled);
+    for (const QString &text : refused) {
+        field->setProperty("text", text);
+        f.click(u"dateOnlyReminderTileDaysCustomDialogOk"_s);
+        QVERIFY2(dialog->property("visible").toBool(), qPrintable(text));
+        QCOMPARE(f.settings().dateOnlyReminderDaysBefore, storedDays);
+    }
+    field->setProperty("text", answer);
+    f.click(u"dateOnlyReminderTileDaysCustomDialogOk"_s);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(f.settings().dateOnlyReminderDaysBefore, storedAfter);
+    QCOMPARE(f.settings().dateOnlyReminderHour, hourBefore);
+    QCOMPARE(days->property("displayText").toString(), shownAfter);
+
+    // Cancel changes nothing.
+    f.choose(u"dateOnlyReminderTileDays"_s, days->property("model").toList().size() - 1);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    field->setProperty("text", u"5"_s);
+    f.click(u"dateOnlyReminderTileDaysCustomDialogCancel"_s);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(f.settings().dateOnlyReminderDaysBefore, storedAfter);
+}
+
+void TestSettingsScreen::changesMadeElsewhereShow() {
+    SettingsScreenFixture f;
+    f.expand(u"timerSection"_s);
+    await(f.container->settingsProvider()->patch(
+        [](AppSettings s) { return s.copyWith({.longBreakInterval = 6}); }));
+    QCOMPARE(f.object(u"longBreakIntervalTileValue"_s)->property("text").toString(), u"6 pomodoros"_s);
+    QCOMPARE(f.object(u"longBreakIntervalTileSlider"_s)->property("value").toDouble(), 6.0);
+}
+
+QTEST_MAIN(TestSettingsScreen)
+#include "tst_settings_screen.moc"
