@@ -35,8 +35,13 @@ T.Button {
         opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.06 : 0
     }
 
-    AppToolTip {
-        text: control.toolTip
-        visible: control.toolTip !== "" && control.hovered
+    // Made only for buttons that have a tooltip: a popup per button is costly in long lists.
+    Loader {
+        active: control.toolTip !== ""
+        sourceComponent: AppToolTip {
+            parent: control
+            text: control.toolTip
+            visible: control.hovered
+        }
     }
 }

@@ -313,9 +313,12 @@ Item {
                     color: Theme.hint
                 }
                 HoverHandler { id: repeatHover }
-                AppToolTip {
-                    text: tile.repeatTooltip
-                    visible: repeatHover.hovered
+                Loader {
+                    active: tile.repeatTooltip !== ""
+                    sourceComponent: AppToolTip {
+                        text: tile.repeatTooltip
+                        visible: repeatHover.hovered
+                    }
                 }
             }
             AppGlyphButton {
@@ -334,39 +337,46 @@ Item {
                 id: menuButton
                 objectName: "menuButton"
                 glyph: "more_horiz"
-                onClicked: menu.popup(menuButton, 0, menuButton.height)
+                onClicked: {
+                    // Made on demand and dropped when closed: a menu per row is costly in long lists.
+                    const menu = menuComponent.createObject(tile);
+                    menu.closed.connect(() => menu.destroy());
+                    menu.popup(menuButton, 0, menuButton.height);
+                }
             }
         }
     }
 
-    AppMenu {
-        id: menu
-        objectName: "taskMenu"
-        AppMenuItem {
-            objectName: "menuPin"
-            glyph: tile.isPinned ? "push_pin_outlined" : "push_pin"
-            text: tile.isPinned ? (tile.zh ? "取消置顶" : "Unpin") : (tile.zh ? "置顶" : "Pin")
-            onTriggered: tile.pinTapped()
-        }
-        AppMenuItem {
-            objectName: "menuEdit"
-            glyph: "edit_outlined"
-            text: tile.zh ? "编辑" : "Edit"
-            onTriggered: tile.editChosen()
-        }
-        AppMenuItem {
-            objectName: "menuAddSub"
-            glyph: "add_task"
-            text: tile.zh ? "添加小土豆" : "Add sub-todo"
-            visible: !tile.isSubtask
-            height: visible ? implicitHeight : 0
-            onTriggered: tile.addSubtaskChosen()
-        }
-        AppMenuItem {
-            objectName: "menuDelete"
-            glyph: "delete_outlined"
-            text: tile.zh ? "删除" : "Delete"
-            onTriggered: tile.deleteChosen()
+    Component {
+        id: menuComponent
+        AppMenu {
+            objectName: "taskMenu"
+            AppMenuItem {
+                objectName: "menuPin"
+                glyph: tile.isPinned ? "push_pin_outlined" : "push_pin"
+                text: tile.isPinned ? (tile.zh ? "取消置顶" : "Unpin") : (tile.zh ? "置顶" : "Pin")
+                onTriggered: tile.pinTapped()
+            }
+            AppMenuItem {
+                objectName: "menuEdit"
+                glyph: "edit_outlined"
+                text: tile.zh ? "编辑" : "Edit"
+                onTriggered: tile.editChosen()
+            }
+            AppMenuItem {
+                objectName: "menuAddSub"
+                glyph: "add_task"
+                text: tile.zh ? "添加小土豆" : "Add sub-todo"
+                visible: !tile.isSubtask
+                height: visible ? implicitHeight : 0
+                onTriggered: tile.addSubtaskChosen()
+            }
+            AppMenuItem {
+                objectName: "menuDelete"
+                glyph: "delete_outlined"
+                text: tile.zh ? "删除" : "Delete"
+                onTriggered: tile.deleteChosen()
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <QJSValue>
 #include <QTimeZone>
 
+#include <vector>
+
 namespace {
 
 enum class Part { overdue, today, none, future };
@@ -32,28 +34,38 @@ std::pair<QDateTime, QDateTime> todayBounds(const QDateTime &now) {
 } // namespace
 
 DeadlineBuckets splitByDeadline(const QList<Task> &tasks, const QDateTime &now) {
+    return splitByDeadline(tasks, now, [](const Task &) { return true; });
+}
+
+DeadlineBuckets splitByDeadline(const QList<Task> &tasks, const QDateTime &now,
+                                const std::function<bool(const Task &)> &include) {
     const auto [startOfToday, startOfTomorrow] = todayBounds(now);
+    // Each task is placed first and copied once, straight into its list.
+    std::vector<std::optional<Part>> parts(size_t(tasks.size()));
+    qsizetype counts[4] = {0, 0, 0, 0};
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const Task &task = tasks.at(i);
+        if (!include(task))
+            continue;
+        const Part part = partOf(task.deadline, task.deadlineIsDateOnly, startOfToday, startOfTomorrow);
+        parts[size_t(i)] = part;
+        ++counts[int(part)];
+    }
     DeadlineBuckets out;
-    QList<Task> today;
-    QList<Task> none;
-    for (const Task &task : tasks) {
-        switch (partOf(task.deadline, task.deadlineIsDateOnly, startOfToday, startOfTomorrow)) {
-        case Part::overdue:
-            out.current << task;
-            out.overdueIds.insert(task.id);
-            break;
-        case Part::today:
-            today << task;
-            break;
-        case Part::none:
-            none << task;
-            break;
-        case Part::future:
-            out.future << task;
-            break;
+    out.current.reserve(counts[int(Part::overdue)] + counts[int(Part::today)] + counts[int(Part::none)]);
+    out.future.reserve(counts[int(Part::future)]);
+    for (const Part wanted : {Part::overdue, Part::today, Part::none}) {
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            if (parts[size_t(i)] != wanted)
+                continue;
+            out.current << tasks.at(i);
+            if (wanted == Part::overdue)
+                out.overdueIds.insert(tasks.at(i).id);
         }
     }
-    out.current << today << none;
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        if (parts[size_t(i)] == Part::future)
+            out.future << tasks.at(i);
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // Open top-level tasks split into the task tab's two groups.
 struct DeadlineBuckets {
     // Overdue, then due today, then without a deadline; each part in input order.
@@ -29,6 +31,9 @@ struct DeadlineBuckets {
 // deadlineIsDateOnly; filters nothing and leaves the list unchanged. The task tab and the
 // attribution sheet both use it, so a task stands in the same group in both.
 DeadlineBuckets splitByDeadline(const QList<Task> &tasks, const QDateTime &now);
+// The same over the tasks for which `include` is true, without copying the list first.
+DeadlineBuckets splitByDeadline(const QList<Task> &tasks, const QDateTime &now,
+                                const std::function<bool(const Task &)> &include);
 
 // The same for QML, as the singleton `TaskDeadlineBuckets`:
 //     const b = TaskDeadlineBuckets.splitByDeadline(tasks, new Date())

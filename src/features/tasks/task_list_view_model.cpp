@@ -51,16 +51,12 @@ TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &no
     TaskGroups groups;
     if (!list.hasData() || !list.value)
         return groups;
-    QList<Task> open;
-    for (const Task &task : *list.value) {
-        if (task.deletedAt)
-            continue;
-        if (task.parentId)
+    for (const Task &task : *list.value)
+        if (!task.deletedAt && task.parentId)
             groups.childrenByParent[*task.parentId] << task;
-        else if (!task.isCompleted)
-            open << task;
-    }
-    DeadlineBuckets buckets = splitByDeadline(open, now);
+    DeadlineBuckets buckets = splitByDeadline(*list.value, now, [](const Task &task) {
+        return !task.deletedAt && !task.parentId && !task.isCompleted;
+    });
     groups.current = std::move(buckets.current);
     groups.future = std::move(buckets.future);
     groups.overdueIds = std::move(buckets.overdueIds);

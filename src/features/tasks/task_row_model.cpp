@@ -161,7 +161,7 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
         const QString key = next.at(i).key();
         if (i < m_rows.size() && m_rows.at(i).key() == key) {
             if (!(m_rows.at(i) == next.at(i))) {
-                m_rows[i] = next.at(i);
+                m_rows[i] = std::move(next[i]);
                 changed << i;
             }
             continue;
@@ -174,7 +174,7 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
             m_rows.move(j, i);
             endMoveRows();
             if (!(m_rows.at(i) == next.at(i))) {
-                m_rows[i] = next.at(i);
+                m_rows[i] = std::move(next[i]);
                 changed << i;
             }
             continue;
@@ -185,8 +185,8 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
             ++last;
         beginInsertRows({}, i, last);
         for (int r = i; r <= last; ++r) {
-            m_rows.insert(r, next.at(r));
             m_expanded.remove(next.at(r).task.id);
+            m_rows.insert(r, std::move(next[r]));
         }
         endInsertRows();
         i = last;
