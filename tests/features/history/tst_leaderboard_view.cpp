@@ -331,6 +331,15 @@ private:
         if (dir.isEmpty())
             return;
         screen.window.grabWindow().save(QDir(dir).filePath(QString::fromLatin1(name)));
+        auto *theme =
+            screen.window.engine()->singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+        theme->setTransitionDuration(0);
+        theme->setThemeMode("dark");
+        screen.window.setColor(theme->background());
+        QTest::qWait(50);
+        screen.window.grabWindow().save(QDir(dir).filePath("dark_" + QString::fromLatin1(name)));
+        theme->setThemeMode("light");
+        screen.window.setColor(Qt::white);
     }
 };
 
