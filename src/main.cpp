@@ -324,6 +324,13 @@ QCoro::Task<void> startUp(Run *run) {
                                 });
     // The settings page starts a sign-in; the callback link from the browser completes it.
     settingsScreenHooks().beginSignIn = [run] { run->links.beginSignIn(); };
+    // A callback URL pasted into the manual sign-in dialog is the user's own action.
+    settingsScreenHooks().sessionFromUrl = [](QString url) -> QCoro::Task<void> {
+        BackendClient *client = supabaseService().client();
+        if (!client)
+            throw std::runtime_error("the backend client is not set up");
+        co_await client->getSessionFromUrl(url);
+    };
     QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
     TaskEditor *editor = run->editor.get();

@@ -472,18 +472,23 @@ QCoro::Task<std::optional<QJsonObject>> BackendClient::upsert(QString table, Ord
     throw BackendError(kFormatError, answer.status, QString(), QStringLiteral("The stored row did not come back as one object"));
 }
 
-QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject params) {
+QCoro::Task<QByteArray> BackendClient::rpcText(QString name, QJsonObject params) {
     const HttpAnswer answer = co_await sendRest(
         "POST", QStringLiteral("/rest/v1/rpc/") + name, {},
         {{"content-profile", "public"}, {"content-type", "application/json"}},
         QJsonDocument(params).toJson(QJsonDocument::Compact));
     if (!isSuccess(answer.status))
         throwRestError(answer);
-    if (answer.body.trimmed().isEmpty())
+    co_return answer.body;
+}
+
+QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject params) {
+    const QByteArray body = co_await rpcText(name, params);
+    if (body.trimmed().isEmpty())
         co_return QJsonValue();
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw BackendError(kFormatError, answer.status, QString(), QStringLiteral("The answer is not valid JSON"));
+        throw BackendError(kFormatError, 200, QString(), QStringLiteral("The answer is not valid JSON"));
     co_return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }

@@ -126,6 +126,8 @@ public:
     QCoro::Task<std::optional<QJsonObject>> upsert(QString table, OrderedJsonObject row, UpsertOptions options = {});
     // A remote procedure; its answer as parsed JSON.
     QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params);
+    // The same call, its answer as the raw text (for readers that must tell 3 from 3.0).
+    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params);
 
     // --- Realtime ---
     RealtimeClient *realtime() { return m_realtime.get(); }

@@ -121,7 +121,7 @@ Item {
         }
     }
 
-    // The leaderboard view goes here once it exists; until then the tab is not offered.
+    // The public leaderboard, offered to a signed-in user only.
     Loader {
         id: leaderboard
         objectName: "leaderboardLoader"
@@ -130,6 +130,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         active: historyModel.topTab === 1
+        sourceComponent: Component { LeaderboardView {} }
     }
 
     Loader {

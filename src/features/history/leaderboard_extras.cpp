@@ -1,6 +1,8 @@
 #include "features/history/leaderboard_extras.h"
 
 #include "core/error_text.h"
+#include "core/supabase_service.h"
+#include "data/sync/backend_client.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -385,10 +387,40 @@ int leaderboardTzOffsetMinutes(const QDateTime &when) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The process's backend client as the leaderboard sees it.
+class ClientLeaderboardBackend final : public LeaderboardBackend {
+public:
+    explicit ClientLeaderboardBackend(BackendClient *client) : m_client(client) {}
+    std::optional<QString> signedInUserId() const override {
+        const std::optional<AuthUser> user = m_client->currentUser();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    }
+    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params) override {
+        return m_client->rpcText(std::move(name), std::move(params));
+    }
+
+private:
+    BackendClient *m_client;
+};
+
+} // namespace
+
 LeaderboardProvider::LeaderboardProvider(QObject *parent) : QObject(parent) {
-    // The process's backend client plugs in through setBackendSource; without one the backend
-    // counts as not configured.
-    m_backendSource = [] { return static_cast<LeaderboardBackend *>(nullptr); };
+    // Without a backend client (local-only builds) the leaderboard counts as not configured.
+    m_backendSource = []() -> LeaderboardBackend * {
+        BackendClient *client = supabaseService().client();
+        if (!client)
+            return nullptr;
+        static std::unique_ptr<ClientLeaderboardBackend> adapter;
+        static BackendClient *adapted = nullptr;
+        if (adapted != client) {
+            adapter = std::make_unique<ClientLeaderboardBackend>(client);
+            adapted = client;
+        }
+        return adapter.get();
+    };
 }
 
 LeaderboardProvider &LeaderboardProvider::instance() {
