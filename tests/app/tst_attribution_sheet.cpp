@@ -4,6 +4,8 @@
 #include "attribution_fixture.h"
 
 #include "app/attribution_sheet_driver.h"
+#include "app/main_shell_controller.h"
+#include "core/settings_notifier.h"
 #include "core/strings.h"
 #include "support/find_named.h"
 
@@ -290,6 +292,41 @@ private slots:
         QVERIFY(!driver.running());
         QCOMPARE(t.rig.session(t.sessionId)->note, std::optional<QString>("A half + B"));
         QVERIFY(t.task(b.id).isCompleted);
+    }
+
+    // The window stays on top while the sheet is open, when the settings ask for it.
+    void focusLockFollowsTheSettings_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("foreground, forced") << "foreground" << true << true;
+        QTest::newRow("system") << "system" << true << false;
+        QTest::newRow("not forced") << "foreground" << false << false;
+    }
+    void focusLockFollowsTheSettings() {
+        QFETCH(QString, mode);
+        QFETCH(bool, force);
+        QFETCH(bool, locked);
+        Tomato t;
+        t.finishWork();
+        t.rig.patch([&](AppSettings s) {
+            s.pomodoroNotifyMode = mode;
+            s.forceFocusOnPhaseEnd = force;
+            return s;
+        });
+        MainShellController::Services services;
+        services.settings = [&t] { return t.rig.container->settingsProvider()->currentOrDefault(); };
+        services.quit = [] {};
+        MainShellController shell(std::move(services));
+        AttributionSheetDriver driver(t.rig.container.get(), &shell);
+        t.waitForTaskList();
+        driver.showAttributionSheet(t.sessionId);
+        QVERIFY(driver.sheet());
+        QCOMPARE(shell.focusLocked(), locked);
+        QSignalSpy ended(&driver, &AttributionSheetDriver::loopFinished);
+        driver.sheet()->discard();
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!shell.focusLocked());
     }
 
     void theSheetOnScreen() {

@@ -1,0 +1,325 @@
+#include "features/history/leaderboard_card.h"
+
+#include <QFontMetricsF>
+#include <QHoverEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace leaderboard {
+
+QString anonymousMarker() {
+    return QString(5, QChar(0x2063)) + QStringLiteral("anon");
+}
+
+QString windowLabel(const QString &kind, bool zh) {
+    if (kind == QLatin1String("day"))
+        return zh ? QStringLiteral("今日") : QStringLiteral("Today");
+    if (kind == QLatin1String("week"))
+        return zh ? QStringLiteral("本周") : QStringLiteral("Week");
+    if (kind == QLatin1String("month"))
+        return zh ? QStringLiteral("本月") : QStringLiteral("Month");
+    if (kind == QLatin1String("year"))
+        return zh ? QStringLiteral("本年") : QStringLiteral("Year");
+    return zh ? QStringLiteral("全部") : QStringLiteral("All time");
+}
+
+QString displayName(const QString &nickname, bool isMe, bool zh) {
+    if (nickname != anonymousMarker())
+        return nickname;
+    const QString anon = zh ? QStringLiteral("匿名用户") : QStringLiteral("Anonymous");
+    if (!isMe)
+        return anon;
+    return anon + QLatin1Char(' ') + (zh ? QStringLiteral("(你)") : QStringLiteral("(you)"));
+}
+
+QString subtitle(const std::optional<QDateTime> &fetchedAt, const QDateTime &now, bool zh) {
+    const QString base = zh ? QStringLiteral("按 25 分钟标准番茄换算")
+                            : QStringLiteral("Counted as 25-min standard pomodoros");
+    if (!fetchedAt || !fetchedAt->isValid())
+        return base;
+    const qint64 minutes = fetchedAt->secsTo(now) / 60;
+    QString ago;
+    if (minutes < 1)
+        ago = zh ? QStringLiteral("刚刚更新") : QStringLiteral("Just now");
+    else if (minutes >= 60)
+        ago = QString::number(minutes / 60) + (zh ? QStringLiteral(" 小时前") : QStringLiteral("h ago"));
+    else
+        ago = QString::number(minutes) + (zh ? QStringLiteral(" 分钟前") : QStringLiteral("m ago"));
+    return base + QStringLiteral(" · ") + ago;
+}
+
+QString oneDecimal(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+int pickNiceStep(int max) {
+    for (int step : {1, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000})
+        if (int(std::ceil(double(max) / step)) + 1 <= 7)
+            return step;
+    return 5000;
+}
+
+int chartMaxY(int maxUserCount) {
+    const int max = maxUserCount <= 0 ? 1 : maxUserCount;
+    const int step = pickNiceStep(max);
+    return step * int(std::ceil(double(max) / step));
+}
+
+int barWidth(int n) {
+    return n <= 10 ? 16 : n <= 20 ? 8 : n <= 50 ? 4 : 2;
+}
+
+int labelSlots(qreal w) {
+    return std::clamp(int(std::floor(std::clamp(w - 28, 40.0, 99999.0) / 28)), 2, 30);
+}
+
+int labelStride(int n, qreal w) {
+    return std::clamp(int(std::ceil(double(n) / labelSlots(w))), 1, 999);
+}
+
+QString rankLine(const std::optional<int> &myRank, int totalUsers, bool zh) {
+    if (!myRank || totalUsers <= 0)
+        return QString();
+    const double pct = (1.0 - double(*myRank) / totalUsers) * 100.0;
+    const QString x = QString::number(pct, 'f', pct >= 10 ? 0 : 1);
+    return zh ? QStringLiteral("你排名 %1，超过 %2% 的用户").arg(*myRank).arg(x)
+              : QStringLiteral("Rank %1 · ahead of %2% of users").arg(*myRank).arg(x);
+}
+
+QString distributionTitle(const QString &label, bool zh) {
+    return label + (zh ? QStringLiteral(" 番茄数分布") : QStringLiteral(" pomodoro distribution"));
+}
+
+QString barTooltip(int pomodoros, int users, bool zh) {
+    return zh ? QStringLiteral("番茄数：%1，人数：%2").arg(pomodoros).arg(users)
+              : QStringLiteral("%1 🍅 · %2 users").arg(pomodoros).arg(users);
+}
+
+QString countryName(const QString &code, bool zh) {
+    // The platform names countries in English only; Chinese texts keep the code.
+    if (zh || code.size() != 2)
+        return code;
+    const QLocale::Territory t = QLocale::codeToTerritory(code.toUpper());
+    if (t == QLocale::AnyTerritory)
+        return code;
+    const QString name = QLocale::territoryToString(t);
+    return name.isEmpty() ? code : name;
+}
+
+QColor medalColor(int rank) {
+    switch (rank) {
+    case 1:
+        return QColor(0xFF, 0xC1, 0x07); // amber
+    case 2:
+        return QColor(0x9E, 0x9E, 0x9E); // grey
+    case 3:
+        return QColor(0x79, 0x55, 0x48); // brown
+    default:
+        return QColor();
+    }
+}
+
+} // namespace leaderboard
+
+QString LeaderboardFormat::subtitle(const QDateTime &fetchedAt, bool zh) const {
+    return leaderboard::subtitle(fetchedAt.isValid() ? std::optional<QDateTime>(fetchedAt) : std::nullopt,
+                                 QDateTime::currentDateTime(), zh);
+}
+
+QString LeaderboardFormat::rankLine(const QVariantMap &meta, bool zh) const {
+    if (meta.isEmpty())
+        return QString();
+    const QVariant rank = meta.value(QStringLiteral("myRank"));
+    return leaderboard::rankLine(rank.isValid() && !rank.isNull() ? std::optional<int>(rank.toInt())
+                                                                  : std::nullopt,
+                                 meta.value(QStringLiteral("totalUsers")).toInt(), zh);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr qreal kLeftName = 16, kLeftLabels = 28, kBottomLabels = 24, kBottomName = 18, kTop = 8, kRight = 4;
+}
+
+LeaderboardDistributionChart::LeaderboardDistributionChart(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+    connect(this, &LeaderboardDistributionChart::changed, this, [this] { update(); });
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+void LeaderboardDistributionChart::setPoints(const QVariantList &points) {
+    m_points = points;
+    m_sorted.clear();
+    for (const QVariant &p : points) {
+        const QVariantMap m = p.toMap();
+        m_sorted.append(
+            {m.value(QStringLiteral("pomodoros")).toInt(), m.value(QStringLiteral("userCount")).toInt()});
+    }
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    emit changed();
+}
+
+void LeaderboardDistributionChart::setMyPomodoros(int mine) {
+    if (m_mine == mine)
+        return;
+    m_mine = mine;
+    emit changed();
+}
+
+void LeaderboardDistributionChart::setZh(bool zh) {
+    if (m_zh == zh)
+        return;
+    m_zh = zh;
+    emit changed();
+}
+
+int LeaderboardDistributionChart::maxY() const {
+    int max = 0;
+    for (const auto &p : m_sorted)
+        max = std::max(max, p.second);
+    return leaderboard::chartMaxY(max);
+}
+
+QRectF LeaderboardDistributionChart::plotRect() const {
+    return QRectF(kLeftName + kLeftLabels, kTop, std::max(0.0, width() - kLeftName - kLeftLabels - kRight),
+                  std::max(0.0, height() - kTop - kBottomLabels - kBottomName));
+}
+
+QList<LeaderboardDistributionChart::Bar> LeaderboardDistributionChart::layoutBars() const {
+    QList<Bar> bars;
+    const int n = int(m_sorted.size());
+    if (n == 0)
+        return bars;
+    const QRectF plot = plotRect();
+    const int top = maxY();
+    const qreal w = leaderboard::barWidth(n);
+    const int stride = leaderboard::labelStride(n, width());
+    const qreal slot = plot.width() / n;
+    for (int i = 0; i < n; ++i) {
+        Bar b;
+        b.pomodoros = m_sorted[i].first;
+        b.users = m_sorted[i].second;
+        const qreal h = plot.height() * std::clamp(double(b.users) / top, 0.0, 1.0);
+        const qreal cx = plot.left() + slot * (i + 0.5);
+        b.rect = QRectF(cx - w / 2, plot.bottom() - h, w, h);
+        b.mine = b.pomodoros == m_mine;
+        int first = i;
+        while (first > 0 && m_sorted[first - 1].first == b.pomodoros)
+            --first;
+        b.labelled = first % stride == 0;
+        bars.append(b);
+    }
+    return bars;
+}
+
+void LeaderboardDistributionChart::paint(QPainter *p) {
+    if (m_sorted.isEmpty())
+        return;
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
+    const int top = maxY();
+    const int step = leaderboard::pickNiceStep(top);
+    QFont small;
+    if (!m_fontFamily.isEmpty())
+        small.setFamily(m_fontFamily);
+    small.setPixelSize(10);
+    QFont name = small;
+    name.setPixelSize(11);
+
+    // Horizontal grid lines with their values on the left.
+    p->setFont(small);
+    for (int v = 0; v <= top; v += step) {
+        const qreal y = plot.bottom() - plot.height() * v / top;
+        if (v > 0) {
+            p->setPen(QPen(m_gridColor, 1));
+            p->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+        p->setPen(m_labelColor);
+        p->drawText(QRectF(kLeftName, y - 8, kLeftLabels - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+                    QString::number(v));
+    }
+    p->setPen(QPen(m_axisColor, 1));
+    p->drawLine(plot.bottomLeft(), plot.bottomRight());
+
+    for (const Bar &b : layoutBars()) {
+        QPainterPath path;
+        const qreal r = std::min<qreal>(2, std::min(b.rect.width(), b.rect.height()) / 2);
+        path.moveTo(b.rect.bottomLeft());
+        path.lineTo(b.rect.left(), b.rect.top() + r);
+        path.quadTo(b.rect.topLeft(), QPointF(b.rect.left() + r, b.rect.top()));
+        path.lineTo(b.rect.right() - r, b.rect.top());
+        path.quadTo(b.rect.topRight(), QPointF(b.rect.right(), b.rect.top() + r));
+        path.lineTo(b.rect.bottomRight());
+        path.closeSubpath();
+        if (b.mine) {
+            p->setPen(QPen(m_highlightBorderColor, 1.2));
+            p->setBrush(m_highlightColor);
+        } else {
+            QColor c = m_barColor;
+            c.setAlpha(180);
+            p->setPen(Qt::NoPen);
+            p->setBrush(c);
+        }
+        p->drawPath(path);
+        if (b.labelled) {
+            p->setPen(m_labelColor);
+            p->drawText(QRectF(b.rect.center().x() - 20, plot.bottom() + 4, 40, 14),
+                        Qt::AlignHCenter | Qt::AlignTop, QString::number(b.pomodoros));
+        }
+    }
+
+    // Axis names.
+    p->setFont(name);
+    p->setPen(m_labelColor);
+    p->drawText(QRectF(plot.left(), plot.bottom() + kBottomLabels + 2, plot.width(), kBottomName - 2),
+                Qt::AlignHCenter | Qt::AlignTop,
+                m_zh ? QStringLiteral("番茄数") : QStringLiteral("Pomodoros"));
+    p->save();
+    p->translate(0, plot.center().y());
+    p->rotate(-90);
+    p->drawText(QRectF(-plot.height() / 2, 0, plot.height(), kLeftName), Qt::AlignCenter,
+                m_zh ? QStringLiteral("人数") : QStringLiteral("Users"));
+    p->restore();
+}
+
+void LeaderboardDistributionChart::hoverAt(const QPointF &pos) {
+    QString text;
+    QPointF at;
+    const QRectF plot = plotRect();
+    const QList<Bar> bars = layoutBars();
+    const qreal slot = bars.isEmpty() ? 0 : plot.width() / bars.size();
+    for (const Bar &b : bars) {
+        if (std::abs(pos.x() - b.rect.center().x()) <= std::max<qreal>(slot / 2, b.rect.width() / 2) &&
+            pos.y() >= plot.top() && pos.y() <= plot.bottom()) {
+            text = leaderboard::barTooltip(b.pomodoros, b.users, m_zh);
+            at = QPointF(b.rect.center().x(), b.rect.top());
+            break;
+        }
+    }
+    if (text != m_hoverText || at != m_hoverPoint) {
+        m_hoverText = text;
+        m_hoverPoint = at;
+        emit hoverChanged();
+    }
+}
+
+void LeaderboardDistributionChart::hoverMoveEvent(QHoverEvent *event) {
+    hoverAt(event->position());
+}
+
+void LeaderboardDistributionChart::hoverLeaveEvent(QHoverEvent *) {
+    m_hoverText.clear();
+    emit hoverChanged();
+}
+
+void LeaderboardDistributionChart::mousePressEvent(QMouseEvent *event) {
+    hoverAt(event->position());
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The texts and numbers of the leaderboard views, outside QML so they can be tested.
+namespace leaderboard {
+
+// The nickname the backend sends for a user who appears anonymously.
+QString anonymousMarker();
+QString windowLabel(const QString &kind, bool zh);
+QString displayName(const QString &nickname, bool isMe, bool zh);
+QString subtitle(const std::optional<QDateTime> &fetchedAt, const QDateTime &now, bool zh);
+QString oneDecimal(double value);
+// The first of 1, 5, 10, ... 5000 for which ceil(max / step) + 1 is at most 7 (5000 when none is).
+int pickNiceStep(int max);
+int chartMaxY(int maxUserCount);
+int barWidth(int pointCount);
+int labelSlots(qreal chartWidth);
+int labelStride(int pointCount, qreal chartWidth);
+// "Rank 20 · ahead of 4.8% of users"; empty without a rank or users.
+QString rankLine(const std::optional<int> &myRank, int totalUsers, bool zh);
+QString distributionTitle(const QString &windowLabel, bool zh);
+QString barTooltip(int pomodoros, int users, bool zh);
+// The localised name of a two-letter country code, or the code itself.
+QString countryName(const QString &code, bool zh);
+// 1 amber, 2 grey, 3 brown; invalid from 4 on.
+QColor medalColor(int rank);
+
+} // namespace leaderboard
+
+// The leaderboard views' helpers for QML.
+class LeaderboardFormat : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit LeaderboardFormat(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE QString windowLabel(const QString &kind, bool zh) const {
+        return leaderboard::windowLabel(kind, zh);
+    }
+    Q_INVOKABLE QString displayName(const QString &nickname, bool isMe, bool zh) const {
+        return leaderboard::displayName(nickname, isMe, zh);
+    }
+    Q_INVOKABLE QString subtitle(const QDateTime &fetchedAt, bool zh) const;
+    Q_INVOKABLE QString oneDecimal(double value) const { return leaderboard::oneDecimal(value); }
+    Q_INVOKABLE QString rankLine(const QVariantMap &meta, bool zh) const;
+    Q_INVOKABLE QString distributionTitle(const QString &label, bool zh) const {
+        return leaderboard::distributionTitle(label, zh);
+    }
+    Q_INVOKABLE QString countryName(const QString &code, bool zh) const {
+        return leaderboard::countryName(code, zh);
+    }
+    Q_INVOKABLE QColor medalColor(int rank) const { return leaderboard::medalColor(rank); }
+};
+
+// The distribution of tomato counts over users as bars, the user's own count highlighted.
+class LeaderboardDistributionChart : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList points READ points WRITE setPoints NOTIFY changed)
+    Q_PROPERTY(int myPomodoros READ myPomodoros WRITE setMyPomodoros NOTIFY changed)
+    Q_PROPERTY(bool zh READ zh WRITE setZh NOTIFY changed)
+    Q_PROPERTY(QColor barColor MEMBER m_barColor NOTIFY changed)
+    Q_PROPERTY(QColor highlightColor MEMBER m_highlightColor NOTIFY changed)
+    Q_PROPERTY(QColor highlightBorderColor MEMBER m_highlightBorderColor NOTIFY changed)
+    Q_PROPERTY(QColor axisColor MEMBER m_axisColor NOTIFY changed)
+    Q_PROPERTY(QColor gridColor MEMBER m_gridColor NOTIFY changed)
+    Q_PROPERTY(QColor labelColor MEMBER m_labelColor NOTIFY changed)
+    Q_PROPERTY(QString fontFamily MEMBER m_fontFamily NOTIFY changed)
+    Q_PROPERTY(QString hoverText READ hoverText NOTIFY hoverChanged)
+    Q_PROPERTY(QPointF hoverPoint READ hoverPoint NOTIFY hoverChanged)
+public:
+    explicit LeaderboardDistributionChart(QQuickItem *parent = nullptr);
+
+    QVariantList points() const { return m_points; }
+    void setPoints(const QVariantList &points);
+    int myPomodoros() const { return m_mine; }
+    void setMyPomodoros(int mine);
+    bool zh() const { return m_zh; }
+    void setZh(bool zh);
+    QString hoverText() const { return m_hoverText; }
+    QPointF hoverPoint() const { return m_hoverPoint; }
+
+    struct Bar {
+        int pomodoros = 0;
+        int users = 0;
+        QRectF rect;
+        bool mine = false;
+        bool labelled = false;
+    };
+    // The bars as laid out in the current size (for painting and tests).
+    QList<Bar> layoutBars() const;
+    QRectF plotRect() const;
+    int maxY() const;
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void changed();
+    void hoverChanged();
+
+protected:
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void hoverAt(const QPointF &pos);
+
+    QVariantList m_points;
+    QList<QPair<int, int>> m_sorted; // (pomodoros, users), by pomodoros
+    int m_mine = 0;
+    bool m_zh = false;
+    QColor m_barColor{0x99, 0x33, 0x33};
+    QColor m_highlightColor{0x33, 0x66, 0x99};
+    QColor m_highlightBorderColor{Qt::black};
+    QColor m_axisColor{Qt::gray};
+    QColor m_gridColor{0xdd, 0xdd, 0xdd};
+    QColor m_labelColor{Qt::gray};
+    QString m_fontFamily;
+    QString m_hoverText;
+    QPointF m_hoverPoint;
+};

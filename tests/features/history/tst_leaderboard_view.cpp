@@ -1,0 +1,347 @@
+// The leaderboard views over fixture rows of the stand-in backend: texts, numbers, states.
+#include "core/strings.h"
+#include "core/theme/theme.h"
+#include "features/history/leaderboard_card.h"
+#include "features/history/leaderboard_extras.h"
+#include "support/standin_backend.h"
+#include "support/standin_leaderboard_backend.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+
+void fillFixture(StandInBackend &backend, const QString &me) {
+    const QString anon = leaderboard::anonymousMarker();
+    QJsonArray top, meta, dist, countries;
+    for (const QString &kind : leaderboardWindowKinds()) {
+        if (kind == QLatin1String("year"))
+            continue; // countries only below
+        top.append(QJsonObject{{"window_kind", kind},
+                               {"rank", 1},
+                               {"user_id", "u1"},
+                               {"nickname", "Tomato <b>Fan</b>"},
+                               {"country", "cn"},
+                               {"pomodoros", 12},
+                               {"avg_per_day", 2.5}});
+        top.append(QJsonObject{{"window_kind", kind},
+                               {"rank", 2},
+                               {"user_id", me},
+                               {"nickname", anon},
+                               {"country", "DE"},
+                               {"pomodoros", 9},
+                               {"avg_per_day", "1.26"}});
+        top.append(QJsonObject{{"window_kind", kind},
+                               {"rank", 3},
+                               {"user_id", "u3"},
+                               {"nickname", anon},
+                               {"country", QJsonValue()},
+                               {"pomodoros", 7},
+                               {"avg_per_day", 1}});
+        top.append(QJsonObject{{"window_kind", kind},
+                               {"rank", 4},
+                               {"user_id", "u4"},
+                               {"nickname", "Owl"},
+                               {"country", "X1"},
+                               {"pomodoros", 4},
+                               {"avg_per_day", 0.5}});
+        meta.append(QJsonObject{{"window_kind", kind},
+                                {"total_users", 21},
+                                {"my_user_id", me},
+                                {"my_rank", 20},
+                                {"my_pomodoros", 9}});
+        for (int p = 1; p <= 8; ++p)
+            dist.append(QJsonObject{{"window_kind", kind}, {"pomodoros", p * 3}, {"user_count", 9 - p}});
+    }
+    for (const QString &kind : leaderboardWindowKinds()) {
+        countries.append(QJsonObject{{"window_kind", kind},
+                                     {"country", "CN"},
+                                     {"user_count", 3},
+                                     {"total_pomodoros", 30},
+                                     {"avg_pomodoros", 10}});
+        countries.append(QJsonObject{{"window_kind", kind},
+                                     {"country", "DE"},
+                                     {"user_count", 1},
+                                     {"total_pomodoros", 9},
+                                     {"avg_pomodoros", 9}});
+    }
+    backend.setRpcRows("leaderboard_top", top);
+    backend.setRpcRows("leaderboard_meta", meta);
+    backend.setRpcRows("pomodoro_distribution", dist);
+    backend.setRpcRows("top_countries", countries);
+}
+
+QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    if (root->objectName() == name && root->isVisible())
+        out.append(root);
+    for (QQuickItem *c : root->childItems())
+        out << allNamed(c, name);
+    return out;
+}
+
+} // namespace
+
+class TestLeaderboardView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandInBackend> backend;
+    std::unique_ptr<StandInLeaderboardBackend> client;
+    StandInBackend::Session session;
+    LeaderboardProvider &provider = LeaderboardProvider::instance();
+
+    struct Screen {
+        explicit Screen(const QString &locale) : strings(locale) {
+            window.engine()->addImportPath(QStringLiteral("qrc:/"));
+            Strings::install(window.engine(), &strings);
+            window.setResizeMode(QQuickView::SizeRootObjectToView);
+            window.resize(420, 820);
+            window.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/history/LeaderboardView.qml")));
+            window.show();
+        }
+        QQuickItem *root() const { return window.rootObject(); }
+        QQuickItem *item(const QString &name) const {
+            const auto items = allNamed(root(), name);
+            return items.isEmpty() ? nullptr : items.first();
+        }
+        QStringList texts(const QString &name) const {
+            QStringList out;
+            for (QQuickItem *i : allNamed(root(), name))
+                out << i->property("text").toString();
+            return out;
+        }
+        void click(QQuickItem *i) {
+            window.grabWindow();
+            const QPointF c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, c.toPoint());
+        }
+        void selectTab(const QString &kind) {
+            QQuickItem *tabs = item(QStringLiteral("leaderboardTabs"));
+            QQuickItem *tab = item(QStringLiteral("leaderboardTab_") + kind);
+            QVERIFY(tabs && tab);
+            click(tab);
+            QTRY_COMPARE(tabs->property("currentIndex").toInt(), leaderboardWindowKinds().indexOf(kind));
+            window.grabWindow();
+        }
+        Strings strings;
+        QQuickView window;
+    };
+
+private slots:
+    void initTestCase() { Theme::installApplicationFont(); }
+
+    void init() {
+        backend = std::make_unique<StandInBackend>();
+        QVERIFY(backend->start());
+        client = std::make_unique<StandInLeaderboardBackend>(*backend);
+        session = backend->createSession(backend->createUser());
+        client->signIn(session);
+        fillFixture(*backend, session.userId);
+        provider.reset();
+        provider.setClock({});
+        provider.setBackendSource([this] { return static_cast<LeaderboardBackend *>(client.get()); });
+    }
+    void cleanup() {
+        provider.reset();
+        provider.setBackendSource({});
+        client.reset();
+        backend.reset();
+    }
+
+    void niceSteps_data() {
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("maxY");
+        QTest::newRow("3") << 3 << 1 << 3;
+        QTest::newRow("6") << 6 << 1 << 6;
+        QTest::newRow("7") << 7 << 5 << 10;
+        QTest::newRow("31") << 31 << 10 << 40;
+        QTest::newRow("0 counts as 1") << 0 << 1 << 1;
+        QTest::newRow("40000") << 40000 << 5000 << 40000;
+    }
+    void niceSteps() {
+        QFETCH(int, max);
+        QFETCH(int, step);
+        QFETCH(int, maxY);
+        QCOMPARE(leaderboard::pickNiceStep(max <= 0 ? 1 : max), step);
+        QCOMPARE(leaderboard::chartMaxY(max), maxY);
+    }
+
+    void rankLines_data() {
+        QTest::addColumn<int>("rank");
+        QTest::addColumn<int>("users");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("zh");
+        QTest::newRow("1 of 4") << 1 << 4 << "Rank 1 · ahead of 75% of users"
+                                << "你排名 1，超过 75% 的用户";
+        QTest::newRow("20 of 21") << 20 << 21 << "Rank 20 · ahead of 4.8% of users"
+                                  << "你排名 20，超过 4.8% 的用户";
+        QTest::newRow("no users") << 1 << 0 << ""
+                                  << "";
+        QTest::newRow("no rank") << -1 << 5 << ""
+                                 << "";
+    }
+    void rankLines() {
+        QFETCH(int, rank);
+        QFETCH(int, users);
+        QFETCH(QString, en);
+        QFETCH(QString, zh);
+        const std::optional<int> r = rank < 0 ? std::nullopt : std::optional<int>(rank);
+        QCOMPARE(leaderboard::rankLine(r, users, false), en);
+        QCOMPARE(leaderboard::rankLine(r, users, true), zh);
+    }
+
+    void namesLabelsAndBars() {
+        const QString anon = leaderboard::anonymousMarker();
+        QCOMPARE(anon.size(), 9);
+        QCOMPARE(leaderboard::displayName(anon, false, false), QString("Anonymous"));
+        QCOMPARE(leaderboard::displayName(anon, true, false), QString("Anonymous (you)"));
+        QCOMPARE(leaderboard::displayName(anon, true, true), QString("匿名用户 (你)"));
+        QCOMPARE(leaderboard::displayName("Ann", true, false), QString("Ann"));
+        QCOMPARE(leaderboard::displayName("", false, false), QString());
+        QCOMPARE(leaderboard::windowLabel("quarter", false), QString("All time"));
+        QCOMPARE(leaderboard::windowLabel("week", true), QString("本周"));
+        QCOMPARE(leaderboard::barWidth(8), 16);
+        QCOMPARE(leaderboard::barWidth(25), 4);
+        QCOMPARE(leaderboard::barWidth(60), 2);
+        QCOMPARE(leaderboard::labelSlots(400), 13);
+        QCOMPARE(leaderboard::labelStride(60, 400), 5);
+        QCOMPARE(leaderboard::medalColor(1), QColor(0xFF, 0xC1, 0x07));
+        QVERIFY(!leaderboard::medalColor(4).isValid());
+
+        const QDateTime t(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
+        QCOMPARE(leaderboard::subtitle(std::nullopt, t, false),
+                 QString("Counted as 25-min standard pomodoros"));
+        QCOMPARE(leaderboard::subtitle(t, t.addSecs(59), false),
+                 QString("Counted as 25-min standard pomodoros · Just now"));
+        QCOMPARE(leaderboard::subtitle(t, t.addSecs(59 * 60 + 59), true),
+                 QString("按 25 分钟标准番茄换算 · 59 分钟前"));
+        QCOMPARE(leaderboard::subtitle(t, t.addSecs(7500), false),
+                 QString("Counted as 25-min standard pomodoros · 2h ago"));
+
+        // 60 points in 400 pixels: every fifth bar has a label, starting with the first.
+        LeaderboardDistributionChart chart;
+        chart.setWidth(400);
+        chart.setHeight(210);
+        QVariantList points;
+        for (int i = 0; i < 60; ++i)
+            points.append(QVariantMap{{"pomodoros", 60 - i}, {"userCount", i % 7}});
+        chart.setPoints(points);
+        const auto bars = chart.layoutBars();
+        QCOMPARE(bars.size(), 60);
+        QCOMPARE(bars.first().pomodoros, 1); // sorted by tomatoes
+        for (int i = 0; i < bars.size(); ++i)
+            QCOMPARE(bars[i].labelled, i % 5 == 0);
+        QCOMPARE(bars.first().rect.width(), 2.0);
+        // Without meta the bar at 0 tomatoes is the user's.
+        chart.setPoints({QVariantMap{{"pomodoros", 0}, {"userCount", 3}},
+                         QVariantMap{{"pomodoros", 2}, {"userCount", 1}}});
+        QVERIFY(chart.layoutBars().at(0).mine && !chart.layoutBars().at(1).mine);
+        QCOMPARE(chart.maxY(), 3);
+    }
+
+    void showsTheSnapshot() {
+        Screen screen(QStringLiteral("en"));
+        QVERIFY(screen.root());
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        screen.window.grabWindow();
+        QCOMPARE(screen.texts("leaderboardName"),
+                 (QStringList{"Tomato <b>Fan</b>", "Anonymous (you)", "Anonymous", "Owl"}));
+        QVERIFY(screen.texts("leaderboardAvg").isEmpty()); // no averages for today
+        QCOMPARE(screen.item("leaderboardName")->property("textFormat").toInt(), int(Qt::PlainText));
+        const auto badges = allNamed(screen.root(), "leaderboardRankBadge");
+        QCOMPARE(badges.at(0)->property("medal").value<QColor>(), QColor(0xFF, 0xC1, 0x07));
+        QVERIFY(!badges.at(3)->property("hasMedal").toBool());
+        // Flags: a lower-case code gets its flag, a missing or odd code none.
+        QCOMPARE(allNamed(screen.root(), "leaderboardFlag").size(), 2);
+        QCOMPARE(screen.texts("leaderboardRankLine"), QStringList{"Rank 20 · ahead of 4.8% of users"});
+        QCOMPARE(screen.texts("leaderboardChartTitle"), QStringList{"Today pomodoro distribution"});
+        QCOMPARE(screen.texts("leaderboardCountryStats"),
+                 (QStringList{"3 users · 10.0 🍅/person", "1 user · 9.0 🍅/person"}));
+        QCOMPARE(screen.texts("leaderboardCountryName").first(), QString("China"));
+        QVERIFY(screen.texts("leaderboardSubtitle").first().endsWith(" · Just now"));
+        saveShot(screen, "leaderboard_en.png");
+
+        screen.selectTab("week");
+        QTRY_VERIFY(screen.item("leaderboardData_week"));
+        QCOMPARE(screen.texts("leaderboardAvg"),
+                 (QStringList{"(2.5/day)", "(1.3/day)", "(1.0/day)", "(0.5/day)"}));
+
+        // A window with countries only shows the empty text alone.
+        screen.selectTab("year");
+        QTRY_VERIFY(screen.item("leaderboardEmpty"));
+        QCOMPARE(screen.texts("leaderboardEmpty"),
+                 QStringList{"No one on the board yet — go grow the first tomato"});
+        QVERIFY(!screen.item("leaderboardCountries"));
+        QCOMPARE(backend->requestsTo("/rest/v1/rpc/").size(), 4);
+    }
+
+    void chineseTexts() {
+        Screen screen(QStringLiteral("zh"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        screen.window.grabWindow();
+        QCOMPARE(screen.texts("leaderboardName").at(1), QString("匿名用户 (你)"));
+        QCOMPARE(screen.texts("leaderboardRankLine"), QStringList{"你排名 20，超过 4.8% 的用户"});
+        QCOMPARE(screen.texts("leaderboardCountryStats").first(), QString("3 人 · 人均 10.0 🍅"));
+        saveShot(screen, "leaderboard_zh.png");
+    }
+
+    void errorAndRetry() {
+        backend->failNext("/rest/v1/rpc/leaderboard_meta", 500);
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardError_day"));
+        QVERIFY(screen.texts("leaderboardErrorText").first().contains("500"));
+        QCOMPARE(screen.texts("leaderboardSubtitle").first(),
+                 QString("Counted as 25-min standard pomodoros"));
+        saveShot(screen, "leaderboard_error_en.png");
+        screen.click(screen.item("leaderboardRetry"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        QCOMPARE(backend->requestsTo("/rest/v1/rpc/").size(), 8);
+
+        // A failed refresh after a success shows the error, and the subtitle keeps the earlier age.
+        backend->failNext("/rest/v1/rpc/top_countries", 503);
+        QQuickItem *refresh = screen.item("leaderboardRefresh");
+        screen.click(refresh);
+        QTRY_VERIFY(screen.item("leaderboardError_day"));
+        QVERIFY(screen.texts("leaderboardSubtitle").first().endsWith(" · Just now"));
+        QVERIFY(refresh->isEnabled());
+    }
+
+    void signedOutShowsTheError() {
+        client->signOut();
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardError_day"));
+        QVERIFY(screen.texts("leaderboardErrorText").first().contains("not_signed_in"));
+        QCOMPARE(backend->requestsTo("/rest/v1/rpc/").size(), 0);
+    }
+
+private:
+    static void saveShot(Screen &screen, const char *name) {
+        const QString dir = qEnvironmentVariable("QLM_LEADERBOARD_SHOTS");
+        if (dir.isEmpty())
+            return;
+        screen.window.grabWindow().save(QDir(dir).filePath(QString::fromLatin1(name)));
+        auto *theme =
+            screen.window.engine()->singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+        theme->setTransitionDuration(0);
+        theme->setThemeMode("dark");
+        screen.window.setColor(theme->background());
+        QTest::qWait(50);
+        screen.window.grabWindow().save(QDir(dir).filePath("dark_" + QString::fromLatin1(name)));
+        theme->setThemeMode("light");
+        screen.window.setColor(Qt::white);
+    }
+};
+
+QTEST_MAIN(TestLeaderboardView)
+#include "tst_leaderboard_view.moc"
