@@ -19,18 +19,23 @@
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
+#include "features/tasks/quick_add_screen.h"
+#include "features/tasks/task_editor.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -59,8 +64,67 @@ struct Run {
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
     std::unique_ptr<AttributionSheetDriver> attribution;
+    std::unique_ptr<TaskEditor> editor;
+    // The start route "/quickAdd": the window shows only the quick-add card.
+    bool quickAddRoute = false;
+    std::unique_ptr<QuickAddController> quickAdd;
+    // The quick-add card of a running app, in a small window of its own.
+    QPointer<QQuickWindow> quickAddWindow;
     const QElapsedTimer *sinceStart = nullptr;
 };
+
+constexpr QSize kQuickAddWindowSize(400, 260);
+
+AppSettings currentSettings(AppContainer *container) {
+    try {
+        return container->settingsProvider()->currentOrDefault();
+    } catch (...) {
+        return AppSettings{};
+    }
+}
+
+// The task editor of the run, reachable from QML as the singleton TaskEditor.
+void makeTaskEditor(Run *run) {
+    AppContainer *container = run->container.get();
+    TaskEditServices services;
+    services.tasks = container->taskRepoProvider();
+    services.settings = [container] { return currentSettings(container); };
+    services.strings = &run->strings;
+    run->editor = std::make_unique<TaskEditor>(services);
+    TaskEditor::install(&run->engine, run->editor.get());
+}
+
+// A running app shows the card handed over by a later `--quick-add` launch in a window of its
+// own, so that its task list takes the new task at once.
+void showQuickAddWindow(Run *run) {
+    if (!run->window || !run->editor)
+        return;
+    if (run->quickAddWindow) {
+        MainShellController::bringWindowToFront(run->quickAddWindow);
+        return;
+    }
+    auto *controller = new QuickAddController(QuickAddController::servicesFor(run->container.get()));
+    QQmlComponent component(&run->engine,
+                            QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/QuickAddWindow.qml")));
+    QObject *object = component.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        qWarning().noquote() << QStringLiteral("Quick add window failed: ") + component.errorString();
+        delete object;
+        delete controller;
+        return;
+    }
+    controller->setParent(window);
+    window->setTitle(MainShellController::appTitleFor(currentSettings(run->container.get()).locale));
+    window->resize(kQuickAddWindowSize);
+    run->quickAddWindow = window;
+    QObject::connect(controller, &QuickAddController::popRequested, window, [window] {
+        window->close();
+        window->deleteLater();
+    });
+    MainShellController::bringWindowToFront(window);
+}
 
 // QLM_BENCH_FIRST_FRAME=1 (bench/bench_startup): print the time to the first frame and the peak
 // memory, then quit.
@@ -96,7 +160,7 @@ QCoro::Task<void> loadWindow(Run *run, bool demo) {
     if (!run->window)
         throw std::runtime_error("the root view is not a window");
     QQuickWindow *window = run->window;
-    window->resize(demo ? QSize(420, 820) : QSize(360, 700));
+    window->resize(run->quickAddRoute ? kQuickAddWindowSize : demo ? QSize(420, 820) : QSize(360, 700));
     window->setMinimumSize(QSize(300, 500));
     if (QScreen *screen = window->screen()) {
         const QRect area = screen->availableGeometry();
@@ -117,6 +181,50 @@ QCoro::Task<void> initTray(Run *run) {
         tray->setToolTip(MainShellController::appTitleFor(run->settings.locale));
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Tray init skipped: ") + QString::fromUtf8(e.what());
+    }
+}
+
+// Popups sit in the window's overlay and in their opener's object tree: search both.
+QObject *findByName(QObject *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            if (QObject *found = findByName(child, name))
+                return found;
+    for (QObject *child : root->children())
+        if (QObject *found = findByName(child, name))
+            return found;
+    return nullptr;
+}
+
+// The screenshot mode's sheets, opened once the root view has settled.
+QCoro::Task<void> openScreenshotSheet(Run *run, QString sheet) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
+    if (sheet == QLatin1String("quickadd")) {
+        showQuickAddWindow(run);
+        co_return;
+    }
+    TaskEditor *editor = run->editor.get();
+    if (sheet == QLatin1String("new")) {
+        editor->showTaskEditSheet();
+        co_return;
+    }
+    std::optional<Task> pick;
+    for (const Task &t : co_await run->container->taskRepoProvider()->getAllActive()) {
+        if (!t.parentId && t.deadline && !repeatrules::isRepeating(t.repeatType)) {
+            pick = t;
+            break;
+        }
+    }
+    editor->showTaskEditSheet(pick);
+    if (sheet == QLatin1String("schedule")) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (QObject *row =
+                run->window ? findByName(run->window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
+            QMetaObject::invokeMethod(row, "clicked");
     }
 }
 
@@ -167,11 +275,27 @@ QCoro::Task<void> startUp(Run *run) {
             co_await notificationService().init();
         }
 
+        makeTaskEditor(run);
         co_await loadWindow(run, demo);
     } catch (const std::exception &e) {
         // Nothing can run without the store or the window.
         qCritical().noquote() << QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what());
         QCoreApplication::exit(1);
+        co_return;
+    }
+
+    if (run->quickAddRoute) {
+        // The card alone: it ends the process when it closes.
+        run->quickAdd = std::make_unique<QuickAddController>(QuickAddController::servicesFor(container));
+        QObject::connect(run->quickAdd.get(), &QuickAddController::popRequested, qApp, quitApp,
+                         Qt::QueuedConnection);
+        QQuickWindow *window = run->window;
+        window->setProperty("themeMode", themeModeName(run->settings.themeMode));
+        window->setProperty("quickAdd", QVariant::fromValue(run->quickAdd.get()));
+        window->setProperty("route", QStringLiteral("/quickAdd"));
+        window->setProperty("started", true);
+        if (demo)
+            ScreenshotMode::maybeAutoScreenshot(window);
         co_return;
     }
 
@@ -191,6 +315,11 @@ QCoro::Task<void> startUp(Run *run) {
                                 });
     QObject::connect(&run->links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
+    TaskEditor *editor = run->editor.get();
+    QObject::connect(&run->links, &DeepLinkHandler::editTaskRequested, editor,
+                     [editor](const Task &task) { editor->showTaskEditSheet(task); });
+    QObject::connect(&run->links, &DeepLinkHandler::newTaskRequested, editor,
+                     [editor] { editor->showTaskEditSheet(); });
     if (run->initialLink)
         co_await run->links.handleInitialLink(*run->initialLink);
 
@@ -202,21 +331,33 @@ QCoro::Task<void> startUp(Run *run) {
     connectMainShell(run->shell.get(), container);
     run->shell->attachWindow(run->window);
     run->attribution = std::make_unique<AttributionSheetDriver>(container, run->shell.get());
+    // The sheet's add-subtask and edit results open the task editor and wait for it to close.
+    run->attribution->setTaskEditor(
+        [editor](TaskEditRequest request) { return editor->showTaskEditSheet(request.existing, request.parentId); });
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
     window->setProperty("timer", QVariant::fromValue(run->timer.get()));
+    window->setProperty("taskEditor", QVariant::fromValue<QObject *>(editor));
     window->setProperty("attribution", QVariant::fromValue(run->attribution.get()));
     window->setProperty("started", true);
     run->links.setEditorAvailable(true);
 
     if (demo) {
         QPointer<QQuickWindow> w(window);
-        if (ScreenshotMode::sheetFromEnvironment() == QLatin1String("attribution")) {
+        const QString sheet = ScreenshotMode::sheetFromEnvironment();
+        if (sheet == QLatin1String("attribution")) {
             openDemoAttributionSheet(run);
             // The sheet lives in the window's overlay, outside the shell's view.
             ScreenshotMode::maybeAutoScreenshot(window);
         } else {
-            ScreenshotMode::maybeAutoScreenshot(window, [w]() -> QQuickItem * {
+            if (!sheet.isEmpty())
+                openScreenshotSheet(run, sheet);
+            ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, run]() -> QQuickItem * {
+                if (sheet == QLatin1String("quickadd"))
+                    return run->quickAddWindow ? run->quickAddWindow->contentItem() : nullptr;
+                // Sheets live in the window's overlay, outside the shell's view.
+                if (!sheet.isEmpty())
+                    return w ? w->contentItem() : nullptr;
                 return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
             });
         }
@@ -290,13 +431,23 @@ int main(int argc, char *argv[]) {
         options.databasePath = demoDatabaseFilePath();
     run.container = std::make_unique<AppContainer>(options);
     run.initialLink = DeepLinkHandler::initialLinkFromArguments(QCoreApplication::arguments());
+    run.quickAddRoute = QCoreApplication::arguments().contains(QStringLiteral("--quick-add"));
+    // The card alone ends the process when its window goes.
+    if (run.quickAddRoute)
+        QApplication::setQuitOnLastWindowClosed(true);
 
     // One running app per user: a second launch hands its link (or a request to show the window)
     // to the first and ends. Demo runs have a database of their own and stand apart.
     SingleInstance single;
-    if (!kDemoSeed()) {
+    if (!kDemoSeed() && run.quickAddRoute) {
+        // A running app shows the card itself; otherwise this process shows it alone and ends.
+        if (single.handOverQuickAdd() == SingleInstance::Role::Forwarded)
+            return 0;
+    } else if (!kDemoSeed()) {
         if (single.start(run.initialLink) == SingleInstance::Role::Forwarded)
             return 0;
+        QObject::connect(&single, &SingleInstance::quickAddRequested, &app,
+                         [&run] { showQuickAddWindow(&run); });
         QObject::connect(&single, &SingleInstance::linkReceived, &run.links,
                          [&run](const QString &link) { run.links.handleLaterLink(link); });
         QObject::connect(&single, &SingleInstance::activationRequested, &app,
@@ -321,5 +472,7 @@ int main(int argc, char *argv[]) {
     run.attribution.reset();
     run.shell.reset();
     run.timer.reset();
+    run.quickAdd.reset();
+    run.editor.reset();
     return code;
 }

@@ -33,6 +33,7 @@ Item {
 
         model: ObjectModel {
             TaskListScreen {
+                id: taskScreen
                 width: pages.width
                 height: pages.height
             }
@@ -61,6 +62,18 @@ Item {
         }
         function onBreakEndDialogRequested() {
             breakEndDialog.open();
+        }
+    }
+
+    // The task rows open the task editor.
+    Connections {
+        target: taskScreen
+        ignoreUnknownSignals: true
+        function onEditTaskRequested(taskId) {
+            TaskEditor.showTaskEditSheet(taskId, "");
+        }
+        function onNewSubtaskRequested(parentId) {
+            TaskEditor.showTaskEditSheet("", parentId);
         }
     }
 

@@ -38,7 +38,9 @@ std::optional<QString> ScreenshotMode::pathFromEnvironment() {
 }
 
 QString ScreenshotMode::sheetFromEnvironment() {
-    return qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed();
+    static const QStringList sheets{u"attribution"_s, u"editor"_s, u"new"_s, u"schedule"_s, u"quickadd"_s};
+    const QString sheet = qEnvironmentVariable("QLM_SCREENSHOT_SHEET").trimmed().toLower();
+    return sheets.contains(sheet) ? sheet : QString();
 }
 
 qreal ScreenshotMode::pixelRatioFromEnvironment() {

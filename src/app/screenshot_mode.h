@@ -44,7 +44,9 @@ public:
 
     static std::optional<QString> pathFromEnvironment();
     // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
-    // ("attribution"); empty when not set.
+    // ("attribution"; "editor" the task editor on a demo task with a deadline, "new" the editor of
+    // a new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card); empty when
+    // not set or another value.
     static QString sheetFromEnvironment();
     static qreal pixelRatioFromEnvironment();
     // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.

@@ -20,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QByteArray kShow = "show";
+const QByteArray kQuickAdd = "quick-add";
 const QByteArray kLinkPrefix = "link ";
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kWriteTimeoutMs = 2000;
@@ -77,6 +78,24 @@ SingleInstance::Role SingleInstance::start(const std::optional<QString> &link) {
     return forward(link) ? Role::Forwarded : Role::Failed;
 }
 
+SingleInstance::Role SingleInstance::handOverQuickAdd() {
+    if (m_directory.isEmpty()) {
+        qDebug().noquote() << u"Single instance skipped: no runtime directory"_s;
+        return Role::Failed;
+    }
+    QLockFile lock(QDir(m_directory).filePath(u"quillmere.lock"_s));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return Role::NotRunning;
+    }
+    if (lock.error() != QLockFile::LockFailedError) {
+        qDebug().noquote() << u"Single instance skipped: cannot lock in "_s + m_directory;
+        return Role::Failed;
+    }
+    return send(kQuickAdd + '\n') ? Role::Forwarded : Role::Failed;
+}
+
 bool SingleInstance::listen() {
     const QString path = socketPath();
     // We hold the lock, so a socket file here is a leftover of a run that crashed.
@@ -106,7 +125,10 @@ bool SingleInstance::forward(const std::optional<QString> &link) {
         qDebug().noquote() << u"Single instance: link too long to hand over"_s;
         return false;
     }
+    return send(request);
+}
 
+bool SingleInstance::send(const QByteArray &request) {
     // The running app may hold the lock but not listen yet: retry for a moment.
     const QDeadlineTimer deadline(kConnectTimeoutMs);
     QLocalSocket socket;
@@ -169,6 +191,8 @@ void SingleInstance::readRequest(QLocalSocket *socket) {
         line.chop(1);
     if (line == kShow) {
         emit activationRequested();
+    } else if (line == kQuickAdd) {
+        emit quickAddRequested();
     } else if (line.startsWith(kLinkPrefix)) {
         const QString link = QString::fromUtf8(line.mid(kLinkPrefix.size()));
         if (!link.isEmpty())

@@ -18,9 +18,10 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
-        Primary,   // this process is the running app and now listens for later launches
-        Forwarded, // another process runs the app and has received our request: exit now
-        Failed,    // neither could be arranged; the caller runs on without the guard
+        Primary,    // this process is the running app and now listens for later launches
+        Forwarded,  // another process runs the app and has received our request: exit now
+        Failed,     // neither could be arranged; the caller runs on without the guard
+        NotRunning, // (handOverQuickAdd) no app runs; nothing was claimed
     };
 
     // `directory` defaults to the user's runtime directory.
@@ -29,6 +30,11 @@ public:
 
     // Becomes the running app or hands `link` (or "show" without one) to the one that runs.
     Role start(const std::optional<QString> &link);
+
+    // For the quick-add card: hands the request to the running app (Forwarded), or reports that
+    // none runs (NotRunning) without becoming the running app, so that a later normal launch
+    // still starts the full app while the card is open.
+    Role handOverQuickAdd();
 
     QString socketPath() const;
 
@@ -40,10 +46,13 @@ signals:
     void linkReceived(const QString &link);
     // A later launch without a link: bring the window to the front.
     void activationRequested();
+    // A later launch asked for the quick-add card.
+    void quickAddRequested();
 
 private:
     bool listen();
     bool forward(const std::optional<QString> &link);
+    bool send(const QByteArray &request);
     void acceptConnections();
     void readRequest(QLocalSocket *socket);
 

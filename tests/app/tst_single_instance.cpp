@@ -19,6 +19,8 @@ private slots:
     void socketIsPrivateToTheUser();
     void leftoverSocketOfACrashedRunIsReplaced();
     void nextLaunchAfterTheFirstEndedRunsTheApp();
+    void quickAddGoesToTheRunningApp();
+    void quickAddAloneClaimsNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -59,6 +61,26 @@ void TestSingleInstance::secondLaunchHandsItsLinkToTheFirst() {
     QCOMPARE(third.start(u"quillmere://open?tab=timer"_s), SingleInstance::Role::Forwarded);
     QTRY_COMPARE(links.count(), 2);
     QCOMPARE(links.at(1).at(0).toString(), u"quillmere://open?tab=timer"_s);
+}
+
+void TestSingleInstance::quickAddGoesToTheRunningApp() {
+    SingleInstance first;
+    QCOMPARE(first.start(std::nullopt), SingleInstance::Role::Primary);
+    QSignalSpy cards(&first, &SingleInstance::quickAddRequested);
+    QSignalSpy shows(&first, &SingleInstance::activationRequested);
+    SingleInstance second;
+    QCOMPARE(second.handOverQuickAdd(), SingleInstance::Role::Forwarded);
+    QTRY_COMPARE(cards.count(), 1);
+    QCOMPARE(shows.count(), 0);
+}
+
+void TestSingleInstance::quickAddAloneClaimsNothing() {
+    SingleInstance card;
+    QCOMPARE(card.handOverQuickAdd(), SingleInstance::Role::NotRunning);
+    QVERIFY(!QFileInfo::exists(card.socketPath()));
+    // A normal launch while the card is open still becomes the running app.
+    SingleInstance app;
+    QCOMPARE(app.start(std::nullopt), SingleInstance::Role::Primary);
 }
 
 void TestSingleInstance::secondLaunchWithoutLinkAsksForTheWindow() {

@@ -4,11 +4,13 @@ import Quillmere
 
 // A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
 // otherwise): surface colour, top corners rounded (radius 20 unless told otherwise), bottom corners
-// square, no border.
+// square, no border, a drag handle unless `showHandle` is off. The sheet is never taller than its
+// parent.
 T.Popup {
     id: control
 
     property real radius: Theme.current.radiusXLarge
+    property bool showHandle: true
 
     parent: T.Overlay.overlay
     width: parent ? parent.width : implicitWidth
@@ -18,6 +20,7 @@ T.Popup {
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
+    height: parent ? Math.min(implicitHeight, parent.height) : implicitHeight
 
     padding: 16
     topPadding: 24
@@ -41,6 +44,7 @@ T.Popup {
         }
         // Drag handle.
         Rectangle {
+            visible: control.showHandle
             anchors.horizontalCenter: parent.horizontalCenter
             y: 10
             width: 32

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+
+// A time-of-day picker in a dialog: hour and minute tumblers (an AM/PM column too on the
+// 12-hour clock), Cancel and OK. picked() carries the hour (0 to 23) and minute.
+AppDialog {
+    id: dialog
+
+    property bool use12Hour: false
+    signal picked(int hour, int minute)
+
+    function openAt(hour, minute) {
+        hours.currentIndex = use12Hour ? (hour % 12 === 0 ? 11 : hour % 12 - 1) : hour;
+        minutes.currentIndex = minute;
+        meridiem.currentIndex = hour >= 12 ? 1 : 0;
+        open();
+    }
+    function pickedHour() {
+        if (!use12Hour)
+            return hours.currentIndex;
+        const h = (hours.currentIndex + 1) % 12;
+        return meridiem.currentIndex === 1 ? h + 12 : h;
+    }
+
+    parent: Overlay.overlay
+    width: Math.min(300, parent ? parent.width - 32 : 300)
+
+    component Wheel: Tumbler {
+        id: wheel
+        implicitWidth: 64
+        implicitHeight: 180
+        visibleItemCount: 5
+        delegate: Component {
+            AppText {
+                required property var modelData
+                required property int index
+                text: typeof modelData === "number" ? String(modelData).padStart(2, "0") : modelData
+                textStyle: Theme.text.titleMedium
+                color: index === wheel.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 4
+        Item { Layout.fillWidth: true }
+        Wheel {
+            id: hours
+            objectName: "timePickerHours"
+            model: dialog.use12Hour ? [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12] : 24
+        }
+        AppText { text: ":"; textStyle: Theme.text.titleMedium }
+        Wheel {
+            id: minutes
+            objectName: "timePickerMinutes"
+            model: 60
+        }
+        Wheel {
+            id: meridiem
+            visible: dialog.use12Hour
+            wrap: false
+            model: ["AM", "PM"]
+        }
+        Item { Layout.fillWidth: true }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "timePickerCancel"
+            variant: "text"
+            text: Strings.cancel
+            onClicked: dialog.reject()
+        }
+        AppButton {
+            objectName: "timePickerOk"
+            variant: "text"
+            text: Strings.confirmCap
+            onClicked: {
+                dialog.picked(dialog.pickedHour(), minutes.currentIndex);
+                dialog.accept();
+            }
+        }
+        Item { implicitWidth: 8 }
+    }
+}

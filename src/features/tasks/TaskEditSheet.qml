@@ -1,0 +1,334 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Quillmere
+
+// The task editor: a modal bottom sheet over the window with the title, notes, estimate, schedule
+// and reminder of one new or existing task. Nothing is stored until Save; every other way of
+// closing drops the edits. The working copy lives in `editor`.
+AppBottomSheet {
+    id: sheet
+    objectName: "taskEditSheet"
+
+    required property TaskEditController editor
+    property bool use12Hour: false
+    readonly property bool zh: Strings.zh
+
+    function save() {
+        editor.save(titleField.text, notesField.text);
+    }
+    function dropFocus() {
+        surface.forceActiveFocus();
+    }
+
+    radius: 16
+    showHandle: false
+    padding: 16
+    topPadding: 20
+    bottomPadding: 24 + Qt.inputMethod.keyboardRectangle.height
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onAboutToHide: dropFocus()
+    onClosed: editor.close()
+    onOpened: {
+        titleField.forceActiveFocus();
+        titleField.cursorPosition = 0;
+    }
+
+    Connections {
+        target: sheet.editor
+        function onClosed() {
+            sheet.close();
+        }
+        function onCustomPickRequested() {
+            const at = sheet.editor.customPickStart();
+            customDate.openAt(at.year, at.month, at.day);
+        }
+    }
+
+    contentItem: Flickable {
+        id: flick
+        implicitHeight: body.implicitHeight
+        contentHeight: body.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        // Keeps the focused field in view when the sheet is shorter than its content.
+        function reveal(item) {
+            if (!item || !item.visible)
+                return;
+            const p = item.mapToItem(body, 0, 0);
+            if (p.y < contentY)
+                contentY = Math.max(0, p.y - 8);
+            else if (p.y + item.height > contentY + height)
+                contentY = Math.min(contentHeight - height, p.y + item.height - height + 8);
+        }
+
+        FocusScope {
+            id: surface
+            width: flick.width
+            implicitHeight: body.implicitHeight
+            height: body.implicitHeight
+
+            // A tap on an empty part of the sheet takes the focus from the fields.
+            TapHandler { onTapped: sheet.dropFocus() }
+
+            ColumnLayout {
+                id: body
+                width: parent.width
+                spacing: 12
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    AppText {
+                        objectName: "editorHeader"
+                        Layout.fillWidth: true
+                        text: sheet.editor.isEditing ? Strings.editPotato
+                              : sheet.editor.isSubtask ? Strings.plantSubPotato : Strings.plantPotato
+                        textStyle: Theme.text.titleMedium
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                    }
+                    AppIconButton {
+                        objectName: "editorDelete"
+                        visible: sheet.editor.isEditing
+                        ToolTip.visible: hovered
+                        ToolTip.text: Strings["delete"]
+                        contentItem: GlyphIcon { name: "delete"; size: 22; color: Theme.colors.onSurfaceVariant }
+                        onClicked: deleteDialog.open()
+                    }
+                    AppIconButton {
+                        objectName: "editorClose"
+                        ToolTip.visible: hovered
+                        ToolTip.text: Strings.cancel
+                        contentItem: GlyphIcon { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
+                        onClicked: {
+                            sheet.dropFocus();
+                            sheet.close();
+                        }
+                    }
+                }
+
+                AppTextField {
+                    id: titleField
+                    objectName: "titleField"
+                    Layout.fillWidth: true
+                    text: sheet.editor.initialTitle
+                    placeholderText: Strings.potatoNameHint
+                    onAccepted: sheet.save()
+                    onActiveFocusChanged: if (activeFocus) flick.reveal(titleField)
+                }
+
+                // Notes: 2 to 12 lines high; longer text scrolls inside.
+                Flickable {
+                    id: notesFlick
+                    objectName: "notesScroll"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(Math.max(notesField.implicitHeight, 2 * fontMetrics.lineSpacing + 24),
+                                                     12 * fontMetrics.lineSpacing + 24)
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    FontMetrics { id: fontMetrics; font: Theme.text.bodyMedium.font }
+
+                    T.TextArea.flickable: T.TextArea {
+                        id: notesField
+                        objectName: "notesField"
+                        text: sheet.editor.initialNotes
+                        placeholderText: Strings.notesOptional
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font: Theme.text.bodyMedium.font
+                        color: Theme.colors.onSurface
+                        selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
+                        padding: 12
+                        onActiveFocusChanged: if (activeFocus) flick.reveal(notesFlick)
+                        Text {
+                            x: notesField.leftPadding
+                            y: notesField.topPadding
+                            visible: notesField.length === 0 && notesField.preeditText === ""
+                            text: notesField.placeholderText
+                            font: Theme.text.bodyMedium.font
+                            color: Theme.hint
+                        }
+                        background: Rectangle {
+                            radius: Theme.current.radiusMedium
+                            color: Theme.current.inputFillColor
+                            border.width: notesField.activeFocus ? 1.5 : 1
+                            border.color: notesField.activeFocus ? Theme.colors.primary : Theme.colors.outline
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    AppText {
+                        Layout.fillWidth: true
+                        text: Strings.estimatedPomodoros
+                        textStyle: Theme.text.bodyMedium
+                    }
+                    AppIconButton {
+                        objectName: "estimateMinus"
+                        enabled: sheet.editor.estimateSet
+                        contentItem: GlyphIcon {
+                            name: "remove"
+                            size: 20
+                            color: parent.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
+                        }
+                        onClicked: sheet.editor.decrementEstimate()
+                    }
+                    Row {
+                        spacing: 4
+                        Layout.minimumWidth: 48
+                        AppText {
+                            objectName: "estimateValue"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: sheet.editor.estimateSet ? sheet.editor.estimate : Strings.notSet
+                            textStyle: sheet.editor.estimateSet ? Theme.text.bodyMedium : Theme.text.bodySmall
+                            color: sheet.editor.estimateSet ? Theme.colors.onSurface : Theme.hint
+                        }
+                        TomatoIcon {
+                            visible: sheet.editor.estimateSet
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 16
+                        }
+                    }
+                    AppIconButton {
+                        objectName: "estimatePlus"
+                        contentItem: GlyphIcon { name: "add"; size: 20; color: Theme.colors.onSurfaceVariant }
+                        onClicked: sheet.editor.incrementEstimate()
+                    }
+                }
+
+                AbstractButton {
+                    id: scheduleRow
+                    objectName: "scheduleRow"
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    onClicked: {
+                        sheet.dropFocus();
+                        scheduleSheet.openFor(sheet.editor);
+                    }
+                    contentItem: RowLayout {
+                        spacing: 12
+                        GlyphIcon { name: "calendar"; size: 20; color: Theme.colors.onSurfaceVariant }
+                        AppText {
+                            text: Strings.scheduleLabel
+                            textStyle: Theme.text.bodyMedium
+                        }
+                        AppText {
+                            objectName: "scheduleSummary"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignRight
+                            text: sheet.editor.scheduleSummary !== "" ? sheet.editor.scheduleSummary : Strings.notSet
+                            textStyle: Theme.text.bodySmall
+                            color: sheet.editor.scheduleSummary !== "" ? Theme.colors.primary : Theme.hint
+                            elide: Text.ElideLeft
+                        }
+                        AppIconButton {
+                            objectName: "scheduleClear"
+                            visible: sheet.editor.scheduleSummary !== ""
+                            implicitWidth: 28
+                            implicitHeight: 28
+                            padding: 6
+                            contentItem: GlyphIcon { name: "close"; size: 14; color: Theme.hint }
+                            onClicked: sheet.editor.clearSchedule()
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: Theme.colors.onSurface
+                        opacity: scheduleRow.down ? 0.1 : scheduleRow.hovered ? 0.05 : 0
+                    }
+                }
+
+                ReminderRow {
+                    Layout.fillWidth: true
+                    editor: sheet.editor
+                }
+
+                AppButton {
+                    objectName: "editorSave"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    text: sheet.editor.isEditing ? Strings.save : Strings.plant
+                    onClicked: sheet.save()
+                }
+            }
+        }
+    }
+
+    ScheduleSheet {
+        id: scheduleSheet
+        use12Hour: sheet.use12Hour
+    }
+
+    AppDatePickerDialog {
+        id: customDate
+        objectName: "reminderDatePicker"
+        property var pickedDate: null
+        isSelectable: (y, m, d) => sheet.editor.customDateSelectable(y, m, d)
+        onPicked: (y, m, d) => {
+            pickedDate = {year: y, month: m, day: d};
+            const at = sheet.editor.customPickStart();
+            customTime.openAt(at.hour, at.minute);
+        }
+    }
+    AppTimePickerDialog {
+        id: customTime
+        objectName: "reminderTimePicker"
+        use12Hour: sheet.use12Hour
+        onPicked: (hour, minute) => {
+            const d = customDate.pickedDate;
+            if (d)
+                sheet.editor.setCustomReminder(d.year, d.month, d.day, hour, minute);
+        }
+    }
+
+    AppDialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        width: Math.min(320, parent ? parent.width - 48 : 320)
+        title: sheet.zh ? "删除这个土豆？" : "Delete this todo?"
+        // The message wraps to the dialog's width; an item around it keeps its unwrapped width out
+        // of the dialog's size.
+        contentItem: Item {
+            implicitHeight: deleteMessage.implicitHeight
+            AppText {
+                id: deleteMessage
+                width: parent.width
+                text: sheet.zh ? "删除后可在回收逻辑里清理,子土豆也会一起删除。" : "Sub-todos will be deleted along with it."
+                textStyle: Theme.text.bodyMedium
+                wrapMode: Text.Wrap
+            }
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppButton {
+                objectName: "deleteCancel"
+                variant: "text"
+                text: sheet.zh ? "取消" : "Cancel"
+                onClicked: deleteDialog.reject()
+            }
+            AppButton {
+                objectName: "deleteConfirm"
+                variant: "text"
+                text: sheet.zh ? "删除" : "Delete"
+                contentItem: AppText {
+                    text: parent.text
+                    textStyle: Theme.text.labelLarge
+                    color: Theme.colors.error
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: {
+                    deleteDialog.accept();
+                    sheet.editor.remove();
+                }
+            }
+            Item { implicitWidth: 8 }
+        }
+    }
+}

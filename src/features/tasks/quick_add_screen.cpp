@@ -1,0 +1,71 @@
+#include "features/tasks/quick_add_screen.h"
+
+#include "core/error_text.h"
+#include "core/home_widget_store.h"
+#include "core/home_widget_sync.h"
+#include "core/providers.h"
+#include "data/repositories/task_repository.h"
+#include "features/timer/timer_engine.h"
+
+#include <QPointer>
+#include <QtDebug>
+
+using namespace Qt::Literals::StringLiterals;
+
+QuickAddController::QuickAddController(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)) {}
+
+QuickAddController::Services QuickAddController::servicesFor(AppContainer *container) {
+    Services s;
+    s.create = [container](QString title) -> QCoro::Task<void> {
+        co_await container->taskRepoProvider()->create(std::move(title));
+    };
+    s.taskList = [container] { return container->taskListProvider().value.value_or(QList<Task>{}); };
+    s.activeTasks = [container] { return container->activeTasksProvider(); };
+    s.timerState = [container] { return container->timerProvider()->state(); };
+    s.pushHomeWidget = [](QList<Task> active, QList<Task> all, TimerState timer) -> QCoro::Task<void> {
+        HomeWidgetStore store;
+        co_await pushHomeWidgetData(active, all, timer, &store);
+    };
+    return s;
+}
+
+void QuickAddController::save(const QString &text) {
+    saveNow(text);
+}
+
+QCoro::Task<void> QuickAddController::saveNow(QString text) {
+    // Enter keeps working while a save waits for the store; a second run would store the task
+    // twice.
+    if (m_saving)
+        co_return;
+    const QString title = text.trimmed();
+    if (title.isEmpty()) {
+        close();
+        co_return;
+    }
+    m_saving = true;
+    emit savingChanged();
+    QPointer<QuickAddController> self(this);
+    const Services services = m_services;
+    try {
+        co_await services.create(title);
+        if (!self)
+            co_return;
+        const QList<Task> all = services.taskList ? services.taskList() : QList<Task>{};
+        const TimerState timer = services.timerState ? services.timerState() : TimerState{};
+        const QList<Task> active = services.activeTasks ? services.activeTasks() : QList<Task>{};
+        if (services.pushHomeWidget)
+            co_await services.pushHomeWidget(active, all, timer);
+    } catch (...) {
+        // The card stays open with its buttons disabled; a tap outside still closes it.
+        qWarning().noquote() << u"Quick add failed: "_s + exceptionText(std::current_exception());
+        co_return;
+    }
+    if (self)
+        self->close();
+}
+
+void QuickAddController::close() {
+    emit popRequested();
+}

@@ -1,0 +1,123 @@
+#include "features/tasks/task_editor.h"
+
+#include "data/repositories/repeat_rules.h"
+#include "data/repositories/task_repository.h"
+
+#include <QCoroQml>
+#include <QCoroSignal>
+#include <QQmlEngine>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr auto kEngineProperty = "_qlmTaskEditor";
+}
+
+TaskEditor::TaskEditor(TaskEditServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)) {}
+
+TaskEditor::~TaskEditor() = default;
+
+void TaskEditor::install(QQmlEngine *engine, TaskEditor *editor) {
+    static const int typeId = [] {
+        QCoro::Qml::registerTypes();
+        return qmlRegisterSingletonType<TaskEditor>("Quillmere", 1, 0, "TaskEditor", &TaskEditor::create);
+    }();
+    Q_UNUSED(typeId);
+    QJSEngine::setObjectOwnership(editor, QJSEngine::CppOwnership);
+    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(editor));
+    QObject::connect(editor, &QObject::destroyed, engine, [engine = QPointer<QQmlEngine>(engine)] {
+        if (engine)
+            engine->setProperty(kEngineProperty, QVariant());
+    });
+}
+
+TaskEditor *TaskEditor::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+    QJSEngine *engine = qmlEngine ? qmlEngine : jsEngine;
+    return engine ? qobject_cast<TaskEditor *>(engine->property(kEngineProperty).value<QObject *>())
+                  : nullptr;
+}
+
+void TaskEditor::attachHost(QObject *host) {
+    if (m_host == host)
+        return;
+    m_host = host;
+    if (host)
+        connect(host, &QObject::destroyed, this, [this] { emit hostAttachedChanged(); });
+    emit hostAttachedChanged();
+}
+
+void TaskEditor::answerRepeatScope(int mode) {
+    m_scopeAnswer = mode;
+    emit repeatScopeAnswered();
+}
+
+QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
+                                                std::optional<QString> parentId) {
+    if (!hostAttached())
+        co_return;
+    QPointer<TaskEditor> self(this);
+    std::optional<RepeatEditMode> scope;
+    if (existing && !parentId && repeatrules::isRepeating(existing->repeatType)) {
+        m_scopeAnswer.reset();
+        emit repeatScopeRequested();
+        if (!m_scopeAnswer)
+            co_await qCoro(this, &TaskEditor::repeatScopeAnswered);
+        if (!self || !self->hostAttached())
+            co_return;
+        const int answer = self->m_scopeAnswer.value_or(-1);
+        if (answer == int(RepeatEditMode::templateSeries)) {
+            TaskRepository *tasks = m_services.tasks;
+            const std::optional<Task> templateRow =
+                tasks ? co_await tasks->getById(existing->repeatTemplateId.value_or(existing->id))
+                      : std::nullopt;
+            if (!self || !self->hostAttached())
+                co_return;
+            if (templateRow) {
+                existing = templateRow;
+                scope = RepeatEditMode::templateSeries;
+            } else {
+                scope = RepeatEditMode::thisInstance;
+            }
+        } else if (answer == int(RepeatEditMode::thisInstance)) {
+            scope = RepeatEditMode::thisInstance;
+        } else {
+            co_return;
+        }
+    }
+
+    // One editor at a time: a second request (a link while the sheet is open) replaces the first.
+    if (m_current)
+        m_current->close();
+    auto *editor = new TaskEditController(m_services, std::move(existing), std::move(parentId), scope, this);
+    m_current = editor;
+    emit currentChanged();
+    emit editorRequested(editor);
+    if (editor->isOpen())
+        co_await qCoro(editor, &TaskEditController::closed);
+    if (self && self->m_current == editor) {
+        self->m_current = nullptr;
+        emit self->currentChanged();
+    }
+    // The sheet fades out after the editor closed and still reads it meanwhile.
+    QTimer::singleShot(1000, editor, &QObject::deleteLater);
+}
+
+QCoro::QmlTask TaskEditor::showTaskEditSheet(const QString &existingId, const QString &parentId) {
+    return showById(existingId, parentId);
+}
+
+QCoro::Task<void> TaskEditor::showById(QString existingId, QString parentId) {
+    QPointer<TaskEditor> self(this);
+    std::optional<Task> existing;
+    if (!existingId.isEmpty()) {
+        if (!m_services.tasks)
+            co_return;
+        existing = co_await m_services.tasks->getById(existingId);
+        if (!self || !existing || existing->deletedAt)
+            co_return;
+    }
+    co_await showTaskEditSheet(existing,
+                               parentId.isEmpty() ? std::nullopt : std::optional<QString>(parentId));
+}

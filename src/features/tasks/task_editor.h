@@ -1,0 +1,69 @@
+#pragma once
+
+#include "features/tasks/task_edit_sheet.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The one way into the task editor, app-wide:
+//   C++:  editor->showTaskEditSheet()                    a new top-level task
+//         editor->showTaskEditSheet({}, parentId)        a new subtask of parentId
+//         editor->showTaskEditSheet(task)                the task (asks the scope of a series)
+//   QML:  TaskEditor.showTaskEditSheet("", "")  /  ("", parentId)  /  (taskId, "")
+// Each completes when the editor has closed, or at once when none opens; in QML the result has
+// .then(). The sheets themselves live in the main window (TaskEditorHost.qml), which attaches
+// itself as the host; without a host nothing opens.
+class TaskEditor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hostAttached READ hostAttached NOTIFY hostAttachedChanged)
+    Q_PROPERTY(TaskEditController *current READ current NOTIFY currentChanged)
+
+public:
+    explicit TaskEditor(TaskEditServices services, QObject *parent = nullptr);
+    ~TaskEditor() override;
+
+    // Makes editor the QML singleton `TaskEditor` (module Quillmere) of the engine.
+    static void install(QQmlEngine *engine, TaskEditor *editor);
+    static TaskEditor *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    QCoro::Task<void> showTaskEditSheet(std::optional<Task> existing = std::nullopt,
+                                        std::optional<QString> parentId = std::nullopt);
+    // Empty texts stand for none; an id that names no task opens nothing.
+    Q_INVOKABLE QCoro::QmlTask showTaskEditSheet(const QString &existingId, const QString &parentId);
+
+    bool hostAttached() const { return !m_host.isNull(); }
+    // The view that shows the sheets; the editor forgets it when it goes.
+    Q_INVOKABLE void attachHost(QObject *host);
+    // The scope sheet's answer: 0 this instance, 1 the series, -1 dismissed.
+    Q_INVOKABLE void answerRepeatScope(int mode);
+    TaskEditController *current() const { return m_current; }
+    // The clock setting of this moment, for the time pickers.
+    Q_INVOKABLE bool use12Hour() const {
+        return m_services.settings && m_services.settings().use12HourFormat;
+    }
+
+signals:
+    void hostAttachedChanged();
+    void currentChanged();
+    // Ask "Edit this instance" or "Edit repeating task"; answer with answerRepeatScope.
+    void repeatScopeRequested();
+    void repeatScopeAnswered();
+    // Show the editor sheet for this editor; it closes when editor.closed() fires.
+    void editorRequested(TaskEditController *editor);
+
+private:
+    QCoro::Task<void> showById(QString existingId, QString parentId);
+
+    TaskEditServices m_services;
+    QPointer<QObject> m_host;
+    QPointer<TaskEditController> m_current;
+    std::optional<int> m_scopeAnswer;
+};

@@ -1,0 +1,288 @@
+#include "core/strings.h"
+#include "core/theme/theme.h"
+#include "data/repositories/task_repo_fixture.h"
+#include "features/tasks/quick_add_screen.h"
+#include "features/tasks/task_editor.h"
+#include "support/find_named.h"
+
+#include <QCoroTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using namespace Qt::Literals::StringLiterals;
+using namespace storetest;
+
+namespace {
+
+struct Window {
+    QQuickView view;
+
+    void load(const QString &source, const QVariantMap &properties, Strings *strings) {
+        view.engine()->addImportPath(u"qrc:/"_s);
+        Strings::install(view.engine(), strings);
+        view.setInitialProperties(properties);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 760);
+        view.setSource(QUrl(source));
+        view.show();
+    }
+    QObject *object(const QString &name) const {
+        if (QObject *o = findNamed(view.contentItem(), name))
+            return o;
+        return findNamed(view.rootObject(), name);
+    }
+    QQuickItem *item(const QString &name) const { return qobject_cast<QQuickItem *>(object(name)); }
+    QString text(const QString &name) const {
+        QObject *o = object(name);
+        return o ? o->property("text").toString() : u"<missing>"_s;
+    }
+    bool opened(const QString &name) const {
+        QObject *o = object(name);
+        return o && o->property("opened").toBool();
+    }
+    // Closed and gone: its exit transition over, so it no longer takes the clicks.
+    bool gone(const QString &name) const {
+        QObject *o = object(name);
+        return !o || !o->property("visible").toBool();
+    }
+    bool click(const QString &name) {
+        view.grabWindow();
+        QQuickItem *i = item(name);
+        if (!i || !i->isVisible() || !i->isEnabled())
+            return false;
+        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+};
+
+// The task editor's host in a window of its own, over a private store.
+struct EditorScreen {
+    explicit EditorScreen(const QString &locale = u"en"_s)
+        : strings(locale), editor(TaskEditServices{&store.repo, [] { return AppSettings{}; }, &strings}) {
+        TaskEditor::install(window.view.engine(), &editor);
+        window.load(u"qrc:/Quillmere/features/tasks/TaskEditorHost.qml"_s,
+                    {{u"editor"_s, QVariant::fromValue<QObject *>(&editor)}}, &strings);
+    }
+    QList<QVariantMap> rows() {
+        return await(store.db.get()->customSelect(
+            u"SELECT title, tags, estimated_pomodoros, repeat_type, is_template, deleted_at FROM tasks "
+            u"WHERE is_template = 0 ORDER BY created_at"_s));
+    }
+
+    TaskRepoFixture store;
+    Strings strings;
+    TaskEditor editor;
+    Window window;
+};
+
+} // namespace
+
+class TestTaskEditorScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        pinTimeZone();
+        Theme::installApplicationFont();
+    }
+    void newTaskWithARepeatRule();
+    void enterAndSaveStoreOnce();
+    void headersInBothLanguages_data();
+    void headersInBothLanguages();
+    void deleteAsksFirst();
+    void repeatingTaskAsksTheScope();
+    void quickAddCard();
+};
+
+void TestTaskEditorScreen::newTaskWithARepeatRule() {
+    EditorScreen s;
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.text(u"editorHeader"_s), u"Plant a todo"_s);
+    QCOMPARE(s.window.text(u"editorSave"_s), u"Plant"_s);
+    QVERIFY(!s.window.item(u"editorDelete"_s)->isVisible());
+    QTRY_VERIFY(s.window.item(u"titleField"_s)->hasActiveFocus());
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"Not set"_s);
+    QCOMPARE(s.window.text(u"estimateValue"_s), u"Not set"_s);
+    QVERIFY(!s.window.item(u"estimateMinus"_s)->isEnabled());
+
+    s.window.object(u"titleField"_s)->setProperty("text", u"Buy milk #shop"_s);
+    QVERIFY(s.window.click(u"estimatePlus"_s));
+    QVERIFY(s.window.click(u"estimatePlus"_s));
+    QCOMPARE(s.window.text(u"estimateValue"_s), u"2"_s);
+
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"segment1"_s));
+    QVERIFY(s.window.click(u"typeChip-weekly"_s));
+    QTRY_VERIFY(s.window.item(u"weekdayChip-1"_s)->isVisible());
+    QVERIFY(!s.window.item(u"scheduleOk"_s)->isEnabled());
+    QVERIFY(s.window.click(u"weekdayChip-1"_s));
+    QTRY_VERIFY(s.window.item(u"scheduleOk"_s)->isEnabled());
+    QVERIFY(s.window.click(u"scheduleOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"Weekly on Mon all day"_s);
+    // The default reminder of an all-day deadline: the same day at 09:00.
+    QCOMPARE(s.editor.current()->reminderDays(), 0);
+    QCOMPARE(s.editor.current()->reminderSecond(), 9);
+
+    QVERIFY(s.window.click(u"editorSave"_s));
+    QTRY_VERIFY(!s.window.opened(u"taskEditSheet"_s));
+    await(std::move(shown));
+    const auto rows = s.rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(u"title"_s).toString(), u"Buy milk"_s);
+    QCOMPARE(rows.first().value(u"tags"_s).toString(), u"shop"_s);
+    QCOMPARE(rows.first().value(u"estimated_pomodoros"_s).toInt(), 2);
+    QCOMPARE(rows.first().value(u"repeat_type"_s).toString(), u"weekly"_s);
+}
+
+void TestTaskEditorScreen::enterAndSaveStoreOnce() {
+    EditorScreen s;
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTRY_VERIFY(s.window.item(u"titleField"_s)->hasActiveFocus());
+    s.window.object(u"titleField"_s)->setProperty("text", u"Once"_s);
+    QTest::keyClick(&s.window.view, Qt::Key_Return);
+    QTest::keyClick(&s.window.view, Qt::Key_Return);
+    s.window.click(u"editorSave"_s);
+    await(std::move(shown));
+    QCOMPARE(s.rows().size(), 1);
+}
+
+void TestTaskEditorScreen::headersInBothLanguages_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("newHeader");
+    QTest::addColumn<QString>("editHeader");
+    QTest::addColumn<QString>("saveText");
+    QTest::newRow("en") << "en"
+                        << "Plant a sub-todo"
+                        << "Edit todo"
+                        << "Save";
+    QTest::newRow("zh") << "zh"
+                        << "埋一个小土豆"
+                        << "编辑土豆"
+                        << "保存";
+}
+
+void TestTaskEditorScreen::headersInBothLanguages() {
+    QFETCH(QString, locale);
+    QFETCH(QString, newHeader);
+    QFETCH(QString, editHeader);
+    QFETCH(QString, saveText);
+    EditorScreen s(locale);
+    const Task parent = await(s.store.repo.create(u"#home Parent"_s));
+    auto child = s.editor.showTaskEditSheet(std::nullopt, parent.id);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.text(u"editorHeader"_s), newHeader);
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(child));
+
+    auto edit = s.editor.showTaskEditSheet(parent);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.text(u"editorHeader"_s), editHeader);
+    QCOMPARE(s.window.text(u"editorSave"_s), saveText);
+    QCOMPARE(s.window.text(u"titleField"_s), u"#home Parent"_s);
+    QCOMPARE(s.window.item(u"titleField"_s)->property("cursorPosition").toInt(), 0);
+    QVERIFY(s.window.item(u"editorDelete"_s)->isVisible());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(edit));
+    QCOMPARE(s.rows().size(), 1);
+}
+
+void TestTaskEditorScreen::deleteAsksFirst() {
+    EditorScreen s;
+    const Task t = await(s.store.repo.create(u"Old"_s));
+    auto edit = s.editor.showTaskEditSheet(t);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QVERIFY(s.window.click(u"editorDelete"_s));
+    QTRY_VERIFY(s.window.opened(u"deleteDialog"_s));
+    QCOMPARE(s.window.object(u"deleteDialog"_s)->property("title").toString(), u"Delete this todo?"_s);
+    QVERIFY(s.window.click(u"deleteCancel"_s));
+    QTRY_VERIFY(s.window.gone(u"deleteDialog"_s));
+    QVERIFY(!s.store.row(t.id).deletedAt);
+    QVERIFY(s.window.opened(u"taskEditSheet"_s));
+    QVERIFY(s.window.click(u"editorDelete"_s));
+    QTRY_VERIFY(s.window.opened(u"deleteDialog"_s));
+    QVERIFY(s.window.click(u"deleteConfirm"_s));
+    await(std::move(edit));
+    QVERIFY(s.store.row(t.id).deletedAt);
+}
+
+void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
+    EditorScreen s(u"zh"_s);
+    TaskCreateOptions o;
+    o.repeatType = u"daily"_s;
+    const Task instance = await(s.store.repo.create(u"Run"_s, o));
+    auto edit = s.editor.showTaskEditSheet(instance);
+    QTRY_VERIFY(s.window.opened(u"repeatScopeSheet"_s));
+    QVERIFY(s.window.click(u"scopeSeries"_s));
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.editor.current()->existing()->id, *instance.repeatTemplateId);
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"每天 全天"_s);
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(edit));
+}
+
+void TestTaskEditorScreen::quickAddCard() {
+    Strings strings(u"en"_s);
+    QStringList created;
+    int pushes = 0;
+    QuickAddController::Services services;
+    services.create = [&created](QString title) -> QCoro::Task<void> {
+        created << title;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    };
+    services.pushHomeWidget = [&pushes](QList<Task>, QList<Task>, TimerState) -> QCoro::Task<void> {
+        ++pushes;
+        co_return;
+    };
+
+    {
+        // Blank: closes without a task and without touching the widget.
+        QuickAddController controller(services);
+        QSignalSpy pops(&controller, &QuickAddController::popRequested);
+        Window w;
+        w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
+               {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
+        QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
+        QCOMPARE(w.object(u"quickAddField"_s)->property("placeholderText").toString(),
+                 u"Plant a new todo…"_s);
+        w.object(u"quickAddField"_s)->setProperty("text", u"   "_s);
+        QVERIFY(w.click(u"quickAddPlant"_s));
+        QCOMPARE(pops.count(), 1);
+        QVERIFY(created.isEmpty());
+        QCOMPARE(pushes, 0);
+        // Cancel and a tap on the scrim close too.
+        QVERIFY(w.click(u"quickAddCancel"_s));
+        QTest::mouseClick(&w.view, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(pops.count(), 3);
+        // A tap on the card does not.
+        QVERIFY(w.click(u"quickAddCard"_s));
+        QCOMPARE(pops.count(), 3);
+    }
+    {
+        QuickAddController controller(services);
+        QSignalSpy pops(&controller, &QuickAddController::popRequested);
+        Window w;
+        w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
+               {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
+        QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
+        w.object(u"quickAddField"_s)->setProperty("text", u" Call mum #home "_s);
+        QTest::keyClick(&w.view, Qt::Key_Return);
+        QVERIFY(controller.saving());
+        QVERIFY(!w.item(u"quickAddPlant"_s)->isEnabled());
+        QTest::keyClick(&w.view, Qt::Key_Return);
+        QTRY_COMPARE(pops.count(), 1);
+        QCOMPARE(created, QStringList{u"Call mum #home"_s});
+        QCOMPARE(pushes, 1);
+    }
+}
+
+QTEST_MAIN(TestTaskEditorScreen)
+#include "tst_task_editor_screen.moc"
