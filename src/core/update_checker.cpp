@@ -71,6 +71,8 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::fetch(int localBuild) {
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
+    // Coarse timers may fire up to 5% early; the limit is five whole seconds.
+    limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         if (reply)
