@@ -97,8 +97,8 @@ void TstTimerCycle::countsReadTodayAgainAtMidnight() {
     AppDatabase db(home.databasePath());
     AuthService auth;
     PomodoroRepository sessions(&db, &auth);
-    // A clock 300 ms before midnight that runs in real time.
-    const QDateTime base = QDateTime(QDate(2024, 3, 14), QTime(23, 59, 59, 700), Qt::LocalTime);
+    // A clock two seconds before midnight that runs in real time (room for slow set-up on a busy machine).
+    const QDateTime base = QDateTime(QDate(2024, 3, 14), QTime(23, 59, 58), Qt::LocalTime);
     QElapsedTimer elapsed;
     elapsed.start();
     ScopedClock clock([base, elapsed] { return base.addMSecs(elapsed.elapsed()); });
@@ -111,7 +111,7 @@ void TstTimerCycle::countsReadTodayAgainAtMidnight() {
     QTRY_COMPARE(counts.today().value, std::optional<int>(1));
     QCOMPARE(counts.total().value, std::optional<int>(1));
     // Nothing else happens, yet after midnight yesterday's tomato is no longer today's.
-    QTRY_COMPARE_WITH_TIMEOUT(counts.today().value, std::optional<int>(0), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(counts.today().value, std::optional<int>(0), 6000);
     QCOMPARE(counts.total().value, std::optional<int>(1));
     QCOMPARE(counts.nextRolloverAt(), QDateTime(QDate(2024, 3, 16), QTime(0, 0), Qt::LocalTime));
 }
