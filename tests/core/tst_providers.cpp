@@ -145,8 +145,9 @@ void TstProviders::taskAndSessionWritesShareARun() {
     QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
     await(rig.c->taskRepoProvider()->create("Write the report"));
     QTest::qWait(200);
-    await(rig.c->pomodoroRepoProvider()->startSession(25, std::nullopt, "work"));
+    // Taken before the write: its event can be handled before this test resumes after the await.
     const qint64 sessionWrite = rig.sync->clock.elapsed();
+    await(rig.c->pomodoroRepoProvider()->startSession(25, std::nullopt, "work"));
     QTRY_COMPARE(rig.sync->runsAtMs.size(), 1);
     QVERIFY(rig.sync->runsAtMs.first() - sessionWrite >= AppContainer::kAutoSyncDelayMs - 20);
     QTest::qWait(400);
