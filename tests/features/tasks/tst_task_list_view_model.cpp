@@ -41,6 +41,8 @@ struct Rig {
         o.authService = &auth;
         c = std::make_unique<AppContainer>(std::move(o));
         vm.setContainer(c.get());
+        // The first reading comes from the database's thread: a busy machine can take its time.
+        waitFor([this] { return vm.status() != QStringLiteral("loading"); });
         settle();
     }
     TaskRepository *repo() { return c->taskRepoProvider(); }
