@@ -15,8 +15,12 @@ AppBottomSheet {
     property bool use12Hour: false
     readonly property bool zh: Strings.zh
 
+    // The text item of the title, whichever form it takes.
+    readonly property Item titleInput: titleLoader.item ? (titleLoader.item.editor ?? titleLoader.item) : null
+
     function save() {
-        editor.save(titleField.text, notesField.text);
+        if (titleLoader.item)
+            editor.save(titleLoader.item.text, notesField.text);
     }
     function dropFocus() {
         surface.forceActiveFocus();
@@ -31,8 +35,10 @@ AppBottomSheet {
     onAboutToHide: dropFocus()
     onClosed: editor.close()
     onOpened: {
-        titleField.forceActiveFocus();
-        titleField.cursorPosition = 0;
+        if (!titleInput)
+            return;
+        titleInput.forceActiveFocus();
+        titleInput.cursorPosition = 0;
     }
 
     Connections {
@@ -109,14 +115,36 @@ AppBottomSheet {
                     }
                 }
 
-                AppTextField {
-                    id: titleField
-                    objectName: "titleField"
+                // A subtask's title is plain text; a top-level title carries hashtags and offers
+                // the known tags while one is typed.
+                Loader {
+                    id: titleLoader
                     Layout.fillWidth: true
-                    text: sheet.editor.initialTitle
-                    placeholderText: Strings.potatoNameHint
-                    onAccepted: sheet.save()
-                    onActiveFocusChanged: if (activeFocus) flick.reveal(titleField)
+                    sourceComponent: sheet.editor.isSubtask ? plainTitle : tagTitle
+                }
+                Component {
+                    id: plainTitle
+                    AppTextField {
+                        id: plainField
+                        objectName: "titleField"
+                        text: sheet.editor.initialTitle
+                        placeholderText: Strings.potatoNameHint
+                        onAccepted: sheet.save()
+                        onActiveFocusChanged: if (activeFocus) flick.reveal(plainField)
+                    }
+                }
+                Component {
+                    id: tagTitle
+                    TagAutocompleteField {
+                        id: tagField
+                        objectName: "titleField"
+                        initialText: sheet.editor.initialTitle
+                        hintText: Strings.potatoNameHint
+                        autofocus: true
+                        cursorAtStart: true
+                        onSubmitted: sheet.save()
+                        onFieldFocusedChanged: if (fieldFocused) flick.reveal(tagField)
+                    }
                 }
 
                 // Notes: 2 to 12 lines high; longer text scrolls inside.

@@ -41,6 +41,24 @@ struct Window {
         QObject *o = object(name);
         return o ? o->property("text").toString() : u"<missing>"_s;
     }
+    // The text item of the editor's title: the tag field's inner text for a top-level task, the
+    // plain field itself for a subtask.
+    QQuickItem *titleText() const {
+        QObject *field = object(u"titleField"_s);
+        if (!field)
+            return nullptr;
+        if (auto *inner = field->property("editor").value<QQuickItem *>())
+            return inner;
+        return qobject_cast<QQuickItem *>(field);
+    }
+    void type(const char *keys) {
+        for (const char *k = keys; *k; ++k)
+            QTest::keyClick(&view, *k);
+    }
+    bool titleHasTags() const {
+        QObject *field = object(u"titleField"_s);
+        return field && field->property("editor").value<QQuickItem *>() != nullptr;
+    }
     bool opened(const QString &name) const {
         QObject *o = object(name);
         return o && o->property("opened").toBool();
@@ -94,6 +112,7 @@ private slots:
     void enterAndSaveStoreOnce();
     void headersInBothLanguages_data();
     void headersInBothLanguages();
+    void tagSuggestionsInTheTitle();
     void deleteAsksFirst();
     void repeatingTaskAsksTheScope();
     void quickAddCard();
@@ -106,12 +125,13 @@ void TestTaskEditorScreen::newTaskWithARepeatRule() {
     QCOMPARE(s.window.text(u"editorHeader"_s), u"Plant a todo"_s);
     QCOMPARE(s.window.text(u"editorSave"_s), u"Plant"_s);
     QVERIFY(!s.window.item(u"editorDelete"_s)->isVisible());
-    QTRY_VERIFY(s.window.item(u"titleField"_s)->hasActiveFocus());
+    QVERIFY(s.window.titleHasTags());
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
     QCOMPARE(s.window.text(u"scheduleSummary"_s), u"Not set"_s);
     QCOMPARE(s.window.text(u"estimateValue"_s), u"Not set"_s);
     QVERIFY(!s.window.item(u"estimateMinus"_s)->isEnabled());
 
-    s.window.object(u"titleField"_s)->setProperty("text", u"Buy milk #shop"_s);
+    s.window.titleText()->setProperty("text", u"Buy milk #shop"_s);
     QVERIFY(s.window.click(u"estimatePlus"_s));
     QVERIFY(s.window.click(u"estimatePlus"_s));
     QCOMPARE(s.window.text(u"estimateValue"_s), u"2"_s);
@@ -146,8 +166,8 @@ void TestTaskEditorScreen::enterAndSaveStoreOnce() {
     EditorScreen s;
     auto shown = s.editor.showTaskEditSheet();
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
-    QTRY_VERIFY(s.window.item(u"titleField"_s)->hasActiveFocus());
-    s.window.object(u"titleField"_s)->setProperty("text", u"Once"_s);
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    s.window.titleText()->setProperty("text", u"Once"_s);
     QTest::keyClick(&s.window.view, Qt::Key_Return);
     QTest::keyClick(&s.window.view, Qt::Key_Return);
     s.window.click(u"editorSave"_s);
@@ -180,6 +200,9 @@ void TestTaskEditorScreen::headersInBothLanguages() {
     auto child = s.editor.showTaskEditSheet(std::nullopt, parent.id);
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QCOMPARE(s.window.text(u"editorHeader"_s), newHeader);
+    // A subtask's title takes no hashtags: a plain field, focused.
+    QVERIFY(!s.window.titleHasTags());
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(child));
 
@@ -187,12 +210,42 @@ void TestTaskEditorScreen::headersInBothLanguages() {
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QCOMPARE(s.window.text(u"editorHeader"_s), editHeader);
     QCOMPARE(s.window.text(u"editorSave"_s), saveText);
+    QVERIFY(s.window.titleHasTags());
     QCOMPARE(s.window.text(u"titleField"_s), u"#home Parent"_s);
-    QCOMPARE(s.window.item(u"titleField"_s)->property("cursorPosition").toInt(), 0);
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    QCOMPARE(s.window.titleText()->property("cursorPosition").toInt(), 0);
     QVERIFY(s.window.item(u"editorDelete"_s)->isVisible());
     QTest::keyClick(&s.window.view, Qt::Key_Escape);
     await(std::move(edit));
     QCOMPARE(s.rows().size(), 1);
+}
+
+void TestTaskEditorScreen::tagSuggestionsInTheTitle() {
+    EditorScreen s;
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QObject *field = s.window.object(u"titleField"_s);
+    field->setProperty("knownTags", QStringList{u"home"_s, u"work"_s});
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    s.window.type("Call #h");
+    QTRY_VERIFY(field->property("listShown").toBool());
+    // Escape closes the list, not the sheet; Enter then saves.
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    QTRY_VERIFY(!field->property("listShown").toBool());
+    QTest::qWait(300);
+    QVERIFY(s.window.opened(u"taskEditSheet"_s));
+    s.window.type("om");
+    QTRY_VERIFY(field->property("listShown").toBool());
+    // Enter with the list shown completes the tag; the next Enter saves.
+    QTest::keyClick(&s.window.view, Qt::Key_Return);
+    QTRY_COMPARE(s.window.text(u"titleField"_s), u"Call #home "_s);
+    QVERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTest::keyClick(&s.window.view, Qt::Key_Return);
+    await(std::move(shown));
+    const auto rows = s.rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(u"title"_s).toString(), u"Call"_s);
+    QCOMPARE(rows.first().value(u"tags"_s).toString(), u"home"_s);
 }
 
 void TestTaskEditorScreen::deleteAsksFirst() {
