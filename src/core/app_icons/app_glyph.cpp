@@ -27,7 +27,15 @@ QStringList AppGlyph::names() {
             QStringLiteral("close"),
             QStringLiteral("block"),
             QStringLiteral("chevron_right"),
-            QStringLiteral("cancel")};
+            QStringLiteral("cancel"),
+            QStringLiteral("chevron_left"),
+            QStringLiteral("remove"),
+            QStringLiteral("delete"),
+            QStringLiteral("calendar"),
+            QStringLiteral("bell"),
+            QStringLiteral("repeat_bold"),
+            QStringLiteral("schedule"),
+            QStringLiteral("one")};
 }
 
 void AppGlyph::setName(const QString &name) {
@@ -215,6 +223,44 @@ void AppGlyph::paintGlyph(QPainter &p, const QSizeF &box, const QString &name, c
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawLine(QPointF(9, 9), QPointF(15, 15));
         p.drawLine(QPointF(15, 9), QPointF(9, 15));
+    } else if (name == QLatin1String("chevron_left")) {
+        p.drawPath(polyline({{15, 6}, {9, 12}, {15, 18}}));
+    } else if (name == QLatin1String("remove")) {
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+    } else if (name == QLatin1String("delete")) {
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawPolyline(QPolygonF({QPointF(9, 7), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(15, 7)}));
+        p.drawPolyline(QPolygonF({QPointF(6, 7), QPointF(7, 20), QPointF(17, 20), QPointF(18, 7)}));
+        p.drawLine(QPointF(10, 11), QPointF(10, 16));
+        p.drawLine(QPointF(14, 11), QPointF(14, 16));
+    } else if (name == QLatin1String("calendar")) {
+        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3.5), QPointF(16, 7));
+    } else if (name == QLatin1String("bell")) {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(19, 17);
+        bell.cubicTo(17.5, 15.5, 17.5, 14, 17.5, 11);
+        bell.cubicTo(17.5, 7.5, 15, 5, 12, 5);
+        bell.cubicTo(9, 5, 6.5, 7.5, 6.5, 11);
+        bell.cubicTo(6.5, 14, 6.5, 15.5, 5, 17);
+        p.drawPath(bell);
+        p.drawArc(QRectF(10, 17.5, 4, 3.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(12, 3), QPointF(12, 5));
+    } else if (name == QLatin1String("repeat_bold")) {
+        p.drawPolyline(QPolygonF({QPointF(5, 11), QPointF(5, 8), QPointF(18, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(18, 8), QPointF(15, 11)}));
+        p.drawPolyline(QPolygonF({QPointF(19, 13), QPointF(19, 16), QPointF(6, 16)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 13), QPointF(6, 16), QPointF(9, 19)}));
+    } else if (name == QLatin1String("schedule")) {
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14)}));
+    } else if (name == QLatin1String("one")) {
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+        p.drawPolyline(QPolygonF({QPointF(10, 9.5), QPointF(12.5, 8), QPointF(12.5, 16.5)}));
+        p.drawLine(QPointF(10.5, 16.5), QPointF(14.5, 16.5));
     }
     p.restore();
 }

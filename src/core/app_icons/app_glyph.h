@@ -12,7 +12,9 @@
 // Names: "drag_indicator", "more_horiz", "expand_more", "expand_less", "event", "notifications",
 // "repeat", "push_pin", "push_pin_outlined", "settings_outlined", "edit_outlined", "add_task",
 // "delete_outlined", "check", "add", "close", "block" (a circle with a slash), "chevron_right",
-// "cancel" (a circle with a cross). An unknown name paints nothing.
+// "cancel" (a circle with a cross), and the form controls' "chevron_left", "remove", "delete",
+// "calendar", "bell", "repeat_bold" (a heavier, wider "repeat"), "schedule" and "one" (a boxed 1).
+// An unknown name paints nothing.
 class AppGlyph : public AppIconItem {
     Q_OBJECT
     QML_ELEMENT

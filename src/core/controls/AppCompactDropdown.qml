@@ -50,10 +50,10 @@ T.ComboBox {
         elide: Text.ElideRight
     }
 
-    indicator: GlyphIcon {
+    indicator: AppGlyph {
         x: control.width - width - 6
         y: (control.height - height) / 2
-        name: "chevronRight"
+        name: "chevron_right"
         rotation: 90
         size: 14
         color: control.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)

@@ -56,14 +56,14 @@ Item {
                 objectName: "calendarPrevious"
                 implicitWidth: 36
                 implicitHeight: 36
-                contentItem: GlyphIcon { name: "chevronLeft"; size: 20; color: Theme.colors.onSurfaceVariant }
+                contentItem: AppGlyph { name: "chevron_left"; size: 20; color: Theme.colors.onSurfaceVariant }
                 onClicked: calendar.stepMonth(-1)
             }
             AppIconButton {
                 objectName: "calendarNext"
                 implicitWidth: 36
                 implicitHeight: 36
-                contentItem: GlyphIcon { name: "chevronRight"; size: 20; color: Theme.colors.onSurfaceVariant }
+                contentItem: AppGlyph { name: "chevron_right"; size: 20; color: Theme.colors.onSurfaceVariant }
                 onClicked: calendar.stepMonth(1)
             }
         }

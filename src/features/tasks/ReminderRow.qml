@@ -16,7 +16,7 @@ RowLayout {
 
     spacing: 12
 
-    GlyphIcon { name: "bell"; size: 20; color: Theme.colors.onSurfaceVariant }
+    AppGlyph { name: "bell"; size: 20; color: Theme.colors.onSurfaceVariant }
     AppText {
         text: Strings.reminderTime
         textStyle: Theme.text.bodyMedium
@@ -94,7 +94,7 @@ RowLayout {
                         implicitWidth: 24
                         implicitHeight: 24
                         padding: 4
-                        contentItem: GlyphIcon { name: "close"; size: 14; color: Theme.hint }
+                        contentItem: AppGlyph { name: "close"; size: 14; color: Theme.hint }
                         onClicked: row.editor.clearReminder()
                     }
                 }

@@ -39,7 +39,7 @@ AppBottomSheet {
             font.weight: Font.Bold
         }
         Repeater {
-            model: [["one", "Edit this instance", "编辑本次", 0], ["repeat", "Edit repeating task", "编辑重复任务", 1]]
+            model: [["one", "Edit this instance", "编辑本次", 0], ["repeat_bold", "Edit repeating task", "编辑重复任务", 1]]
             delegate: AbstractButton {
                 id: entry
                 required property var modelData
@@ -50,7 +50,7 @@ AppBottomSheet {
                 contentItem: RowLayout {
                     spacing: 16
                     Item { implicitWidth: 4 }
-                    GlyphIcon { name: entry.modelData[0]; size: 22; color: Theme.colors.onSurfaceVariant }
+                    AppGlyph { name: entry.modelData[0]; size: 22; color: Theme.colors.onSurfaceVariant }
                     AppText {
                         Layout.fillWidth: true
                         text: sheet.zh ? entry.modelData[2] : entry.modelData[1]

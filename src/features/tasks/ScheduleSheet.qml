@@ -71,7 +71,7 @@ AppBottomSheet {
                 }
                 AppIconButton {
                     objectName: "scheduleClose"
-                    contentItem: GlyphIcon { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
+                    contentItem: AppGlyph { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
                     onClicked: sheet.close()
                 }
             }
@@ -177,7 +177,7 @@ AppBottomSheet {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                GlyphIcon { name: "schedule"; size: 20; color: Theme.colors.onSurfaceVariant }
+                AppGlyph { name: "schedule"; size: 20; color: Theme.colors.onSurfaceVariant }
                 AppText {
                     Layout.fillWidth: true
                     text: sheet.zh ? "全天" : "All day"
@@ -210,7 +210,7 @@ AppBottomSheet {
                         textStyle: Theme.text.bodyMedium
                         font.weight: Font.Medium
                     }
-                    GlyphIcon { name: "chevronRight"; size: 18; color: Theme.hint }
+                    AppGlyph { name: "chevron_right"; size: 18; color: Theme.hint }
                 }
                 background: Rectangle {
                     radius: Theme.current.radiusSmall

@@ -100,14 +100,14 @@ AppBottomSheet {
                         visible: sheet.editor.isEditing
                         ToolTip.visible: hovered
                         ToolTip.text: Strings["delete"]
-                        contentItem: GlyphIcon { name: "delete"; size: 22; color: Theme.colors.onSurfaceVariant }
+                        contentItem: AppGlyph { name: "delete"; size: 22; color: Theme.colors.onSurfaceVariant }
                         onClicked: deleteDialog.open()
                     }
                     AppIconButton {
                         objectName: "editorClose"
                         ToolTip.visible: hovered
                         ToolTip.text: Strings.cancel
-                        contentItem: GlyphIcon { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
+                        contentItem: AppGlyph { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
                         onClicked: {
                             sheet.dropFocus();
                             sheet.close();
@@ -198,7 +198,7 @@ AppBottomSheet {
                     AppIconButton {
                         objectName: "estimateMinus"
                         enabled: sheet.editor.estimateSet
-                        contentItem: GlyphIcon {
+                        contentItem: AppGlyph {
                             name: "remove"
                             size: 20
                             color: parent.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
@@ -223,7 +223,7 @@ AppBottomSheet {
                     }
                     AppIconButton {
                         objectName: "estimatePlus"
-                        contentItem: GlyphIcon { name: "add"; size: 20; color: Theme.colors.onSurfaceVariant }
+                        contentItem: AppGlyph { name: "add"; size: 20; color: Theme.colors.onSurfaceVariant }
                         onClicked: sheet.editor.incrementEstimate()
                     }
                 }
@@ -239,7 +239,7 @@ AppBottomSheet {
                     }
                     contentItem: RowLayout {
                         spacing: 12
-                        GlyphIcon { name: "calendar"; size: 20; color: Theme.colors.onSurfaceVariant }
+                        AppGlyph { name: "calendar"; size: 20; color: Theme.colors.onSurfaceVariant }
                         AppText {
                             text: Strings.scheduleLabel
                             textStyle: Theme.text.bodyMedium
@@ -259,7 +259,7 @@ AppBottomSheet {
                             implicitWidth: 28
                             implicitHeight: 28
                             padding: 6
-                            contentItem: GlyphIcon { name: "close"; size: 14; color: Theme.hint }
+                            contentItem: AppGlyph { name: "close"; size: 14; color: Theme.hint }
                             onClicked: sheet.editor.clearSchedule()
                         }
                     }
