@@ -5,36 +5,12 @@
 
 #include <cmath>
 
-SettingsGlyph::SettingsGlyph(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setImplicitSize(24, 24);
-}
+SettingsGlyph::SettingsGlyph(QQuickItem *parent) : KindGlyph(parent, 24, QString()) {}
 
-void SettingsGlyph::setKind(const QString &kind) {
-    if (kind == m_kind)
-        return;
-    m_kind = kind;
-    emit kindChanged();
-    update();
-}
-
-void SettingsGlyph::setColor(const QColor &color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    emit colorChanged();
-    update();
-}
-
-void SettingsGlyph::paint(QPainter *p) {
-    p->setRenderHint(QPainter::Antialiasing, true);
-    const qreal s = std::min(width(), height()) / 24.0;
-    p->translate((width() - 24 * s) / 2, (height() - 24 * s) / 2);
-    p->scale(s, s);
-    QPen pen(m_color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+void SettingsGlyph::paintKind(QPainter *p, const QString &k, const QColor &color) const {
+    QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    const QString &k = m_kind;
 
     if (k == QLatin1String("chevronRight")) {
         p->drawPolyline(QPolygonF({{9.5, 6}, {15.5, 12}, {9.5, 18}}));
@@ -108,7 +84,7 @@ void SettingsGlyph::paint(QPainter *p) {
         p->drawLine(QPointF(13.3, 7.5), QPointF(16.5, 10.7));
     } else if (k == QLatin1String("arrowDropDown")) {
         p->setPen(Qt::NoPen);
-        p->setBrush(m_color);
+        p->setBrush(color);
         p->drawPolygon(QPolygonF({{7, 10}, {17, 10}, {12, 15}}));
     } else if (k == QLatin1String("volumeUp")) {
         QPainterPath speaker;

@@ -3,47 +3,22 @@
 #include <QPainter>
 #include <QPainterPath>
 
-TimerGlyph::TimerGlyph(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setImplicitSize(18, 18);
-}
+TimerGlyph::TimerGlyph(QQuickItem *parent) : KindGlyph(parent, 18, QStringLiteral("play")) {}
 
-void TimerGlyph::setKind(const QString &kind) {
-    if (kind == m_kind)
-        return;
-    m_kind = kind;
-    emit kindChanged();
-    update();
-}
-
-void TimerGlyph::setColor(const QColor &color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    emit colorChanged();
-    update();
-}
-
-void TimerGlyph::paint(QPainter *painter) {
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    // Drawn on a 24-unit grid, like the usual icon sets.
-    const qreal s = std::min(width(), height()) / 24.0;
-    painter->translate((width() - 24 * s) / 2, (height() - 24 * s) / 2);
-    painter->scale(s, s);
-
-    if (m_kind == QLatin1String("pause")) {
+void TimerGlyph::paintKind(QPainter *painter, const QString &kind, const QColor &color) const {
+    if (kind == QLatin1String("pause")) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(m_color);
+        painter->setBrush(color);
         painter->drawRoundedRect(QRectF(6, 5, 4, 14), 1.5, 1.5);
         painter->drawRoundedRect(QRectF(14, 5, 4, 14), 1.5, 1.5);
-    } else if (m_kind == QLatin1String("cancel")) {
-        QPen pen(m_color, 2, Qt::SolidLine, Qt::RoundCap);
+    } else if (kind == QLatin1String("cancel")) {
+        QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(QPointF(12, 12), 9, 9);
         painter->drawLine(QPointF(9, 9), QPointF(15, 15));
         painter->drawLine(QPointF(15, 9), QPointF(9, 15));
-    } else if (m_kind == QLatin1String("fire")) {
+    } else if (kind == QLatin1String("fire")) {
         QPainterPath flame;
         flame.moveTo(12, 2.5);
         flame.cubicTo(13, 6.5, 18.5, 9, 18.5, 14.5);
@@ -53,7 +28,7 @@ void TimerGlyph::paint(QPainter *painter) {
         flame.cubicTo(8.7, 10.5, 9.6, 11.8, 10.8, 12.4);
         flame.cubicTo(10.6, 8.6, 11.2, 5.2, 12, 2.5);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(m_color);
+        painter->setBrush(color);
         painter->drawPath(flame);
     } else {
         // play: a triangle with rounded corners.
@@ -62,9 +37,9 @@ void TimerGlyph::paint(QPainter *painter) {
         triangle.lineTo(18.5, 12);
         triangle.lineTo(8, 18.5);
         triangle.closeSubpath();
-        QPen pen(m_color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter->setPen(pen);
-        painter->setBrush(m_color);
+        painter->setBrush(color);
         painter->drawPath(triangle);
     }
 }
