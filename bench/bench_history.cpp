@@ -11,6 +11,7 @@
 // third completed), 40,000 completed work sessions over five years and one or two attribution
 // rows per session.
 
+#include "bench_support.h"
 #include "core/clock.h"
 #include "core/local_zone.h"
 #include "core/notification_service.h"
@@ -40,6 +41,7 @@
 #include <optional>
 #include <vector>
 
+using namespace bench;
 using namespace history;
 
 namespace {
@@ -54,38 +56,6 @@ class SignedOut : public AuthService {
 public:
     AuthStateSnapshot current() const override { return AuthStateSnapshot{}; }
 };
-
-template <typename T> T await(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto driver = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = driver();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
-QString taskId(int i) {
-    return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-}
 
 void seed(AppDatabase &db, const QDateTime &now) {
     QRandomGenerator rng(42);
@@ -109,33 +79,8 @@ void seed(AppDatabase &db, const QDateTime &now) {
     }
     QList<PomodoroSessionsCompanion> sessions;
     QList<SessionAttributionsCompanion> links;
-    for (int i = 0; i < kSessions; ++i) {
-        const QDateTime started = now.addSecs(-kFiveYears + qint64(i) * kFiveYears / kSessions);
-        const QString id = QStringLiteral("10000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-        PomodoroSessionsCompanion s = pomodoroSessionsCompanionInsert(id, "work", started, 25, "completed",
-                                                                      started, started.addSecs(1500));
-        s.endedAt = std::optional<QDateTime>(started.addSecs(1500));
-        const int first = int(rng.bounded(kTasks));
-        s.taskId = std::optional<QString>(taskId(first));
-        sessions << s;
-        const int count = 1 + int(rng.bounded(2));
-        for (int k = 0; k < count; ++k) {
-            SessionAttributionsCompanion a;
-            a.sessionId = id;
-            a.taskId = taskId(k == 0 ? first : int(rng.bounded(kTasks)));
-            a.createdAt = started.addSecs(1500);
-            a.updatedAt = started.addSecs(1500);
-            links << a;
-        }
-    }
-    await(db.transaction([tasks, sessions, links](SqlExecutor &ex) {
-        for (const auto &t : tasks)
-            ex.insert(TasksTable(), t, SqlExecutor::InsertMode::InsertOrReplace);
-        for (const auto &s : sessions)
-            ex.insert(PomodoroSessionsTable(), s);
-        for (const auto &a : links)
-            ex.insert(SessionAttributionsTable(), a, SqlExecutor::InsertMode::InsertOrReplace);
-    }));
+    seedSessions(rng, now, kFiveYears, kSessions, kTasks, std::nullopt, sessions, links);
+    insertSeed(db, tasks, sessions, links);
 }
 
 // Steps through every row of a statement, touching every column.
@@ -187,15 +132,6 @@ int rawFloor(sqlite3 *db, const TimeWindow &w) {
                     a, b);
     return rows;
 }
-
-struct Sample {
-    std::vector<double> ms;
-    double median() const {
-        auto s = ms;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-};
 
 // CPU time of the calling thread, in ms.
 double threadCpuMs() {

@@ -3,12 +3,16 @@
 //
 //   bench_startup [path/to/quillmere] [runs]
 //
-// Each run gets a fresh temporary HOME (so the app creates a new database) and runs with
-// QLM_BENCH_FIRST_FRAME=1, which makes it print one line at its first frame and quit. The bare
-// window is this program started with --bare. QT_QPA_PLATFORM defaults to offscreen.
+// Two runs, each beside the bare window: an empty database (a first start), and the demo data
+// (the filled task tab as the first frame). Each start gets a fresh temporary HOME; the demo runs
+// find the demo database there, seeded once beforehand by the app's own demo mode, as the app's
+// own file. The app runs with QLM_BENCH_FIRST_FRAME=1, which makes it print one line at its first
+// frame and quit. The bare window is this program started with --bare. QT_QPA_PLATFORM defaults
+// to offscreen.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -65,19 +69,71 @@ int runBareWindow(int argc, char *argv[]) {
     return app.exec();
 }
 
-std::optional<Sample> runOnce(const QString &program, const QStringList &arguments) {
+void setHome(QProcessEnvironment &env, const QTemporaryDir &home) {
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+}
+
+// A database file and where it goes below a HOME.
+struct SeededFile {
+    QString source;
+    QString relativePath;
+};
+
+// Runs the app once in demo mode and returns its demo database, which lies in "demo/" beside
+// where the app keeps its own file.
+std::optional<SeededFile> seedDemoDatabase(const QString &program, const QTemporaryDir &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    setHome(env, home);
+    env.insert(QStringLiteral("QLM_SEED_DEMO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QLM_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, {});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "demo seeding: %s (exit %d)\n", qPrintable(process.errorString()), process.exitCode());
+        return std::nullopt;
+    }
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.dir().dirName() != QLatin1String("demo") || file.fileName().endsWith(QLatin1String("-wal")) ||
+            file.fileName().endsWith(QLatin1String("-shm")) || file.fileName().endsWith(QLatin1String("-journal")))
+            continue;
+        QDir appDir = file.dir();
+        appDir.cdUp();
+        return SeededFile{file.absoluteFilePath(),
+                          QDir(home.path()).relativeFilePath(appDir.filePath(file.fileName()))};
+    }
+    return std::nullopt;
+}
+
+std::optional<Sample> runOnce(const QString &program, const QStringList &arguments,
+                              const std::optional<SeededFile> &database = std::nullopt) {
     QTemporaryDir home;
     if (!home.isValid())
         return std::nullopt;
+    if (database) {
+        const QString target = home.filePath(database->relativePath);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        // The file with its write-ahead log, if the seeding left one.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+            if (QFileInfo::exists(database->source + suffix) && !QFile::copy(database->source + suffix, target + suffix))
+                return std::nullopt;
+    }
     const QString runtime = home.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    setHome(env, home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QLM_BENCH_FIRST_FRAME"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -136,29 +192,38 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
-    std::vector<double> appMs, bareMs;
-    std::vector<qint64> appRss, bareRss;
-    for (int i = 0; i < runs; ++i) {
-        const auto a = runOnce(appPath, {});
-        const auto b = runOnce(app.applicationFilePath(), {QStringLiteral("--bare")});
-        if (!a || !b) {
-            std::fprintf(stderr, "run %d: %s did not report its first frame\n", i + 1,
-                         !a ? "app" : "bare window");
-            return 1;
-        }
-        appMs.push_back(a->ms);
-        appRss.push_back(a->rssKib);
-        bareMs.push_back(b->ms);
-        bareRss.push_back(b->rssKib);
+    QTemporaryDir seedHome;
+    const std::optional<SeededFile> demo = seedHome.isValid() ? seedDemoDatabase(appPath, seedHome) : std::nullopt;
+    if (!demo) {
+        std::fprintf(stderr, "the demo database could not be seeded\n");
+        return 1;
     }
 
-    const double aMs = median(appMs), bMs = median(bareMs);
-    const double aRss = double(median(appRss)) / 1024.0, bRss = double(median(bareRss)) / 1024.0;
     std::printf("start-up, median of %d (QT_QPA_PLATFORM=%s)\n", runs,
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))));
-    std::printf("%-12s %14s %14s\n", "", "first frame", "peak RSS");
-    std::printf("%-12s %11.1f ms %10.1f MiB\n", "app", aMs, aRss);
-    std::printf("%-12s %11.1f ms %10.1f MiB\n", "bare window", bMs, bRss);
-    std::printf("%-12s %13.2fx %13.2fx\n", "ratio", aMs / bMs, aRss / bRss);
+    std::printf("%-24s %14s %14s\n", "", "first frame", "peak RSS");
+    for (const bool withDemo : {false, true}) {
+        std::vector<double> appMs, bareMs;
+        std::vector<qint64> appRss, bareRss;
+        for (int i = 0; i < runs; ++i) {
+            const auto a = runOnce(appPath, {}, withDemo ? demo : std::nullopt);
+            const auto b = runOnce(app.applicationFilePath(), {QStringLiteral("--bare")});
+            if (!a || !b) {
+                std::fprintf(stderr, "run %d: %s did not report its first frame\n", i + 1,
+                             !a ? "app" : "bare window");
+                return 1;
+            }
+            appMs.push_back(a->ms);
+            appRss.push_back(a->rssKib);
+            bareMs.push_back(b->ms);
+            bareRss.push_back(b->rssKib);
+        }
+        const double aMs = median(appMs), bMs = median(bareMs);
+        const double aRss = double(median(appRss)) / 1024.0, bRss = double(median(bareRss)) / 1024.0;
+        const char *label = withDemo ? "demo data" : "empty database";
+        std::printf("%-24s %11.1f ms %10.1f MiB\n", QByteArray("app, ").append(label).constData(), aMs, aRss);
+        std::printf("%-24s %11.1f ms %10.1f MiB\n", "bare window", bMs, bRss);
+        std::printf("%-24s %13.2fx %13.2fx\n", "ratio", aMs / bMs, aRss / bRss);
+    }
     return 0;
 }

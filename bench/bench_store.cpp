@@ -8,6 +8,7 @@
 // 20,000 completed work sessions over two years with their attributions, then prints one row
 // per operation: median and best time of the store's operation, the raw floor, and their ratio.
 
+#include "bench_support.h"
 #include "core/clock.h"
 #include "core/local_zone.h"
 #include "data/local/pomodoro_dao.h"
@@ -30,6 +31,8 @@
 #include <optional>
 #include <vector>
 
+using namespace bench;
+
 namespace {
 
 const QString kUser = QStringLiteral("bench-user");
@@ -37,36 +40,6 @@ constexpr int kTopLevelTasks = 3000;
 constexpr int kSubtasks = 2000;
 constexpr int kSessions = 20000;
 constexpr int kUpsertRows = 1000;
-
-// --- Running coroutines from a plain main ---
-
-template <typename T> T await(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto driver = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = driver();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 // Waits for the watcher's next emission after `before` emissions.
 void waitForEmission(QueryWatcherBase *watcher, const int &count, int target) {
@@ -149,17 +122,6 @@ private:
 
 // --- Measuring ---
 
-struct Sample {
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    double median() const {
-        auto s = ms;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-    double best() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
-};
-
 double timeMs(const std::function<void()> &f) {
     QElapsedTimer t;
     t.start();
@@ -173,10 +135,6 @@ void printRow(const char *name, int rows, const Sample &store, const Sample &flo
 }
 
 // --- Seeding ---
-
-QString taskId(int i) {
-    return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-}
 
 QList<TasksCompanion> seedTasks(const QDateTime &now) {
     QRandomGenerator rng(42);
@@ -218,39 +176,8 @@ void seed(AppDatabase &db, const QDateTime &now) {
     QList<PomodoroSessionsCompanion> sessions;
     QList<SessionAttributionsCompanion> links;
     QRandomGenerator rng(7);
-    const qint64 twoYears = 2 * 365 * 86400;
-    for (int i = 0; i < kSessions; ++i) {
-        // Spread evenly over two years, newest last.
-        const QDateTime started = now.addSecs(-twoYears + qint64(i) * twoYears / kSessions);
-        const QString id = QStringLiteral("10000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-        PomodoroSessionsCompanion s = pomodoroSessionsCompanionInsert(id, "work", started, 25, "completed",
-                                                                      started, started.addSecs(1500));
-        s.endedAt = std::optional<QDateTime>(started.addSecs(1500));
-        s.userId = std::optional<QString>(kUser);
-        s.syncedAt = std::optional<QDateTime>(started.addSecs(1600));
-        const int first = int(rng.bounded(kTopLevelTasks));
-        s.taskId = std::optional<QString>(taskId(first));
-        sessions << s;
-        const int count = 1 + int(rng.bounded(2));
-        for (int k = 0; k < count; ++k) {
-            SessionAttributionsCompanion a;
-            a.sessionId = id;
-            a.taskId = taskId(k == 0 ? first : int(rng.bounded(kTopLevelTasks)));
-            a.createdAt = started.addSecs(1500);
-            a.updatedAt = started.addSecs(1500);
-            a.userId = std::optional<QString>(kUser);
-            a.syncedAt = std::optional<QDateTime>(started.addSecs(1600));
-            links << a;
-        }
-    }
-    await(db.transaction([tasks, sessions, links](SqlExecutor &ex) {
-        for (const auto &t : tasks)
-            ex.insert(TasksTable(), t, SqlExecutor::InsertMode::InsertOrReplace);
-        for (const auto &s : sessions)
-            ex.insert(PomodoroSessionsTable(), s);
-        for (const auto &a : links)
-            ex.insert(SessionAttributionsTable(), a, SqlExecutor::InsertMode::InsertOrReplace);
-    }));
+    seedSessions(rng, now, 2 * 365 * 86400, kSessions, kTopLevelTasks, kUser, sessions, links);
+    insertSeed(db, tasks, sessions, links);
 }
 
 // The rows of an upsertMany: existing tasks, every column present, as pulled from a backend.

@@ -12,6 +12,7 @@
 // Offscreen and with the software renderer unless QT_QPA_PLATFORM / QT_QUICK_BACKEND say
 // otherwise.
 
+#include "bench_support.h"
 #include "core/async_value.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
@@ -91,17 +92,6 @@ QList<Task> makeTasks() {
     return tasks;
 }
 
-struct Figures {
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    double median() const {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    double best() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
-};
-
 double elapsedMs(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -166,7 +156,7 @@ int main(int argc, char **argv) {
                 "}\n");
     }
 
-    Figures tabFirst, plainFirst, tabModel, tabUpdate, plainModel, plainUpdate;
+    bench::Sample tabFirst, plainFirst, tabModel, tabUpdate, plainModel, plainUpdate;
     for (int rep = 0; rep < reps; ++rep) {
         // First frame of the task tab with the list.
         {
@@ -229,7 +219,7 @@ int main(int argc, char **argv) {
         }
     }
 
-    const auto row = [](const char *name, const Figures &ours, const Figures &floor) {
+    const auto row = [](const char *name, const bench::Sample &ours, const bench::Sample &floor) {
         std::printf("%-28s median %8.2f ms  best %8.2f ms | plain list median %8.2f ms  best %8.2f ms | "
                     "ratio %.2f\n",
                     name, ours.median(), ours.best(), floor.median(), floor.best(),

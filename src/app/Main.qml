@@ -33,8 +33,12 @@ Window {
     function openSettings(expandAll, scrollFraction) {
         if (navigator.depth > 0)
             return navigator.currentItem;
-        return navigator.push(settingsPage, { expandAll: expandAll === true,
-                                              scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
+        const page = navigator.push("../features/settings/SettingsScreen.qml",
+                                    { expandAll: expandAll === true,
+                                      scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
+        if (page)
+            page.closeRequested.connect(() => navigator.pop());
+        return page;
     }
 
     visible: false
@@ -52,18 +56,21 @@ Window {
         anchors.fill: parent
         color: Theme.background
 
+        // Built by URL, so that nothing of the shell or its tabs is compiled before it is wanted.
         Loader {
             id: shell
             objectName: "shellLoader"
             anchors.fill: parent
-            active: root.started && !root.quickAddRoute && root.controller !== null && root.timer !== null
-            sourceComponent: Component {
-                MainShell {
-                    controller: root.controller
-                    timer: root.timer
-                    onSettingsRequested: root.openSettings()
-                    attribution: root.attribution
-                }
+            readonly property bool wanted: root.started && !root.quickAddRoute && root.controller !== null
+                                           && root.timer !== null
+            onWantedChanged: if (wanted && !item)
+                setSource("MainShell.qml", {controller: root.controller, timer: root.timer,
+                                            attribution: Qt.binding(() => root.attribution)})
+        }
+        Connections {
+            target: shell.item
+            function onSettingsRequested() {
+                root.openSettings();
             }
         }
 
@@ -79,23 +86,12 @@ Window {
             popExit: Transition { NumberAnimation { property: "x"; from: 0; to: navigator.width; duration: 180; easing.type: Easing.InCubic } }
         }
 
-        Component {
-            id: settingsPage
-            SettingsScreen {
-                onCloseRequested: navigator.pop()
-            }
-        }
-
-
         Loader {
             objectName: "quickAddLoader"
             anchors.fill: parent
-            active: root.started && root.quickAddRoute && root.quickAdd !== null
-            sourceComponent: Component {
-                QuickAddScreen {
-                    controller: root.quickAdd
-                }
-            }
+            readonly property bool wanted: root.started && root.quickAddRoute && root.quickAdd !== null
+            onWantedChanged: if (wanted && !item)
+                setSource("../features/tasks/QuickAddScreen.qml", {controller: root.quickAdd})
         }
 
         TaskEditorHost {

@@ -16,6 +16,79 @@ Item {
     // The task tab's settings button was pressed.
     signal settingsRequested
 
+    // Builds a tab's screen once; `later` lets it build over the coming frames.
+    function loadTab(index, later) {
+        const page = [taskPage, timerPage, historyPage][index];
+        if (!page || page.source.toString() !== "")
+            return;
+        page.asynchronous = later;
+        if (index === 0)
+            page.setSource("../features/tasks/TaskListScreen.qml");
+        else if (index === 1)
+            page.setSource("../features/timer/TimerScreen.qml", {timer: shell.timer});
+        else
+            page.setSource("../features/history/HistoryScreen.qml");
+    }
+    function loadAllTabs() {
+        for (let i = 0; i < 3; ++i)
+            loadTab(i, true);
+    }
+
+    // Dialogs and sheets are built on first use.
+    property var breakEndDialog: null
+    property var updateDialog: null
+    property var attributionSheet: null
+    function build(url, properties) {
+        const component = Qt.createComponent(url);
+        if (component.status !== Component.Ready) {
+            console.warn("Could not build " + url + ": " + component.errorString());
+            return null;
+        }
+        return component.createObject(shell, properties);
+    }
+    function openBreakEndDialog() {
+        if (!breakEndDialog) {
+            breakEndDialog = build("BreakEndDialog.qml", {objectName: "breakEndDialog",
+                                                          hostWidth: Qt.binding(() => shell.width)});
+            if (!breakEndDialog)
+                return;
+            breakEndDialog.restAgain.connect(() => shell.controller.restAgain());
+            breakEndDialog.startNext.connect(() => shell.controller.startNextPomodoro());
+            breakEndDialog.closed.connect(() => shell.controller.breakEndDialogClosed());
+        }
+        breakEndDialog.open();
+    }
+    function askUpdate(title, message, skipText, laterText, downloadText) {
+        if (!updateDialog) {
+            updateDialog = build("UpdateDialog.qml", {objectName: "updateDialog",
+                                                      hostWidth: Qt.binding(() => shell.width)});
+            if (!updateDialog)
+                return;
+            updateDialog.answered.connect(choice => shell.controller.answerUpdatePrompt(choice));
+        }
+        updateDialog.ask(title, message, skipText, laterText, downloadText);
+    }
+    function showAttributionSheet() {
+        const sheetController = shell.attribution ? shell.attribution.sheet : null;
+        if (attributionSheet || !sheetController)
+            return;
+        // Opens itself whenever its controller is set, closes when it goes.
+        attributionSheet = build("AttributionSheet.qml", {controller: sheetController});
+        if (!attributionSheet)
+            return;
+        attributionSheet.controller = Qt.binding(() => shell.attribution ? shell.attribution.sheet : null);
+        attributionSheet.open();
+    }
+    onAttributionChanged: showAttributionSheet()
+    Component.onCompleted: showAttributionSheet()
+
+    Connections {
+        target: shell.attribution
+        function onSheetChanged() {
+            shell.showAttributionSheet();
+        }
+    }
+
     ListView {
         id: pages
         objectName: "tabPages"
@@ -33,18 +106,21 @@ Item {
         // Tab position while tabs change or are dragged: 0 to 2.
         readonly property real position: width > 0 ? (contentX - originX) / width : currentIndex
 
+        // The tab shown first is built with the shell; the others after the first frame (or at
+        // once when the user goes there), so that start-up pays only for what it shows.
         model: ObjectModel {
-            TaskListScreen {
-                id: taskScreen
+            Loader {
+                id: taskPage
                 width: pages.width
                 height: pages.height
             }
-            TimerScreen {
+            Loader {
+                id: timerPage
                 width: pages.width
                 height: pages.height
-                timer: shell.timer
             }
-            HistoryScreen {
+            Loader {
+                id: historyPage
                 width: pages.width
                 height: pages.height
             }
@@ -52,9 +128,15 @@ Item {
 
         Component.onCompleted: {
             currentIndex = shell.controller.currentTab;
+            shell.loadTab(currentIndex, false);
             positionViewAtIndex(currentIndex, ListView.Beginning);
+            if (shell.controller.started)
+                shell.loadAllTabs();
         }
-        onCurrentIndexChanged: shell.controller.currentTab = currentIndex
+        onCurrentIndexChanged: {
+            shell.controller.currentTab = currentIndex;
+            shell.loadTab(currentIndex, false);
+        }
     }
 
     Connections {
@@ -62,16 +144,20 @@ Item {
         function onCurrentTabChanged() {
             pages.currentIndex = shell.controller.currentTab;
         }
+        function onStartedChanged() {
+            if (shell.controller.started)
+                shell.loadAllTabs();
+        }
         function onBreakEndDialogRequested() {
-            breakEndDialog.open();
+            shell.openBreakEndDialog();
         }
         function onUpdatePromptRequested(title, message, skipText, laterText, downloadText) {
-            updateDialog.ask(title, message, skipText, laterText, downloadText);
+            shell.askUpdate(title, message, skipText, laterText, downloadText);
         }
     }
 
     Connections {
-        target: taskScreen
+        target: taskPage.item
         ignoreUnknownSignals: true
         function onSettingsRequested() {
             shell.settingsRequested();
@@ -80,7 +166,7 @@ Item {
 
     // The task rows open the task editor.
     Connections {
-        target: taskScreen
+        target: taskPage.item
         ignoreUnknownSignals: true
         function onEditTaskRequested(taskId) {
             TaskEditor.showTaskEditSheet(taskId, "");
@@ -100,23 +186,4 @@ Item {
         onTabClicked: index => shell.controller.currentTab = index
     }
 
-    BreakEndDialog {
-        id: breakEndDialog
-        objectName: "breakEndDialog"
-        hostWidth: shell.width
-        onRestAgain: shell.controller.restAgain()
-        onStartNext: shell.controller.startNextPomodoro()
-        onClosed: shell.controller.breakEndDialogClosed()
-    }
-
-    UpdateDialog {
-        id: updateDialog
-        objectName: "updateDialog"
-        hostWidth: shell.width
-        onAnswered: choice => shell.controller.answerUpdatePrompt(choice)
-    }
-
-    AttributionSheet {
-        controller: shell.attribution ? shell.attribution.sheet : null
-    }
 }

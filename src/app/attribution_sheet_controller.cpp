@@ -326,14 +326,39 @@ bool AttributionSheetController::commitGuard() {
     return false;
 }
 
-void AttributionSheetController::harvest() {
-    [](QPointer<AttributionSheetController> self) -> QCoro::Task<void> {
+void AttributionSheetController::launch(QCoro::Task<void> (AttributionSheetController::*step)(),
+                                        const QString &failure) {
+    [](QPointer<AttributionSheetController> self, QCoro::Task<void> (AttributionSheetController::*step)(),
+       QString failure) -> QCoro::Task<void> {
         try {
-            co_await self->confirmAndRest();
+            co_await (self->*step)();
         } catch (...) {
-            qWarning().noquote() << QStringLiteral("Harvest failed: ") + exceptionText(std::current_exception());
+            qWarning().noquote() << failure + exceptionText(std::current_exception());
         }
-    }(this);
+    }(this, step, failure);
+}
+
+QCoro::Task<void> AttributionSheetController::closeAfter(AttributionSheetResult::Kind kind,
+                                                         std::function<QCoro::Task<bool>()> action) {
+    QPointer<AttributionSheetController> self(this);
+    setBusy(true);
+    bool carryOn = false;
+    try {
+        carryOn = co_await action();
+    } catch (...) {
+        // The sheet stays open with its choices; pressing the button again repeats the sequence.
+        if (self)
+            self->setBusy(false);
+        throw;
+    }
+    if (!carryOn || !self)
+        co_return;
+    setBusy(false);
+    finish(AttributionSheetResult{kind, {}, std::nullopt, {}});
+}
+
+void AttributionSheetController::harvest() {
+    launch(&AttributionSheetController::confirmAndRest, QStringLiteral("Harvest failed: "));
 }
 
 QCoro::Task<void> AttributionSheetController::confirmAndRest() {
@@ -341,24 +366,14 @@ QCoro::Task<void> AttributionSheetController::confirmAndRest() {
         co_return;
     if (!commitGuard())
         co_return;
-    QPointer<AttributionSheetController> self(this);
     QPointer<AppContainer> container = m_container;
-    setBusy(true);
-    try {
+    co_await closeAfter(AttributionSheetResult::Kind::commit, [this, container]() -> QCoro::Task<bool> {
         co_await commitAttribution();
         if (!container)
-            co_return;
+            co_return false;
         co_await container->timerProvider()->start();
-    } catch (...) {
-        // The sheet stays open with its choices; pressing Harvest again repeats the sequence.
-        if (self)
-            self->setBusy(false);
-        throw;
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    finish(AttributionSheetResult{AttributionSheetResult::Kind::commit, {}, std::nullopt, {}});
+        co_return true;
+    });
 }
 
 QCoro::Task<void> AttributionSheetController::commitAttribution() {
@@ -381,29 +396,14 @@ QCoro::Task<void> AttributionSheetController::commitAttribution() {
 }
 
 void AttributionSheetController::discard() {
-    [](QPointer<AttributionSheetController> self) -> QCoro::Task<void> {
-        try {
-            co_await self->discardAsync();
-        } catch (...) {
-            qWarning().noquote() << QStringLiteral("Discarding the tomato failed: ") + exceptionText(std::current_exception());
-        }
-    }(this);
+    launch(&AttributionSheetController::discardAsync, QStringLiteral("Discarding the tomato failed: "));
 }
 
 QCoro::Task<void> AttributionSheetController::discardAsync() {
     if (m_busy || m_result || !m_container)
         co_return;
-    QPointer<AttributionSheetController> self(this);
-    setBusy(true);
-    try {
+    co_await closeAfter(AttributionSheetResult::Kind::abandon, [this]() -> QCoro::Task<bool> {
         co_await m_container->timerProvider()->abandonPending(m_sessionId);
-    } catch (...) {
-        if (self)
-            self->setBusy(false);
-        throw;
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    finish(AttributionSheetResult{AttributionSheetResult::Kind::abandon, {}, std::nullopt, {}});
+        co_return true;
+    });
 }

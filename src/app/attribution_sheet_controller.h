@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class AppContainer;
@@ -125,6 +126,13 @@ private:
     QCoro::Task<void> loadSessionWindow();
     bool commitGuard();
     QCoro::Task<void> commitAttribution();
+    // Runs a step of the sheet as a coroutine of its own; a failure is logged after `failure`.
+    void launch(QCoro::Task<void> (AttributionSheetController::*step)(), const QString &failure);
+    // Runs a closing action with the sheet busy. When it succeeds (true) the sheet finishes with
+    // `kind`; when it fails the sheet stays open and the error goes on; false (the app is going
+    // away) stops there.
+    QCoro::Task<void> closeAfter(AttributionSheetResult::Kind kind,
+                                 std::function<QCoro::Task<bool>()> action);
     void pruneFamily(const QString &taskId);
     std::optional<Task> lookupTask(const QString &id, const QList<Task> &active,
                                    const std::optional<QList<Task>> &all) const;

@@ -156,6 +156,7 @@ void MainShellController::onFirstFrame() {
     consumePendingTab();
     if (!m_services.demoMode && m_services.checkForUpdate)
         runDetached(maybeCheckForUpdate(), QStringLiteral("Update check"));
+    emit startedChanged();
 }
 
 void MainShellController::onTimerStateChanged() {

@@ -37,6 +37,8 @@ class MainShellController : public QObject {
     // The selected tab: 0 tasks, 1 timer, 2 history. Writes outside that range are ignored.
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
     Q_PROPERTY(bool focusLocked READ focusLocked NOTIFY focusLockedChanged)
+    // The window has shown its first frame; what it did not need can be built now.
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     // "system", "light" or "dark", from the settings.
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
 
@@ -169,6 +171,7 @@ signals:
     void currentTabChanged();
     void focusLockedChanged();
     void themeModeChanged();
+    void startedChanged();
     // A finished tomato waits for its attribution; the sheet opens for it.
     void attributionSheetRequested(const QString &sessionId);
     // Show the break-end dialog; answer with breakEndDialogClosed().

@@ -98,10 +98,11 @@ void TestMainShellView::initTestCase() {
 void TestMainShellView::showsTheThreeTabsAndStartsAtTheFirstFrame() {
     RootView view;
     QVERIFY(view.window);
-    QTRY_VERIFY(view.shell->started());
+    // The tab shown is there for the first frame; the others are built after it.
     QVERIFY(view.find("taskListScreen"));
-    QVERIFY(view.find("timerScreen"));
-    QVERIFY(view.find("historyScreen"));
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.find("timerScreen"));
+    QTRY_VERIFY(view.find("historyScreen"));
     QCOMPARE(view.pageIndex(), 0);
     QCOMPARE(qobject_cast<QQuickItem *>(findNamed(view.find("bottomBarItem1"), QStringLiteral("label")))
                  ->property("text")
@@ -163,8 +164,8 @@ void TestMainShellView::breakEndDialog() {
     QTRY_VERIFY(view.shell->started());
     view.timerSnapshot.breakEndedTick = 1;
     view.shell->onTimerStateChanged();
-    QObject *dialog = view.find<QObject>("breakEndDialog");
-    QVERIFY(dialog);
+    QObject *dialog = nullptr;
+    QTRY_VERIFY((dialog = view.find<QObject>("breakEndDialog")));
     QTRY_VERIFY(dialog->property("opened").toBool());
     QVERIFY(view.shell->focusLocked());
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Break finished"));

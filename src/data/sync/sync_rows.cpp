@@ -93,6 +93,21 @@ QDateTime strictTime(const QJsonObject &row, const QString &column, const char *
     return *t;
 }
 
+// The row stamps every synchronised table ends with, in the backend's column order.
+template <typename Row> void insertStamps(OrderedJsonObject &o, const Row &row) {
+    o.insert(QStringLiteral("created_at"), formatTime(row.createdAt))
+        .insert(QStringLiteral("updated_at"), formatTime(row.updatedAt))
+        .insert(QStringLiteral("deleted_at"), timeValue(row.deletedAt));
+}
+
+template <typename Companion>
+void readStamps(Companion &c, const QJsonObject &r, const char *t, const QDateTime &syncedAt) {
+    c.createdAt = strictTime(r, QStringLiteral("created_at"), t);
+    c.updatedAt = reqTime(r, QStringLiteral("updated_at"), t);
+    c.deletedAt = optTime(r, QStringLiteral("deleted_at"), t);
+    c.syncedAt = std::optional<QDateTime>(syncedAt);
+}
+
 } // namespace
 
 QString formatTime(const QDateTime &time) {
@@ -160,10 +175,8 @@ OrderedJsonObject taskRow(const Task &t, const QString &userId) {
         .insert(QStringLiteral("repeat_count"), intValue(t.repeatCount))
         .insert(QStringLiteral("repeat_template_id"), textValue(t.repeatTemplateId))
         .insert(QStringLiteral("repeat_instance_date"), timeValue(t.repeatInstanceDate))
-        .insert(QStringLiteral("is_template"), t.isTemplate)
-        .insert(QStringLiteral("created_at"), formatTime(t.createdAt))
-        .insert(QStringLiteral("updated_at"), formatTime(t.updatedAt))
-        .insert(QStringLiteral("deleted_at"), timeValue(t.deletedAt));
+        .insert(QStringLiteral("is_template"), t.isTemplate);
+    insertStamps(o, t);
     return o;
 }
 
@@ -177,10 +190,8 @@ OrderedJsonObject sessionRow(const PomodoroSession &s, const QString &userId) {
         .insert(QStringLiteral("started_at"), formatTime(s.startedAt))
         .insert(QStringLiteral("ended_at"), timeValue(s.endedAt))
         .insert(QStringLiteral("duration_minutes"), QJsonValue(s.durationMinutes))
-        .insert(QStringLiteral("status"), s.status)
-        .insert(QStringLiteral("created_at"), formatTime(s.createdAt))
-        .insert(QStringLiteral("updated_at"), formatTime(s.updatedAt))
-        .insert(QStringLiteral("deleted_at"), timeValue(s.deletedAt));
+        .insert(QStringLiteral("status"), s.status);
+    insertStamps(o, s);
     return o;
 }
 
@@ -188,10 +199,8 @@ OrderedJsonObject attributionRow(const SessionAttribution &a, const QString &use
     OrderedJsonObject o;
     o.insert(QStringLiteral("session_id"), a.sessionId)
         .insert(QStringLiteral("task_id"), a.taskId)
-        .insert(QStringLiteral("user_id"), userId)
-        .insert(QStringLiteral("created_at"), formatTime(a.createdAt))
-        .insert(QStringLiteral("updated_at"), formatTime(a.updatedAt))
-        .insert(QStringLiteral("deleted_at"), timeValue(a.deletedAt));
+        .insert(QStringLiteral("user_id"), userId);
+    insertStamps(o, a);
     return o;
 }
 
@@ -231,10 +240,7 @@ TasksCompanion readTask(const QJsonObject &r, const QDateTime &syncedAt) {
     c.repeatTemplateId = optText(r, QStringLiteral("repeat_template_id"), t);
     c.repeatInstanceDate = optTime(r, QStringLiteral("repeat_instance_date"), t);
     c.isTemplate = boolOrFalse(r, QStringLiteral("is_template"), t);
-    c.createdAt = strictTime(r, QStringLiteral("created_at"), t);
-    c.updatedAt = reqTime(r, QStringLiteral("updated_at"), t);
-    c.deletedAt = optTime(r, QStringLiteral("deleted_at"), t);
-    c.syncedAt = std::optional<QDateTime>(syncedAt);
+    readStamps(c, r, t, syncedAt);
     return c;
 }
 
@@ -250,10 +256,7 @@ PomodoroSessionsCompanion readSession(const QJsonObject &r, const QDateTime &syn
     c.endedAt = optTime(r, QStringLiteral("ended_at"), t);
     c.durationMinutes = reqInteger(r, QStringLiteral("duration_minutes"), t);
     c.status = requireText(r, QStringLiteral("status"), t);
-    c.createdAt = strictTime(r, QStringLiteral("created_at"), t);
-    c.updatedAt = reqTime(r, QStringLiteral("updated_at"), t);
-    c.deletedAt = optTime(r, QStringLiteral("deleted_at"), t);
-    c.syncedAt = std::optional<QDateTime>(syncedAt);
+    readStamps(c, r, t, syncedAt);
     return c;
 }
 
@@ -263,10 +266,7 @@ SessionAttributionsCompanion readAttribution(const QJsonObject &r, const QDateTi
     c.sessionId = requireText(r, QStringLiteral("session_id"), t);
     c.taskId = requireText(r, QStringLiteral("task_id"), t);
     c.userId = optText(r, QStringLiteral("user_id"), t);
-    c.createdAt = strictTime(r, QStringLiteral("created_at"), t);
-    c.updatedAt = reqTime(r, QStringLiteral("updated_at"), t);
-    c.deletedAt = optTime(r, QStringLiteral("deleted_at"), t);
-    c.syncedAt = std::optional<QDateTime>(syncedAt);
+    readStamps(c, r, t, syncedAt);
     return c;
 }
 

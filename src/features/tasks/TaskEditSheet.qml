@@ -33,7 +33,13 @@ AppBottomSheet {
     bottomPadding: 24 + Qt.inputMethod.keyboardRectangle.height
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onAboutToHide: dropFocus()
-    onClosed: editor.close()
+    // Set by a host that makes one sheet per request.
+    property bool destroyOnClose: false
+    onClosed: {
+        editor.close();
+        if (destroyOnClose)
+            destroy(400);
+    }
     onOpened: {
         if (!titleInput)
             return;

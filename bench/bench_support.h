@@ -1,0 +1,116 @@
+#pragma once
+
+// What the benchmarks share: running a coroutine from a plain main, the figures of repeated
+// runs, and the seeded records.
+
+#include "data/local/app_database.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace bench {
+
+// Runs the task to its end in a local event loop; rethrows what it threw.
+template <typename T> T await(QCoro::Task<T> task) {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto driver = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(true);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = driver();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// The times of repeated runs of one operation, in ms.
+struct Sample {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double median() const {
+        auto s = ms;
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[s.size() / 2];
+    }
+    double best() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+};
+
+inline QString taskId(int i) {
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// `count` completed 25-minute work sessions spread evenly over the `span` seconds before `now`,
+// newest last, each on a random one of the first `taskCount` tasks and linked to it and, every
+// other one or so, to a second task. With an owner the rows are the owner's and synced.
+inline void seedSessions(QRandomGenerator &rng, const QDateTime &now, qint64 span, int count, int taskCount,
+                         const std::optional<QString> &owner, QList<PomodoroSessionsCompanion> &sessions,
+                         QList<SessionAttributionsCompanion> &links) {
+    for (int i = 0; i < count; ++i) {
+        const QDateTime started = now.addSecs(-span + qint64(i) * span / count);
+        const QString id = QStringLiteral("10000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        PomodoroSessionsCompanion s = pomodoroSessionsCompanionInsert(id, "work", started, 25, "completed",
+                                                                      started, started.addSecs(1500));
+        s.endedAt = std::optional<QDateTime>(started.addSecs(1500));
+        if (owner) {
+            s.userId = owner;
+            s.syncedAt = std::optional<QDateTime>(started.addSecs(1600));
+        }
+        const int first = int(rng.bounded(taskCount));
+        s.taskId = std::optional<QString>(taskId(first));
+        sessions << s;
+        const int linked = 1 + int(rng.bounded(2));
+        for (int k = 0; k < linked; ++k) {
+            SessionAttributionsCompanion a;
+            a.sessionId = id;
+            a.taskId = taskId(k == 0 ? first : int(rng.bounded(taskCount)));
+            a.createdAt = started.addSecs(1500);
+            a.updatedAt = started.addSecs(1500);
+            if (owner) {
+                a.userId = owner;
+                a.syncedAt = std::optional<QDateTime>(started.addSecs(1600));
+            }
+            links << a;
+        }
+    }
+}
+
+// Writes the seeded rows in one transaction.
+inline void insertSeed(AppDatabase &db, const QList<TasksCompanion> &tasks,
+                       const QList<PomodoroSessionsCompanion> &sessions,
+                       const QList<SessionAttributionsCompanion> &links) {
+    await(db.transaction([tasks, sessions, links](SqlExecutor &ex) {
+        for (const auto &t : tasks)
+            ex.insert(TasksTable(), t, SqlExecutor::InsertMode::InsertOrReplace);
+        for (const auto &s : sessions)
+            ex.insert(PomodoroSessionsTable(), s);
+        for (const auto &a : links)
+            ex.insert(SessionAttributionsTable(), a, SqlExecutor::InsertMode::InsertOrReplace);
+    }));
+}
+
+} // namespace bench
