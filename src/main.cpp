@@ -33,6 +33,7 @@
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QElapsedTimer>
@@ -156,7 +157,22 @@ void quitApp() {
     QCoreApplication::quit();
 }
 
+// The task list's first reading, for a little while: the task tab then shows the tasks at its
+// first frame rather than a spinner for a frame or two.
+QCoro::Task<void> taskListRead(AppContainer *container) {
+    QPointer<AppContainer> alive(container);
+    QElapsedTimer waited;
+    waited.start();
+    constexpr qint64 kMaxWaitMs = 250;
+    while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
+        co_await qCoro(alive.data(), &AppContainer::taskListChanged,
+                       std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
+}
+
 QCoro::Task<void> loadWindow(Run *run, bool demo) {
+    // The read runs on the database's thread while the root view compiles.
+    if (!run->quickAddRoute)
+        run->container->taskListProvider();
     run->engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
     if (run->engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view failed to load");
@@ -171,8 +187,12 @@ QCoro::Task<void> loadWindow(Run *run, bool demo) {
         window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->setTitle(MainShellController::appTitleFor(run->settings.locale));
-    installBenchFirstFrameHook(window, run->sinceStart);
-    window->show();
+    if (!run->quickAddRoute)
+        co_await taskListRead(run->container.get());
+    if (!run->window)
+        throw std::runtime_error("the root view went away");
+    installBenchFirstFrameHook(run->window, run->sinceStart);
+    run->window->show();
     co_return;
 }
 

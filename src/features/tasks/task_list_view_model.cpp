@@ -64,11 +64,16 @@ TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &no
 }
 
 TaskListViewModel::TaskListViewModel(QObject *parent) : QObject(parent) {
-    // The engine (and with it the container) is known once QML has made the object.
+    // Made outside QML: the owner may still hand a container over first.
     QTimer::singleShot(0, this, [this] {
         if (!m_connected)
             setContainer(container());
     });
+}
+
+void TaskListViewModel::componentComplete() {
+    if (!m_connected)
+        setContainer(container());
 }
 
 AppContainer *TaskListViewModel::container() {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -33,8 +34,9 @@ TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &no
 // The task tab's state over the container's task list: the rows of the tab (group headers and
 // parent rows) and of each subtask list, the future group's open state, and the actions of the
 // add bar and the rows. Made in QML by the tab; it finds the container installed on its engine.
-class TaskListViewModel : public QObject {
+class TaskListViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // "loading", "error" or "data".
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -52,6 +54,10 @@ class TaskListViewModel : public QObject {
 
 public:
     explicit TaskListViewModel(QObject *parent = nullptr);
+    // Made by QML: the container's list is read as the screen is built, so that a list already
+    // read shows at the screen's first frame.
+    void classBegin() override {}
+    void componentComplete() override;
 
     // For tests and tools: a container other than the engine's.
     void setContainer(AppContainer *container);

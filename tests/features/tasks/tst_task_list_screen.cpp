@@ -125,6 +125,7 @@ class TestTaskListScreen : public QObject {
 private slots:
     void initTestCase();
     void addBarAddsOnceOnDoubleEnter();
+    void listAlreadyReadShowsAtOnce();
     void blankTitleAddsNothing();
     void tickPinAndMenuDelete();
     void completionAsksForOpenSubtasks();
@@ -156,6 +157,20 @@ void TestTaskListScreen::addBarAddsOnceOnDoubleEnter() {
     QCOMPARE(s.vm()->groups().current.at(0).tags, std::optional<QString>("home"));
     QTRY_VERIFY(s.row(s.vm()->groups().current.at(0)));
     QCOMPARE(s.find("currentHeaderLabel")->property("text").toString(), QStringLiteral("Current (1)"));
+}
+
+void TestTaskListScreen::listAlreadyReadShowsAtOnce() {
+    Screen s;
+    s.add("ready");
+    QVERIFY(s.container->taskListProvider().hasData());
+    // A screen built over a list the container has already read shows it as it is built, with
+    // no turn of the event loop in between: no spinner frame at start-up.
+    s.view.setSource({});
+    s.view.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/TaskListScreen.qml")));
+    QVERIFY(s.vm());
+    QCOMPARE(s.vm()->status(), QStringLiteral("data"));
+    QCOMPARE(s.currentTitles(), QStringList{"ready"});
+    QVERIFY(!s.find("taskListSpinner")->isVisible());
 }
 
 void TestTaskListScreen::blankTitleAddsNothing() {
