@@ -323,15 +323,17 @@ AppBottomSheet {
         id: deleteDialog
         objectName: "deleteDialog"
         parent: Overlay.overlay
-        width: Math.min(320, parent ? parent.width - 48 : 320)
+        readonly property real dialogWidth: Math.min(320, parent ? parent.width - 48 : 320)
+        width: dialogWidth
         title: sheet.zh ? "删除这个土豆？" : "Delete this todo?"
-        // The message wraps to the dialog's width; an item around it keeps its unwrapped width out
-        // of the dialog's size.
+        // The message wraps to the dialog's width, taken from the same source as that width and
+        // not from the laid-out content (that would loop); an item around it keeps its unwrapped
+        // width out of the dialog's size.
         contentItem: Item {
             implicitHeight: deleteMessage.implicitHeight
             AppText {
                 id: deleteMessage
-                width: parent.width
+                width: deleteDialog.dialogWidth - deleteDialog.leftPadding - deleteDialog.rightPadding
                 text: sheet.zh ? "删除后可在回收逻辑里清理,子土豆也会一起删除。" : "Sub-todos will be deleted along with it."
                 textStyle: Theme.text.bodyMedium
                 wrapMode: Text.Wrap
