@@ -8,23 +8,30 @@ Item {
 
     function show(sheet) {
         const popup = sheetComponent.createObject(host, { sheet: sheet });
-        let released = false;
-        popup.closed.connect(() => {
-            if (released)
-                return;
-            released = true;
-            Qt.callLater(() => {
-                popup.destroy();
-                sheet.release();
-            });
-        });
+        if (!popup)
+            return;
         popup.open();
         if (host.model.screenshotSheet === "session" && sheet.sessionCount > 0)
-            Qt.callLater(() => popup.openFirstSession());
+            Qt.callLater(popup.openFirstSession);
     }
 
     Component {
         id: sheetComponent
-        HistoryDetailSheet {}
+        HistoryDetailSheet {
+            id: detail
+            property bool released: false
+            // Once closed, the sheet and its state go, after the closing has run its course.
+            function releaseNow() {
+                const state = detail.sheet;
+                detail.destroy();
+                state.release();
+            }
+            onClosed: {
+                if (released)
+                    return;
+                released = true;
+                Qt.callLater(detail.releaseNow);
+            }
+        }
     }
 }

@@ -340,8 +340,8 @@ Item {
                 onClicked: {
                     // Made on demand and dropped when closed: a menu per row is costly in long lists.
                     const menu = menuComponent.createObject(tile);
-                    menu.closed.connect(() => menu.destroy());
-                    menu.popup(menuButton, 0, menuButton.height);
+                    if (menu)
+                        menu.popup(menuButton, 0, menuButton.height);
                 }
             }
         }
@@ -351,6 +351,7 @@ Item {
         id: menuComponent
         AppMenu {
             objectName: "taskMenu"
+            onClosed: destroy()
             AppMenuItem {
                 objectName: "menuPin"
                 glyph: tile.isPinned ? "push_pin_outlined" : "push_pin"
