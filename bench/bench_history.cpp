@@ -1,7 +1,9 @@
-// Loading and counting of the history tab's year and all-time views over five years of records,
-// each beside the floor: a raw sqlite3_step loop over the same rows on its own connection,
-// reading every column and building nothing. Also the longest stall of the UI event loop while
-// a load runs (a 1 ms timer measures the gaps between its ticks).
+// Loading and counting of the history tab's month (this year loaded), year and all-time views
+// over five years of records, each beside the floor: a raw sqlite3_step loop over the same rows
+// on its own connection, reading every column and building nothing. Also, per load, the longest
+// stall of the UI event loop (a 1 ms timer measures the gaps between its ticks) and the UI
+// thread's own CPU time (measured in a second pass without the timer). The loads run through the
+// tab's model, so replacing the previous load's records is part of each one.
 //
 //   build-release/bench/bench_history [repetitions]
 //
@@ -11,6 +13,7 @@
 
 #include "bench_support.h"
 #include "core/clock.h"
+#include "core/local_zone.h"
 #include "core/notification_service.h"
 #include "data/local/app_database.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -18,18 +21,19 @@
 #include "data/repositories/task_repository.h"
 #include "data/sync/auth_service.h"
 #include "features/history/history_loader.h"
+#include "features/history/history_model.h"
 #include "features/history/history_stats.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <sqlite3.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,20 +133,29 @@ int rawFloor(sqlite3 *db, const TimeWindow &w) {
     return rows;
 }
 
-// The load as the tab runs it: reads on the database worker, counting on a pool thread.
-QCoro::Task<HistoryStats> loadAndCount(HistoryRepositories repos, RangeMode mode, QDateTime now) {
-    HistoryData data = co_await loadHistoryData(repos, queryRange(mode, std::nullopt, now));
-    HistoryQuery q;
-    q.mode = mode;
-    co_return co_await QtConcurrent::run([data = std::move(data), q, now]() mutable {
-        data.index();
-        return recompute(q, data, now);
-    });
+// CPU time of the calling thread, in ms.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+const char *viewName(RangeMode mode) {
+    switch (mode) {
+    case RangeMode::Month:
+        return "month view (this year loaded)";
+    case RangeMode::Year:
+        return "year view (all years loaded)";
+    default:
+        return "all-time view";
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // As the app's main does, and for the same reason.
+    LocalZone::pinSystemZone();
     QCoreApplication app(argc, argv);
     const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     QTemporaryDir dir;
@@ -167,12 +180,31 @@ int main(int argc, char **argv) {
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
 
-    std::printf("\n%-34s %8s %10s %10s %7s %14s\n", "view (ms)", "rows", "load+count", "raw scan", "ratio",
-                "max UI stall");
-    for (RangeMode mode : {RangeMode::Year, RangeMode::All}) {
-        Sample store, floor;
+    // The tab's state as the view makes it; its own first load is let finish first.
+    HistoryModel model;
+    HistoryModel::Services services;
+    services.repos = repos;
+    {
+        QEventLoop loop;
+        QObject::connect(&model, &HistoryModel::loaded, &loop, &QEventLoop::quit);
+        model.setServices(services);
+        if (model.loading())
+            loop.exec();
+    }
+
+    std::printf("\n%-34s %8s %10s %10s %7s %14s %9s\n", "view (ms)", "rows", "load+count", "raw scan",
+                "ratio", "max UI stall", "UI busy");
+    for (RangeMode mode : {RangeMode::Month, RangeMode::Year, RangeMode::All}) {
+        {
+            QEventLoop loop;
+            QObject::connect(&model, &HistoryModel::loaded, &loop, &QEventLoop::quit);
+            model.selectMode(int(mode));
+            if (model.loading())
+                loop.exec();
+        }
+        Sample store, floor, busy;
         double worstStall = 0;
-        int rows = 0, buckets = 0;
+        int rows = 0;
         for (int i = 0; i < reps; ++i) {
             // The UI loop's longest gap between two ticks of a 1 ms timer during the load.
             QElapsedTimer gap;
@@ -187,22 +219,24 @@ int main(int argc, char **argv) {
             ticker.start();
             QElapsedTimer run;
             run.start();
-            const HistoryStats stats = await(loadAndCount(repos, mode, now));
+            await(model.load());
             store.ms.push_back(double(run.nsecsElapsed()) / 1e6);
             ticker.stop();
             worstStall = std::max(worstStall, maxGap);
-            buckets = int(stats.buckets.size());
+
+            // The UI thread's own work in one load, without the ticker's.
+            const double cpu = threadCpuMs();
+            await(model.load());
+            busy.ms.push_back(threadCpuMs() - cpu);
 
             QElapsedTimer r;
             r.start();
             rows = rawFloor(raw, queryRange(mode, std::nullopt, now));
             floor.ms.push_back(double(r.nsecsElapsed()) / 1e6);
         }
-        std::printf("%-34s %8d %10.1f %10.1f %6.2fx %11.1f ms\n",
-                    mode == RangeMode::Year ? "year view (all years loaded)" : "all-time view", rows,
+        std::printf("%-34s %8d %10.1f %10.1f %6.2fx %11.1f ms %6.1f ms\n", viewName(mode), rows,
                     store.median(), floor.median(), floor.median() > 0 ? store.median() / floor.median() : 0,
-                    worstStall);
-        Q_UNUSED(buckets);
+                    worstStall, busy.median());
     }
     sqlite3_close_v2(raw);
     await(db.close());

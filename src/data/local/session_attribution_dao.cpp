@@ -14,14 +14,13 @@ const QString kSelect = QStringLiteral("SELECT * FROM session_attributions WHERE
 } // namespace
 
 QCoro::Task<QList<SessionAttribution>> SessionAttributionDao::getForSessions(QStringList sessionIds) const {
-    // Duplicates are dropped so that a link is listed once even when its session id falls in
-    // two chunks.
-    const QList<QStringList> chunks = distinctChunks(sessionIds);
-    if (chunks.isEmpty())
+    if (sessionIds.isEmpty())
         return ready(QList<SessionAttribution>());
-    return run([chunks](SqlExecutor &ex) {
+    return run([sessionIds](SqlExecutor &ex) {
         QList<SessionAttribution> out;
-        for (const QStringList &chunk : chunks) {
+        // Duplicates are dropped so that a link is listed once even when its session id falls in
+        // two chunks; on the worker, as over thousands of ids it costs the caller more than a frame.
+        for (const QStringList &chunk : distinctChunks(sessionIds)) {
             QVariantList args;
             for (const auto &id : chunk)
                 args << id;

@@ -31,6 +31,21 @@ QString parentFilter(const std::optional<QString> &parentId, QVariantList &args)
     return QStringLiteral("parent_id = ?");
 }
 
+// The rows with these ids, in any state, chunk by chunk. The ids are de-duplicated here, on the
+// worker: over thousands of them that costs the calling thread more than a frame.
+QList<Task> selectByIds(SqlExecutor &ex, const QStringList &ids) {
+    QList<Task> out;
+    for (const QStringList &chunk : BaseDao::distinctChunks(ids)) {
+        QVariantList args;
+        args.reserve(chunk.size());
+        for (const auto &id : chunk)
+            args << id;
+        out << ex.selectRows(
+            table(), kSelect + QStringLiteral("id IN (") + BaseDao::placeholders(chunk.size()) + ')', args);
+    }
+    return out;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Task>> TaskDao::getById(QString id) const {
@@ -40,18 +55,20 @@ QCoro::Task<std::optional<Task>> TaskDao::getById(QString id) const {
 }
 
 QCoro::Task<QList<Task>> TaskDao::getByIds(QStringList ids) const {
-    const QList<QStringList> chunks = distinctChunks(ids);
-    if (chunks.isEmpty())
+    if (ids.isEmpty())
         return ready(QList<Task>());
-    return run([chunks](SqlExecutor &ex) {
-        QList<Task> out;
-        for (const QStringList &chunk : chunks) {
-            QVariantList args;
-            for (const auto &id : chunk)
-                args << id;
-            out << ex.selectRows(
-                table(), kSelect + QStringLiteral("id IN (") + placeholders(chunk.size()) + ')', args);
-        }
+    return run([ids](SqlExecutor &ex) { return selectByIds(ex, ids); });
+}
+
+QCoro::Task<QHash<QString, Task>> TaskDao::getMapByIds(QStringList ids) const {
+    if (ids.isEmpty())
+        return ready(QHash<QString, Task>());
+    return run([ids](SqlExecutor &ex) {
+        QList<Task> rows = selectByIds(ex, ids);
+        QHash<QString, Task> out;
+        out.reserve(rows.size());
+        for (Task &row : rows)
+            out.insert(row.id, std::move(row));
         return out;
     });
 }

@@ -20,6 +20,8 @@ public:
     QCoro::Task<std::optional<Task>> getById(QString id) const;
     // Any state; duplicates dropped; an empty list runs no statement.
     QCoro::Task<QList<Task>> getByIds(QStringList ids) const;
+    // The same rows by id, the map built on the worker.
+    QCoro::Task<QHash<QString, Task>> getMapByIds(QStringList ids) const;
     // Live, open, non-template rows of the owner, in task list order.
     QCoro::Task<QList<Task>> getAllActive(std::optional<QString> userId = std::nullopt) const;
     // Live non-template rows of the owner (completed included), in task list order; re-runs

@@ -463,14 +463,6 @@ QCoro::Task<void> rescheduleAll(Env env, std::optional<QString> userId) {
         env.syncReminder(row);
 }
 
-QCoro::Task<QHash<QString, Task>> mapByIds(TaskDao dao, QStringList ids) {
-    const QList<Task> rows = co_await dao.getByIds(ids);
-    QHash<QString, Task> out;
-    for (const Task &row : rows)
-        out.insert(row.id, row);
-    co_return out;
-}
-
 // The tag syntax's white space plus U+0085, which trimming drops as well.
 bool isTitleSpace(QChar c) {
     const char16_t u = c.unicode();
@@ -595,7 +587,7 @@ QCoro::Task<std::optional<Task>> TaskRepository::getById(QString id) const {
 }
 
 QCoro::Task<QHash<QString, Task>> TaskRepository::tasksForIds(QSet<QString> ids) const {
-    return mapByIds(m_dao, QStringList(ids.cbegin(), ids.cend()));
+    return m_dao.getMapByIds(QStringList(ids.cbegin(), ids.cend()));
 }
 
 std::unique_ptr<QueryWatcher<QList<Task>>> TaskRepository::watchAll(std::optional<QString> ownerId) const {

@@ -4,7 +4,12 @@
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
 
+#include <QCoroFuture>
 #include <QSet>
+#include <QtConcurrent>
+
+#include <memory>
+#include <utility>
 
 using namespace history;
 
@@ -32,47 +37,79 @@ QHash<QString, QStringList> groupBySession(const QList<SessionAttribution> &rows
     return out;
 }
 
+// Runs f on the pool; the caller resumes on its own thread once f is done.
+template <typename F> QCoro::Task<void> onPool(F f) {
+    co_await QtConcurrent::run(std::move(f));
+}
+
 } // namespace
 
 QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow window) {
-    HistoryData data;
-    data.sessions = co_await require(repos.sessions)->getCompletedWorkByDateRange(window.start, window.end);
-    data.tasks = co_await require(repos.tasks)->getCompletedByDateRange(window.start, window.end);
-    if (!data.sessions.isEmpty())
-        data.attributedTaskIds =
-            groupBySession(co_await require(repos.attributions)->getForSessions(idsOf(data.sessions)));
-
-    QSet<QString> needed;
-    for (const QStringList &ids : std::as_const(data.attributedTaskIds))
-        for (const QString &id : ids)
-            needed.insert(id);
-    for (const PomodoroSession &s : std::as_const(data.sessions))
-        if (s.taskId)
-            needed.insert(*s.taskId);
-
-    data.tasksById.reserve(data.tasks.size());
-    for (const Task &t : std::as_const(data.tasks))
-        data.tasksById.insert(t.id, t);
-    QSet<QString> missing;
-    for (const QString &id : std::as_const(needed))
-        if (!data.tasksById.contains(id))
-            missing.insert(id);
-    if (!missing.isEmpty()) {
-        const QHash<QString, Task> found = co_await require(repos.tasks)->tasksForIds(missing);
+    // The records live here between the steps; each step is awaited before the next, so one
+    // thread at a time touches them. What is built from them, and what is freed, is built and
+    // freed on the pool: over a long window it would hold the UI thread for many frames.
+    struct Work {
+        HistoryData data;
+        QStringList sessionIds;
+        QList<SessionAttribution> links;
+        QHash<QString, Task> found;
+        QSet<QString> wanted;
+    };
+    const auto w = std::make_shared<Work>();
+    const auto addFound = [](Work &work) {
+        const QHash<QString, Task> found = std::exchange(work.found, {});
         for (auto it = found.cbegin(); it != found.cend(); ++it)
-            data.tasksById.insert(it.key(), it.value());
+            work.data.tasksById.insert(it.key(), it.value());
+    };
+
+    w->data.sessions =
+        co_await require(repos.sessions)->getCompletedWorkByDateRange(window.start, window.end);
+    w->data.tasks = co_await require(repos.tasks)->getCompletedByDateRange(window.start, window.end);
+    if (!w->data.sessions.isEmpty()) {
+        co_await onPool([w] { w->sessionIds = idsOf(w->data.sessions); });
+        w->links = co_await require(repos.attributions)->getForSessions(std::exchange(w->sessionIds, {}));
     }
 
-    QSet<QString> parents;
-    for (const Task &t : std::as_const(data.tasksById))
-        if (t.parentId && !data.tasksById.contains(*t.parentId))
-            parents.insert(*t.parentId);
-    if (!parents.isEmpty()) {
-        const QHash<QString, Task> found = co_await require(repos.tasks)->tasksForIds(parents);
-        for (auto it = found.cbegin(); it != found.cend(); ++it)
-            data.tasksById.insert(it.key(), it.value());
-    }
-    co_return data;
+    co_await onPool([w] {
+        HistoryData &data = w->data;
+        data.attributedTaskIds = groupBySession(std::exchange(w->links, {}));
+        QSet<QString> needed;
+        for (const QStringList &ids : std::as_const(data.attributedTaskIds))
+            for (const QString &id : ids)
+                needed.insert(id);
+        for (const PomodoroSession &s : std::as_const(data.sessions))
+            if (s.taskId)
+                needed.insert(*s.taskId);
+
+        data.tasksById.reserve(data.tasks.size());
+        for (const Task &t : std::as_const(data.tasks))
+            data.tasksById.insert(t.id, t);
+        for (const QString &id : std::as_const(needed))
+            if (!data.tasksById.contains(id))
+                w->wanted.insert(id);
+    });
+    if (!w->wanted.isEmpty())
+        w->found = co_await require(repos.tasks)->tasksForIds(std::exchange(w->wanted, {}));
+
+    co_await onPool([w, addFound] {
+        addFound(*w);
+        // One level of parents, for titles and tags.
+        for (const Task &t : std::as_const(w->data.tasksById))
+            if (t.parentId && !w->data.tasksById.contains(*t.parentId))
+                w->wanted.insert(*t.parentId);
+    });
+    if (!w->wanted.isEmpty())
+        w->found = co_await require(repos.tasks)->tasksForIds(std::exchange(w->wanted, {}));
+    co_await onPool([w, addFound] {
+        addFound(*w);
+        w->data.index();
+    });
+    co_return std::move(w->data);
+}
+
+void releaseOnPool(HistoryData data) {
+    // Nothing waits for it.
+    (void)QtConcurrent::run([data = std::move(data)]() mutable { data = {}; });
 }
 
 QCoro::Task<HistoryDetailLinks> loadDetailLinks(HistoryRepositories repos, QList<PomodoroSession> sessions,

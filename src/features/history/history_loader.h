@@ -23,9 +23,13 @@ public:
 };
 
 // Reads the completed tomatoes and tasks of a window, their attributions, the tasks they count
-// for and those tasks' parents (one level), each read awaited before the next. index() is left
-// to the caller, so that it can run off the UI thread.
+// for and those tasks' parents (one level), each read awaited before the next. The reads run on
+// the database worker, the grouping between them and index() on the pool: the calling thread
+// only hands the steps on.
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
+
+// Frees a load's records on the pool: the lists of a long window take longer than a frame to free.
+void releaseOnPool(history::HistoryData data);
 
 // What the detail sheet lists for a set of records: the tasks each session counts for (found
 // ones only, in link order; no entry when none is found) and the parents of listed subtasks.

@@ -249,22 +249,28 @@ QCoro::Task<void> HistoryModel::load() {
     setLoading(true);
     QPointer<HistoryModel> self(this);
     const TimeWindow window = queryRange(m_mode, m_customRange, Clock::now());
-    HistoryData data = co_await loadHistoryData(m_services.repos, window);
-    if (!self || generation != m_loadGeneration)
+    struct Counted {
+        HistoryData data;
+        HistoryStats stats;
+    };
+    const auto counted = std::make_shared<Counted>();
+    counted->data = co_await loadHistoryData(m_services.repos, window);
+    if (!self || generation != m_loadGeneration) {
+        releaseOnPool(std::move(counted->data));
         co_return;
+    }
 
-    // Indexing and counting years of records runs beside the UI thread.
+    // Counting years of records runs beside the UI thread.
     const HistoryQuery q = query();
     const QDateTime now = Clock::now();
-    auto counted = co_await QtConcurrent::run([data = std::move(data), q, now]() mutable {
-        data.index();
-        HistoryStats stats = recompute(q, data, now);
-        return std::make_pair(std::move(data), std::move(stats));
-    });
-    if (!self || generation != m_loadGeneration)
+    co_await QtConcurrent::run([counted, q, now] { counted->stats = recompute(q, counted->data, now); });
+    if (!self || generation != m_loadGeneration) {
+        releaseOnPool(std::move(counted->data));
         co_return;
-    m_data = std::move(counted.first);
-    m_stats = std::move(counted.second);
+    }
+    // The previous records are freed beside the UI thread too.
+    releaseOnPool(std::exchange(m_data, std::move(counted->data)));
+    m_stats = std::move(counted->stats);
     // A bucket tapped while the counting ran.
     if (q.lockedBucketStart != m_lockedBucketStart)
         m_stats = recompute(query(), m_data, Clock::now());

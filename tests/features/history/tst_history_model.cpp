@@ -101,6 +101,7 @@ private slots:
     void initialModeAndModeChanges();
     void customModeWaitsForARange();
     void supersededLoadIsDropped();
+    void newerLoadWinsOverOlderFinishingLater();
     void bucketTapLocksAndReloadKeepsTheLock();
     void viewValues();
     void detailOpenersChooseRecordsAndTitles();
@@ -207,6 +208,31 @@ void TstHistoryModel::supersededLoadIsDropped() {
     QCOMPARE(loads.count(), 1);
     QCOMPARE(rig.model.rangeMode(), RangeMode::Year);
     QCOMPARE(rig.model.stats().buckets.size(), 2);
+}
+
+void TstHistoryModel::newerLoadWinsOverOlderFinishingLater() {
+    Rig rig;
+    // Last year's linked tomatoes of subtasks give the year view's load three more reads (links,
+    // linked tasks, parents) and their grouping; the day view's has nothing after its first two.
+    rig.put(taskRow("p", "Parent", "work", std::nullopt, local(2024, 5, 1)));
+    for (int i = 0; i < 100; ++i) {
+        const QString task = QStringLiteral("t%1").arg(i);
+        const QString session = QStringLiteral("s%1").arg(i);
+        rig.put(taskRow(task, task, {}, QStringLiteral("p")));
+        rig.put(sessionRow(session, local(2024, 6, 1, 9).addSecs(i * 3600)));
+        rig.link(session, task);
+    }
+    rig.start();
+    QSignalSpy loads(&rig.model, &HistoryModel::loaded);
+    rig.model.selectMode(3);
+    rig.model.selectMode(0);
+    rig.settle();
+    QTest::qWait(300);
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(rig.model.rangeMode(), RangeMode::Day);
+    QVERIFY(rig.model.data().sessions.isEmpty());
+    QVERIFY(rig.model.data().tasksById.isEmpty());
+    QCOMPARE(rig.model.stats().buckets.size(), 7);
 }
 
 void TstHistoryModel::bucketTapLocksAndReloadKeepsTheLock() {
