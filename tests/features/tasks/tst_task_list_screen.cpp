@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_auth.h"
 #include "support/find_named.h"
+#include "support/task_tab_rig.h"
 #include "support/temp_home.h"
 
 #include <QElapsedTimer>
@@ -26,12 +27,8 @@ Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 namespace {
 
 // The task tab in a window of its own, over a container with a private database.
-struct Screen {
+struct Screen : TaskTabRig<Screen> {
     explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        container = std::make_unique<AppContainer>(std::move(o));
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         Strings::install(view.engine(), &strings);
         AppContainer::install(view.engine(), container.get());
@@ -51,40 +48,15 @@ struct Screen {
         settle();
     }
 
-    TaskRepository *repo() { return container->taskRepoProvider(); }
     TaskListViewModel *vm() const {
         return view.rootObject()->property("viewModel").value<TaskListViewModel *>();
     }
+    const TaskListViewModel *viewModel() const { return vm(); }
     void settle() {
         for (int i = 0; i < 15; ++i) {
             QTest::qWait(10);
             settleEvents();
         }
-    }
-    // Stores a task and waits until the tab lists it.
-    Task add(const QString &title, TaskCreateOptions options = {}) {
-        Task t = await(repo()->create(title, options));
-        waitFor([this, &t] { return listed(t.id); });
-        settle();
-        return t;
-    }
-    bool listed(const QString &id) const {
-        const TaskGroups &g = vm()->groups();
-        for (const QList<Task> *part : {&g.current, &g.future})
-            for (const Task &x : *part)
-                if (x.id == id)
-                    return true;
-        for (const QList<Task> &children : g.childrenByParent)
-            for (const Task &x : children)
-                if (x.id == id)
-                    return true;
-        return false;
-    }
-    template <typename F> static void waitFor(F condition) {
-        QElapsedTimer t;
-        t.start();
-        while (!condition() && t.elapsed() < 5000)
-            QTest::qWait(10);
     }
     template <typename T = QQuickItem> T *find(const QString &name, QObject *under = nullptr) const {
         return qobject_cast<T *>(findNamed(under ? under : view.rootObject(), name));
@@ -103,18 +75,9 @@ struct Screen {
         QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item));
         settle();
     }
-    QStringList currentTitles() const {
-        QStringList out;
-        for (const Task &t : vm()->groups().current)
-            out << t.title;
-        return out;
-    }
     std::optional<Task> stored(const QString &id) { return await(repo()->getById(id)); }
 
-    TempHome home;
-    FakeAuth auth;
     Strings strings;
-    std::unique_ptr<AppContainer> container;
     QQuickView view;
 };
 

@@ -4,6 +4,7 @@
 #include "features/tasks/task_list_view_model.h"
 #include "support/await.h"
 #include "support/fake_auth.h"
+#include "support/task_tab_rig.h"
 #include "support/temp_home.h"
 
 #include <QElapsedTimer>
@@ -29,60 +30,22 @@ QStringList idsOf(const QList<Task> &tasks) {
     return out;
 }
 
-// The tab's state over a container with a private database.
-struct Rig {
-    TempHome home;
-    FakeAuth auth;
-    std::unique_ptr<AppContainer> c;
+// The tab's view-model over the rig's container.
+struct Rig : TaskTabRig<Rig> {
     TaskListViewModel vm;
     Rig() {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        c = std::make_unique<AppContainer>(std::move(o));
-        vm.setContainer(c.get());
+        vm.setContainer(container.get());
         // The first reading comes from the database's thread: a busy machine can take its time.
         waitFor([this] { return vm.status() != QStringLiteral("loading"); });
         settle();
     }
-    TaskRepository *repo() { return c->taskRepoProvider(); }
+    const TaskListViewModel *viewModel() const { return &vm; }
     // Lets the repository's write reach the list and the list reach the rows.
     void settle() {
         for (int i = 0; i < 20; ++i) {
             QTest::qWait(10);
             settleEvents();
         }
-    }
-    // Stores a task and waits until the groups hold it.
-    Task add(const QString &title, TaskCreateOptions options = {}) {
-        Task t = await(repo()->create(title, options));
-        waitFor([this, &t] { return listed(t.id); });
-        settle();
-        return t;
-    }
-    bool listed(const QString &id) const {
-        const TaskGroups &g = vm.groups();
-        for (const QList<Task> *part : {&g.current, &g.future})
-            for (const Task &x : *part)
-                if (x.id == id)
-                    return true;
-        for (const QList<Task> &children : g.childrenByParent)
-            for (const Task &x : children)
-                if (x.id == id)
-                    return true;
-        return false;
-    }
-    template <typename F> static void waitFor(F condition) {
-        QElapsedTimer t;
-        t.start();
-        while (!condition() && t.elapsed() < 5000)
-            QTest::qWait(10);
-    }
-    QStringList currentTitles() const {
-        QStringList out;
-        for (const Task &t : vm.groups().current)
-            out << t.title;
-        return out;
     }
     QStringList rowKeys() const {
         QStringList out;

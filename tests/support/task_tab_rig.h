@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/providers.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_list_view_model.h"
+#include "support/await.h"
+#include "support/fake_auth.h"
+#include "support/temp_home.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+// The task tab's state over a container with a private database. `Self` says where the tab's
+// view-model is (`viewModel()`) and how long its events take to settle (`settle()`).
+template <typename Self> struct TaskTabRig {
+    TempHome home;
+    FakeAuth auth;
+    std::unique_ptr<AppContainer> container;
+
+    TaskTabRig() {
+        AppContainer::Options o;
+        o.databasePath = home.databasePath();
+        o.authService = &auth;
+        container = std::make_unique<AppContainer>(std::move(o));
+    }
+
+    TaskRepository *repo() { return container->taskRepoProvider(); }
+
+    // Stores a task and waits until the tab lists it.
+    Task add(const QString &title, TaskCreateOptions options = {}) {
+        Task t = await(repo()->create(title, options));
+        waitFor([this, &t] { return listed(t.id); });
+        self().settle();
+        return t;
+    }
+    bool listed(const QString &id) const {
+        const TaskGroups &g = self().viewModel()->groups();
+        for (const QList<Task> *part : {&g.current, &g.future})
+            for (const Task &x : *part)
+                if (x.id == id)
+                    return true;
+        for (const QList<Task> &children : g.childrenByParent)
+            for (const Task &x : children)
+                if (x.id == id)
+                    return true;
+        return false;
+    }
+    template <typename F> static void waitFor(F condition) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QTest::qWait(10);
+    }
+    QStringList currentTitles() const {
+        QStringList out;
+        for (const Task &t : self().viewModel()->groups().current)
+            out << t.title;
+        return out;
+    }
+
+private:
+    Self &self() { return static_cast<Self &>(*this); }
+    const Self &self() const { return static_cast<const Self &>(*this); }
+};
