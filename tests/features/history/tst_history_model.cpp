@@ -13,6 +13,7 @@
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_state.h"
 #include "support/fake_auth.h"
+#include "support/history_store.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,48 +26,17 @@ namespace {
 Task taskRow(const QString &id, const QString &title, const QString &tags = {},
              std::optional<QString> parent = std::nullopt,
              std::optional<QDateTime> completedAt = std::nullopt, bool deleted = false) {
-    Task t;
-    t.id = id;
-    t.title = title;
-    t.tags = tags.isEmpty() ? std::nullopt : std::optional<QString>(tags);
+    Task t = historytest::task(id, title, tags, completedAt, local(2025, 1, 2, 8));
     t.parentId = std::move(parent);
-    t.isCompleted = completedAt.has_value();
-    t.completedAt = completedAt;
-    t.createdAt = local(2025, 1, 2, 8);
-    t.updatedAt = t.createdAt;
     if (deleted)
         t.deletedAt = local(2025, 3, 1);
     return t;
 }
 
-PomodoroSession sessionRow(const QString &id, const QDateTime &start,
-                           std::optional<QString> task = std::nullopt) {
-    PomodoroSession s;
-    s.id = id;
-    s.taskId = std::move(task);
-    s.type = QStringLiteral("work");
-    s.status = QStringLiteral("completed");
-    s.startedAt = start;
-    s.endedAt = start.addSecs(1500);
-    s.durationMinutes = 25;
-    s.createdAt = start;
-    s.updatedAt = start;
-    return s;
-}
-
-struct Rig {
-    TempHome home;
-    FakeAuth auth;
-    std::unique_ptr<AppContainer> c;
+struct Rig : historytest::Store<FakeAuth> {
     Strings strings{QStringLiteral("en")};
     HistoryModel model;
 
-    Rig() {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        c = std::make_unique<AppContainer>(std::move(o));
-    }
     void start(bool demo = false) {
         HistoryModel::Services s = HistoryModel::servicesOf(c.get(), &strings);
         s.demoMode = demo;
@@ -74,8 +44,6 @@ struct Rig {
         settle();
     }
     void settle() { QTRY_VERIFY_WITH_TIMEOUT(!model.loading(), 5000); }
-    void put(const Task &t) { await(c->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
-    void put(const PomodoroSession &s) { await(c->pomodoroRepoProvider()->applyFromRemote(s.toCompanion())); }
     void link(const QString &session, const QString &task) {
         SessionAttributionsCompanion a;
         a.sessionId = session;
@@ -122,10 +90,10 @@ void TstHistoryModel::loadFindsLinkedTasksAndParents() {
     rig.put(taskRow("p", "Parent", "study", std::nullopt, local(2024, 12, 1)));
     rig.put(taskRow("s1", "Sub 1", {}, QStringLiteral("p"), local(2025, 3, 19, 9)));
     rig.put(taskRow("s2", "Sub 2", {}, QStringLiteral("p"), local(2025, 3, 19, 10)));
-    rig.put(sessionRow("a", local(2025, 3, 19, 8), QStringLiteral("own")));
+    rig.put(historytest::workSession("a", local(2025, 3, 19, 8), QStringLiteral("own")));
     rig.link("a", "gone");
-    rig.put(sessionRow("b", local(2025, 3, 19, 9), QStringLiteral("own")));
-    rig.put(sessionRow("c", local(2025, 3, 19, 10)));
+    rig.put(historytest::workSession("b", local(2025, 3, 19, 9), QStringLiteral("own")));
+    rig.put(historytest::workSession("c", local(2025, 3, 19, 10)));
     rig.start();
 
     const HistoryData &d = rig.model.data();
@@ -167,7 +135,7 @@ void TstHistoryModel::initialModeAndModeChanges() {
 
 void TstHistoryModel::customModeWaitsForARange() {
     Rig rig;
-    rig.put(sessionRow("jan", local(2025, 1, 10, 9)));
+    rig.put(historytest::workSession("jan", local(2025, 1, 10, 9)));
     rig.start();
     QSignalSpy loads(&rig.model, &HistoryModel::loaded);
     rig.model.selectMode(5);
@@ -219,7 +187,7 @@ void TstHistoryModel::newerLoadWinsOverOlderFinishingLater() {
         const QString task = QStringLiteral("t%1").arg(i);
         const QString session = QStringLiteral("s%1").arg(i);
         rig.put(taskRow(task, task, {}, QStringLiteral("p")));
-        rig.put(sessionRow(session, local(2024, 6, 1, 9).addSecs(i * 3600)));
+        rig.put(historytest::workSession(session, local(2024, 6, 1, 9).addSecs(i * 3600)));
         rig.link(session, task);
     }
     rig.start();
@@ -238,7 +206,7 @@ void TstHistoryModel::newerLoadWinsOverOlderFinishingLater() {
 void TstHistoryModel::bucketTapLocksAndReloadKeepsTheLock() {
     Rig rig;
     rig.put(taskRow("A", "A", "deep"));
-    rig.put(sessionRow("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
+    rig.put(historytest::workSession("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
     rig.start();
     QVERIFY(rig.model.stats().tagBars.isEmpty());
     rig.model.tapBucket(0);
@@ -256,7 +224,7 @@ void TstHistoryModel::bucketTapLocksAndReloadKeepsTheLock() {
 void TstHistoryModel::viewValues() {
     Rig rig;
     rig.put(taskRow("done", "Report", "work", std::nullopt, local(2025, 3, 19, 11)));
-    rig.put(sessionRow("t", local(2025, 3, 19, 9), QStringLiteral("done")));
+    rig.put(historytest::workSession("t", local(2025, 3, 19, 9), QStringLiteral("done")));
     rig.start();
     QCOMPARE(rig.model.todayTitle(), QStringLiteral("Today  Wed"));
     QCOMPARE(rig.model.todaySummary(), QStringLiteral("Today: 1 tomato, 1 todo"));
@@ -291,9 +259,9 @@ void TstHistoryModel::viewValues() {
 
 void TstHistoryModel::detailOpenersChooseRecordsAndTitles() {
     Rig rig;
-    rig.put(sessionRow("last-second", local(2025, 3, 19, 23, 59, 59)));
-    rig.put(sessionRow("tue", local(2025, 3, 18, 9)));
-    rig.put(sessionRow("mon", local(2025, 3, 17, 0)));
+    rig.put(historytest::workSession("last-second", local(2025, 3, 19, 23, 59, 59)));
+    rig.put(historytest::workSession("tue", local(2025, 3, 18, 9)));
+    rig.put(historytest::workSession("mon", local(2025, 3, 17, 0)));
     rig.put(taskRow("done", "Done", {}, std::nullopt, local(2025, 3, 18, 10)));
     rig.start();
 
@@ -348,12 +316,12 @@ void TstHistoryModel::detailLinksOfTheSheet() {
     rig.put(taskRow("sub", "Sub", {}, QStringLiteral("P"), local(2025, 3, 19, 9)));
     rig.put(taskRow("orphan", "Orphan", {}, QStringLiteral("missing"), local(2025, 3, 19, 9)));
     rig.put(taskRow("P", "Parent", "work"));
-    rig.put(sessionRow("linked", local(2025, 3, 19, 8), QStringLiteral("deleted")));
+    rig.put(historytest::workSession("linked", local(2025, 3, 19, 8), QStringLiteral("deleted")));
     rig.link("linked", "A");
     rig.link("linked", "nowhere");
-    rig.put(sessionRow("own", local(2025, 3, 19, 9), QStringLiteral("deleted")));
-    rig.put(sessionRow("lost", local(2025, 3, 19, 10), QStringLiteral("nowhere")));
-    rig.put(sessionRow("none", local(2025, 3, 19, 11)));
+    rig.put(historytest::workSession("own", local(2025, 3, 19, 9), QStringLiteral("deleted")));
+    rig.put(historytest::workSession("lost", local(2025, 3, 19, 10), QStringLiteral("nowhere")));
+    rig.put(historytest::workSession("none", local(2025, 3, 19, 11)));
     rig.start();
 
     QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
@@ -384,8 +352,8 @@ void TstHistoryModel::deletingSessionsRecountsTheTimer() {
     Task counted = taskRow("A", "A");
     counted.completedPomodoros = 2;
     rig.put(counted);
-    rig.put(sessionRow("one", local(2025, 3, 19, 8), QStringLiteral("A")));
-    rig.put(sessionRow("two", local(2025, 3, 19, 9), QStringLiteral("A")));
+    rig.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    rig.put(historytest::workSession("two", local(2025, 3, 19, 9), QStringLiteral("A")));
     rig.start();
     TimerEngine *timer = rig.c->timerProvider();
     await(timer->settled());
@@ -443,7 +411,7 @@ void TstHistoryModel::sheetSelectionAndSegments() {
     for (int i = 0; i < 3; ++i)
         rig.put(taskRow(QString("t%1").arg(i), QString("T%1").arg(i), {}, std::nullopt,
                         local(2025, 3, 19, 9 + i)));
-    rig.put(sessionRow("s", local(2025, 3, 19, 8)));
+    rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
     QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
     rig.model.showDayDetail(QDate(2025, 3, 19));
@@ -496,7 +464,7 @@ void TstHistoryModel::sheetSelectionAndSegments() {
 
 void TstHistoryModel::notesAreTrimmed() {
     Rig rig;
-    rig.put(sessionRow("s", local(2025, 3, 19, 8)));
+    rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
     QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
     rig.model.showRangeDetail();

@@ -11,6 +11,7 @@
 #include "features/history/history_model.h"
 #include "features/history/line_chart_canvas.h"
 #include "support/find_named.h"
+#include "support/history_store.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -36,21 +37,13 @@ public:
     }
 };
 
-struct Screen {
-    TempHome home;
-    SwitchableAuth auth;
-    std::unique_ptr<AppContainer> c;
+struct Screen : historytest::Store<SwitchableAuth> {
     Strings strings;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
 
-    explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        c = std::make_unique<AppContainer>(std::move(o));
-    }
+    explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {}
     void show() {
         engine.addImportPath(QStringLiteral("qrc:/"));
         Strings::install(&engine, &strings);
@@ -93,36 +86,12 @@ struct Screen {
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
-    void put(const Task &t) { await(c->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
-    void put(const PomodoroSession &s) { await(c->pomodoroRepoProvider()->applyFromRemote(s.toCompanion())); }
 };
 
-PomodoroSession sessionAt(const QString &id, const QDateTime &start,
-                          std::optional<QString> task = std::nullopt) {
-    PomodoroSession s;
-    s.id = id;
-    s.taskId = std::move(task);
-    s.type = QStringLiteral("work");
-    s.status = QStringLiteral("completed");
-    s.startedAt = start;
-    s.endedAt = start.addSecs(1500);
-    s.durationMinutes = 25;
-    s.createdAt = start;
-    s.updatedAt = start;
-    return s;
-}
-
+// A task of the screen's records, created before the weeks they are counted in.
 Task taskNamed(const QString &id, const QString &title, const QString &tags,
                std::optional<QDateTime> completed = {}) {
-    Task t;
-    t.id = id;
-    t.title = title;
-    t.tags = tags.isEmpty() ? std::nullopt : std::optional<QString>(tags);
-    t.isCompleted = completed.has_value();
-    t.completedAt = completed;
-    t.createdAt = local(2025, 3, 1, 9);
-    t.updatedAt = t.createdAt;
-    return t;
+    return historytest::task(id, title, tags, completed, local(2025, 3, 1, 9));
 }
 
 } // namespace
@@ -166,8 +135,8 @@ void TstHistoryScreen::emptyDayMode() {
 void TstHistoryScreen::dayModeWithRecords() {
     Screen s(QStringLiteral("zh"));
     s.put(taskNamed("A", "写报告", "work", local(2025, 3, 18, 12)));
-    s.put(sessionAt("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
-    s.put(sessionAt("tue", local(2025, 3, 18, 9), QStringLiteral("A")));
+    s.put(historytest::workSession("mon", local(2025, 3, 17, 9), QStringLiteral("A")));
+    s.put(historytest::workSession("tue", local(2025, 3, 18, 9), QStringLiteral("A")));
     s.show();
     QVERIFY(s.shown("weekChart"));
     QCOMPARE(s.text("weekTitle"), u"周（3/17 - 3/23）"_qs);
@@ -228,8 +197,8 @@ void TstHistoryScreen::topTabsFollowTheSignIn() {
 void TstHistoryScreen::chartGeometryAndReadout() {
     Screen s;
     for (int i = 0; i < 5; ++i)
-        s.put(sessionAt(QString("w%1").arg(i), local(2025, 3, 10 + i % 2, 9 + i)));
-    s.put(sessionAt("now", local(2025, 3, 19, 9)));
+        s.put(historytest::workSession(QString("w%1").arg(i), local(2025, 3, 10 + i % 2, 9 + i)));
+    s.put(historytest::workSession("now", local(2025, 3, 19, 9)));
     s.show();
     s.model()->selectMode(1);
     QTRY_VERIFY(!s.model()->loading());
@@ -261,7 +230,7 @@ void TstHistoryScreen::chartGeometryAndReadout() {
 
 void TstHistoryScreen::scrollingChartKeepsTheAxis() {
     Screen s;
-    s.put(sessionAt("old", local(2024, 2, 10, 9)));
+    s.put(historytest::workSession("old", local(2024, 2, 10, 9)));
     s.show();
     s.model()->selectMode(5);
     // Twenty months: a scrolling chart, 56 per position plus the leading 28.
@@ -299,8 +268,8 @@ QObject *openSheet(Screen &s) {
 void TstHistoryScreen::detailSheetSegmentsAndBulkDelete() {
     Screen s;
     s.put(taskNamed("A", "Write", "work", local(2025, 3, 19, 11)));
-    s.put(sessionAt("one", local(2025, 3, 19, 8), QStringLiteral("A")));
-    s.put(sessionAt("two", local(2025, 3, 19, 9)));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    s.put(historytest::workSession("two", local(2025, 3, 19, 9)));
     s.show();
     QObject *sheet = openSheet(s);
     QVERIFY(sheet);
@@ -344,7 +313,7 @@ void TstHistoryScreen::detailSheetSegmentsAndBulkDelete() {
 
 void TstHistoryScreen::sessionDialogEditsTheNote() {
     Screen s(QStringLiteral("zh"));
-    s.put(sessionAt("one", local(2025, 3, 19, 8)));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
     s.show();
     QVERIFY(openSheet(s));
     s.click(QStringLiteral("sessionRow_one"));
@@ -375,7 +344,8 @@ void TstHistoryScreen::monthHeadersPinAndStack() {
     // Thirty tomatoes in each of three months of the custom range.
     for (int m = 0; m < 3; ++m)
         for (int i = 0; i < 30; ++i)
-            s.put(sessionAt(QString("m%1-%2").arg(m).arg(i), local(2025, 1 + m, 1 + i % 28, 8 + i % 10)));
+            s.put(historytest::workSession(QString("m%1-%2").arg(m).arg(i),
+                                           local(2025, 1 + m, 1 + i % 28, 8 + i % 10)));
     s.show();
     s.model()->selectMode(5);
     s.model()->pickCustomRange(1, QDate(2025, 1, 1), QDate(2025, 3, 1));
