@@ -37,8 +37,13 @@ Window {
                                     { expandAll: expandAll === true,
                                       scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
         if (page)
-            page.closeRequested.connect(() => navigator.pop());
+            page.closeRequested.connect(root.closeSettings);
         return page;
+    }
+    // The page is the stack's only item, which pop() leaves in place: clear it with the pop
+    // transition.
+    function closeSettings() {
+        navigator.clear(T.StackView.PopTransition);
     }
 
     visible: false

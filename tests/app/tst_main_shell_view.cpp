@@ -87,6 +87,7 @@ private slots:
     void bottomBarFollowsThePosition();
     void breakEndDialog_data();
     void breakEndDialog();
+    void settingsPageOpensAndCloses();
     void messageBarShowsReminders();
     void themeFollowsTheSettings();
 };
@@ -178,6 +179,23 @@ void TestMainShellView::breakEndDialog() {
     QCOMPARE(view.starts, button == QLatin1String("startNextButton") ? 1 : 0);
     QVERIFY(!view.shell->breakEndDialogOpen());
     QVERIFY(!view.shell->focusLocked());
+}
+
+void TestMainShellView::settingsPageOpensAndCloses() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    // The task tab's settings button asks the shell, which pushes the page over it.
+    QQuickItem *tasks = view.find("taskListScreen");
+    QVERIFY(tasks);
+    QMetaObject::invokeMethod(tasks, "settingsRequested");
+    QObject *navigator = view.find<QObject>("appNavigator");
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+    QObject *page = navigator->property("currentItem").value<QObject *>();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("settingsScreen"));
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QMetaObject::invokeMethod(page, "closeRequested");
+    QTRY_COMPARE(navigator->property("depth").toInt(), 0);
 }
 
 void TestMainShellView::messageBarShowsReminders() {
