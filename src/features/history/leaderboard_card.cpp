@@ -1,5 +1,7 @@
 #include "features/history/leaderboard_card.h"
 
+#include "core/country_names.h"
+
 #include <QFontMetricsF>
 #include <QHoverEvent>
 #include <QLocale>
@@ -100,14 +102,7 @@ QString barTooltip(int pomodoros, int users, bool zh) {
 }
 
 QString countryName(const QString &code, bool zh) {
-    // The platform names countries in English only; Chinese texts keep the code.
-    if (zh || code.size() != 2)
-        return code;
-    const QLocale::Territory t = QLocale::codeToTerritory(code.toUpper());
-    if (t == QLocale::AnyTerritory)
-        return code;
-    const QString name = QLocale::territoryToString(t);
-    return name.isEmpty() ? code : name;
+    return countryDisplayName(code, zh ? QStringLiteral("zh") : QStringLiteral("en"));
 }
 
 QColor medalColor(int rank) {

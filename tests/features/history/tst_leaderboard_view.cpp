@@ -140,6 +140,24 @@ class TestLeaderboardView : public QObject {
 private slots:
     void initTestCase() { Theme::installApplicationFont(); }
 
+    // A country row names its country in the view's language; a code without a name stays.
+    void countryNames_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("zh");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("en") << "DE" << false << "Germany";
+        QTest::newRow("zh") << "DE" << true << "德国";
+        QTest::newRow("lower case") << "jp" << true << "日本";
+        QTest::newRow("unknown") << "QQ" << true << "QQ";
+        QTest::newRow("not a code") << "Germany" << false << "Germany";
+    }
+    void countryNames() {
+        QFETCH(QString, code);
+        QFETCH(bool, zh);
+        QFETCH(QString, name);
+        QCOMPARE(leaderboard::countryName(code, zh), name);
+    }
+
     void init() {
         backend = std::make_unique<StandInBackend>();
         QVERIFY(backend->start());
