@@ -340,9 +340,7 @@ QCoro::Task<void> TaskEditController::saveNow(QString titleText, QString notesTe
     TaskRepository *tasks = m_services.tasks;
     if (!tasks)
         co_return;
-    setBusy(true);
-    QPointer<TaskEditController> self(this);
-    try {
+    co_await closeAfter(u"Task save failed: "_s, [this, tasks, title, notes]() -> QCoro::Task<void> {
         if (!m_existing) {
             TaskCreateOptions o;
             o.notes = notes;
@@ -381,17 +379,7 @@ QCoro::Task<void> TaskEditController::saveNow(QString titleText, QString notesTe
                 co_await tasks->update(existing.id, changes);
             }
         }
-    } catch (...) {
-        // The sheet stays open with the edits, so the user can try again.
-        qWarning().noquote() << u"Task save failed: "_s + exceptionText(std::current_exception());
-        if (self)
-            self->setBusy(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    close();
+    });
 }
 
 void TaskEditController::remove() {
@@ -403,15 +391,22 @@ QCoro::Task<void> TaskEditController::removeNow() {
         co_return;
     TaskRepository *tasks = m_services.tasks;
     const Task existing = *m_existing;
-    setBusy(true);
-    QPointer<TaskEditController> self(this);
-    try {
+    co_await closeAfter(u"Task delete failed: "_s, [this, tasks, existing]() -> QCoro::Task<void> {
         if (m_scope == RepeatEditMode::templateSeries)
             co_await tasks->deleteRepeatSeries(existing.repeatTemplateId.value_or(existing.id));
         else
             co_await tasks->deleteTask(existing.id);
+    });
+}
+
+QCoro::Task<void> TaskEditController::closeAfter(QString failure, std::function<QCoro::Task<void>()> action) {
+    setBusy(true);
+    QPointer<TaskEditController> self(this);
+    try {
+        co_await action();
     } catch (...) {
-        qWarning().noquote() << u"Task delete failed: "_s + exceptionText(std::current_exception());
+        // The sheet stays open with the edits, so the user can try again.
+        qWarning().noquote() << failure + exceptionText(std::current_exception());
         if (self)
             self->setBusy(false);
         co_return;

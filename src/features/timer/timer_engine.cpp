@@ -123,14 +123,18 @@ TimerEngine::TurnAwaiter TimerEngine::nextTurn() {
     return TurnAwaiter(m_queue);
 }
 
-// --- Operations -------------------------------------------------------------------------------
-
-QCoro::Task<void> TimerEngine::start() {
+QCoro::Task<void> TimerEngine::inTurn(QCoro::Task<void> (TimerEngine::*locked)()) {
     QPointer<TimerEngine> self = this;
     Turn turn = co_await nextTurn();
     if (!self)
         co_return;
-    co_await startLocked();
+    co_await (this->*locked)();
+}
+
+// --- Operations -------------------------------------------------------------------------------
+
+QCoro::Task<void> TimerEngine::start() {
+    return inTurn(&TimerEngine::startLocked);
 }
 
 QCoro::Task<void> TimerEngine::startLocked() {
@@ -179,11 +183,7 @@ QCoro::Task<void> TimerEngine::pause() {
 }
 
 QCoro::Task<void> TimerEngine::resume() {
-    QPointer<TimerEngine> self = this;
-    Turn turn = co_await nextTurn();
-    if (!self)
-        co_return;
-    co_await resumeLocked();
+    return inTurn(&TimerEngine::resumeLocked);
 }
 
 QCoro::Task<void> TimerEngine::resumeLocked() {
@@ -296,11 +296,7 @@ QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QStrin
 }
 
 QCoro::Task<void> TimerEngine::syncCompletedCountFromDb() {
-    QPointer<TimerEngine> self = this;
-    Turn turn = co_await nextTurn();
-    if (!self)
-        co_return;
-    co_await syncCompletedCountLocked();
+    return inTurn(&TimerEngine::syncCompletedCountLocked);
 }
 
 QCoro::Task<void> TimerEngine::syncCompletedCountLocked() {

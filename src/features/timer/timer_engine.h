@@ -92,6 +92,8 @@ private:
     class TurnAwaiter;
 
     TurnAwaiter nextTurn();
+    // Waits for the next turn, then runs the operation's body (one that expects to hold it).
+    QCoro::Task<void> inTurn(QCoro::Task<void> (TimerEngine::*locked)());
 
     QCoro::Task<void> startLocked();
     QCoro::Task<void> resumeLocked();
