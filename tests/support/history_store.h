@@ -3,16 +3,14 @@
 // Shared pieces of the history tab's tests: a container over a private database, and the
 // records it reads, put as if pulled from the backend.
 
-#include "core/providers.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/task_repository.h"
 #include "support/await.h"
-#include "support/temp_home.h"
+#include "support/container_rig.h"
 
 #include <QDateTime>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace historytest {
@@ -47,20 +45,12 @@ inline Task task(const QString &id, const QString &title, const QString &tags,
     return t;
 }
 
-// A container over a private database, signed in (or not) through `Auth`.
-template <typename Auth> struct Store {
-    TempHome home;
-    Auth auth;
-    std::unique_ptr<AppContainer> c;
-
-    Store() {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        c = std::make_unique<AppContainer>(std::move(o));
+// The container, with the records put in as if pulled from the backend.
+template <typename Auth> struct Store : ContainerRig<Auth> {
+    void put(const Task &t) { await(this->container->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
+    void put(const PomodoroSession &s) {
+        await(this->container->pomodoroRepoProvider()->applyFromRemote(s.toCompanion()));
     }
-    void put(const Task &t) { await(c->taskRepoProvider()->applyFromRemote(t.toCompanion())); }
-    void put(const PomodoroSession &s) { await(c->pomodoroRepoProvider()->applyFromRemote(s.toCompanion())); }
 };
 
 } // namespace historytest

@@ -1,32 +1,18 @@
 #pragma once
 
-#include "core/providers.h"
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_list_view_model.h"
 #include "support/await.h"
+#include "support/container_rig.h"
 #include "support/fake_auth.h"
-#include "support/temp_home.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 
-#include <memory>
-
 // The task tab's state over a container with a private database. `Self` says where the tab's
 // view-model is (`viewModel()`) and how long its events take to settle (`settle()`).
-template <typename Self> struct TaskTabRig {
-    TempHome home;
-    FakeAuth auth;
-    std::unique_ptr<AppContainer> container;
-
-    TaskTabRig() {
-        AppContainer::Options o;
-        o.databasePath = home.databasePath();
-        o.authService = &auth;
-        container = std::make_unique<AppContainer>(std::move(o));
-    }
-
+template <typename Self> struct TaskTabRig : ContainerRig<FakeAuth> {
     TaskRepository *repo() { return container->taskRepoProvider(); }
 
     // Stores a task and waits until the tab lists it.

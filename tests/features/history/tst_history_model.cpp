@@ -38,7 +38,7 @@ struct Rig : historytest::Store<FakeAuth> {
     HistoryModel model;
 
     void start(bool demo = false) {
-        HistoryModel::Services s = HistoryModel::servicesOf(c.get(), &strings);
+        HistoryModel::Services s = HistoryModel::servicesOf(container.get(), &strings);
         s.demoMode = demo;
         model.setServices(s);
         settle();
@@ -50,9 +50,9 @@ struct Rig : historytest::Store<FakeAuth> {
         a.taskId = task;
         a.createdAt = local(2025, 3, 1);
         a.updatedAt = local(2025, 3, 1);
-        await(c->sessionAttributionRepoProvider()->applyFromRemote(a));
+        await(container->sessionAttributionRepoProvider()->applyFromRemote(a));
     }
-    Task stored(const QString &id) { return *await(c->taskRepoProvider()->getById(id)); }
+    Task stored(const QString &id) { return *await(container->taskRepoProvider()->getById(id)); }
 };
 
 } // namespace
@@ -355,7 +355,7 @@ void TstHistoryModel::deletingSessionsRecountsTheTimer() {
     rig.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
     rig.put(historytest::workSession("two", local(2025, 3, 19, 9), QStringLiteral("A")));
     rig.start();
-    TimerEngine *timer = rig.c->timerProvider();
+    TimerEngine *timer = rig.container->timerProvider();
     await(timer->settled());
     await(timer->syncCompletedCountFromDb());
     QCOMPARE(timer->state().completedWorkCount, 2);
@@ -374,7 +374,7 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
     rig.put(taskRow("x", "X", {}, std::nullopt, local(2025, 3, 19, 10)));
     rig.put(taskRow("y", "Y", {}, std::nullopt, local(2025, 3, 19, 11)));
     rig.start();
-    QSignalSpy writes(rig.c->taskRepoProvider(), &TaskRepository::writes);
+    QSignalSpy writes(rig.container->taskRepoProvider(), &TaskRepository::writes);
 
     // Deleting a parent deletes its subtasks, selected or not; one write event.
     await(rig.model.deleteTaskIds({"P"}));
@@ -394,15 +394,15 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
 
     // A failure midway changes nothing: the second update hits a closed store.
     rig.put(taskRow("z", "Z", {}, std::nullopt, local(2025, 3, 19, 12)));
-    await(rig.c->dbProvider()->customSelect(
+    await(rig.container->dbProvider()->customSelect(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tasks WHEN NEW.id = 'refused' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     rig.put(taskRow("refused", "R", {}, std::nullopt, local(2025, 3, 19, 12)));
     QVERIFY_THROWS_EXCEPTION(std::exception,
-                             await(rig.c->taskRepoProvider()->uncompleteMany({"z", "refused"})));
+                             await(rig.container->taskRepoProvider()->uncompleteMany({"z", "refused"})));
     QVERIFY(rig.stored("z").isCompleted);
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-                             await(rig.c->taskRepoProvider()->deleteManyInOneBatch({"z", "refused"})));
+    QVERIFY_THROWS_EXCEPTION(
+        std::exception, await(rig.container->taskRepoProvider()->deleteManyInOneBatch({"z", "refused"})));
     QCOMPARE(rig.stored("z").deletedAt, std::nullopt);
 }
 
@@ -478,7 +478,7 @@ void TstHistoryModel::notesAreTrimmed() {
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("line one\nline two"));
     // Only blanks: stored as an empty note, not none; the row's title is empty, the dialog says so.
     QCOMPARE(await(sheet->saveNoteTask("s", "   ")), QString());
-    const std::optional<PomodoroSession> stored = await(rig.c->pomodoroRepoProvider()->getById("s"));
+    const std::optional<PomodoroSession> stored = await(rig.container->pomodoroRepoProvider()->getById("s"));
     QCOMPARE(stored->note, std::optional<QString>(QString()));
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("No note"));

@@ -47,7 +47,7 @@ struct Screen : historytest::Store<SwitchableAuth> {
     void show() {
         engine.addImportPath(QStringLiteral("qrc:/"));
         Strings::install(&engine, &strings);
-        AppContainer::install(&engine, c.get());
+        AppContainer::install(&engine, container.get());
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 360; height: 640 }",
                           QUrl());
@@ -335,7 +335,7 @@ void TstHistoryScreen::sessionDialogEditsTheNote() {
                      ->property("text")
                      .toString(),
                  QStringLiteral("focused on the outline"));
-    const std::optional<PomodoroSession> stored = await(s.c->pomodoroRepoProvider()->getById("one"));
+    const std::optional<PomodoroSession> stored = await(s.container->pomodoroRepoProvider()->getById("one"));
     QCOMPARE(stored->note, std::optional<QString>(QStringLiteral("focused on the outline")));
 }
 

@@ -3,6 +3,7 @@
 #include "data/store_fixture.h"
 #include "features/history/history_stats.h"
 #include "l10n/app_localizations.h"
+#include "support/history_store.h"
 
 #include <QtTest>
 
@@ -22,31 +23,14 @@ QDateTime wed19() {
 
 PomodoroSession session(const QString &id, const QDateTime &start,
                         std::optional<QString> taskId = std::nullopt) {
-    PomodoroSession s;
-    s.id = id;
-    s.type = QStringLiteral("work");
-    s.status = QStringLiteral("completed");
-    s.startedAt = start;
-    s.endedAt = start.addSecs(1500);
-    s.durationMinutes = 25;
-    s.createdAt = start;
-    s.updatedAt = start;
-    s.taskId = std::move(taskId);
-    return s;
+    return historytest::workSession(id, start, std::move(taskId));
 }
 
 Task task(const QString &id, const QString &title, const QString &tags = {},
           std::optional<QString> parentId = std::nullopt,
           std::optional<QDateTime> completedAt = std::nullopt) {
-    Task t;
-    t.id = id;
-    t.title = title;
-    t.tags = tags.isEmpty() ? std::nullopt : std::optional<QString>(tags);
+    Task t = historytest::task(id, title, tags, completedAt, local(2025, 1, 1, 9));
     t.parentId = std::move(parentId);
-    t.completedAt = completedAt;
-    t.isCompleted = completedAt.has_value();
-    t.createdAt = local(2025, 1, 1, 9);
-    t.updatedAt = t.createdAt;
     return t;
 }
 
