@@ -207,55 +207,50 @@ std::optional<NextOccurrence> planNextOccurrence(const Task &row, const QDateTim
     return next;
 }
 
-Task nextInstanceRow(const Task &row, const NextOccurrence &next, qint64 sortOrder, const QDateTime &now) {
+namespace {
+
+// An instance of `series` (its template or one of its instances) at `date`: the series' texts,
+// marks, owner and rule, with `schedule` as its deadline and reminder.
+Task instanceRow(const Task &series, const QString &id, const QString &templateId, const QDateTime &date,
+                 const Schedule &schedule, qint64 sortOrder, const QDateTime &now) {
     Task t;
-    t.id = next.id;
-    t.title = row.title;
-    t.notes = row.notes;
-    t.estimatedPomodoros = row.estimatedPomodoros;
-    t.tags = row.tags;
-    t.isPinned = row.isPinned;
-    t.userId = row.userId;
-    t.parentId = row.parentId;
-    t.deadline = next.schedule.deadline;
-    t.deadlineIsDateOnly = row.deadlineIsDateOnly;
-    t.reminderAt = next.schedule.reminderAt;
-    t.repeatType = row.repeatType;
-    t.repeatConfig = row.repeatConfig;
-    t.repeatEndDate = row.repeatEndDate;
-    t.repeatCount = row.repeatCount;
-    t.repeatTemplateId = next.templateId;
-    t.repeatInstanceDate = next.date;
+    t.id = id;
+    t.title = series.title;
+    t.notes = series.notes;
+    t.estimatedPomodoros = series.estimatedPomodoros;
+    t.tags = series.tags;
+    t.isPinned = series.isPinned;
+    t.userId = series.userId;
+    t.deadline = schedule.deadline;
+    t.deadlineIsDateOnly = series.deadlineIsDateOnly;
+    t.reminderAt = schedule.reminderAt;
+    t.repeatType = series.repeatType;
+    t.repeatConfig = series.repeatConfig;
+    t.repeatEndDate = series.repeatEndDate;
+    t.repeatCount = series.repeatCount;
+    t.repeatTemplateId = templateId;
+    t.repeatInstanceDate = date;
     t.sortOrder = sortOrder;
     t.createdAt = now;
     t.updatedAt = now;
     return t;
 }
 
+} // namespace
+
+Task nextInstanceRow(const Task &row, const NextOccurrence &next, qint64 sortOrder, const QDateTime &now) {
+    Task t = instanceRow(row, next.id, next.templateId, next.date, next.schedule, sortOrder, now);
+    t.parentId = row.parentId;
+    return t;
+}
+
 Task firstInstanceRow(const Task &templateRow, const QDateTime &deadline, qint64 sortOrder,
                       const QDateTime &now) {
     const QDateTime date = occurrenceDateOf(deadline, templateRow.deadlineIsDateOnly);
-    Task t;
-    t.id = instanceId(templateRow.id, date);
-    t.title = templateRow.title;
-    t.notes = templateRow.notes;
-    t.estimatedPomodoros = templateRow.estimatedPomodoros;
-    t.tags = templateRow.tags;
-    t.isPinned = templateRow.isPinned;
-    t.userId = templateRow.userId;
-    t.deadline = deadline;
-    t.deadlineIsDateOnly = templateRow.deadlineIsDateOnly;
-    t.reminderAt = keepReminderLead(templateRow.deadline, templateRow.reminderAt, deadline);
-    t.repeatType = templateRow.repeatType;
-    t.repeatConfig = templateRow.repeatConfig;
-    t.repeatEndDate = templateRow.repeatEndDate;
-    t.repeatCount = templateRow.repeatCount;
-    t.repeatTemplateId = templateRow.id;
-    t.repeatInstanceDate = date;
-    t.sortOrder = sortOrder;
-    t.createdAt = now;
-    t.updatedAt = now;
-    return t;
+    const Schedule schedule{deadline,
+                            keepReminderLead(templateRow.deadline, templateRow.reminderAt, deadline)};
+    return instanceRow(templateRow, instanceId(templateRow.id, date), templateRow.id, date, schedule,
+                       sortOrder, now);
 }
 
 Task copiedSubtaskRow(const Task &source, const QString &newParentId, const QString &templateId,
