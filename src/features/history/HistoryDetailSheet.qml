@@ -308,16 +308,13 @@ AppDraggableSheet {
                 x: tlead.x + tlead.width + 14
                 width: parent.width - x - 16
                 anchors.verticalCenter: parent.verticalCenter
-                AppText {
+                TaggedTitleText {
                     objectName: "taskTitle"
-                    width: parent.width
-                    textStyle: Theme.text.bodyMedium
-                    textFormat: Text.RichText
-                    wrapMode: Text.NoWrap
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.0
-                    clip: true
-                    text: trow.row.title || ""
+                    maxWidth: parent.width
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.text.bodyMedium.color
+                    tags: trow.row.tags || []
+                    title: trow.row.plainTitle || ""
                 }
                 AppText {
                     objectName: "taskSubtitle"

@@ -274,6 +274,10 @@ QVariantList HistoryDetailModel::rows() const {
                                        {QStringLiteral("section"), label},
                                        {QStringLiteral("id"), task.id},
                                        {QStringLiteral("title"), taskTitle(task, m_tagColor)},
+                                       // For the row, which elides the tagged title to its width.
+                                       {QStringLiteral("tags"), task.parentId ? QStringList()
+                                                                              : TaskRepository::decodeTags(task.tags)},
+                                       {QStringLiteral("plainTitle"), task.title},
                                        {QStringLiteral("subtitle"), taskSubtitle(task, m_tagColor)},
                                        {QStringLiteral("isSubtask"), task.parentId.has_value()},
                                        {QStringLiteral("selected"), m_selectedTaskIds.contains(task.id)}});
