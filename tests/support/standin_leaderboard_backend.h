@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -54,4 +55,33 @@ private:
     QNetworkAccessManager m_nam;
     std::optional<QString> m_userId;
     QString m_token;
+};
+
+// A running stand-in with one signed-in user whose backend the shared leaderboard provider reads
+// from; `clock` (none: the real one) is the provider's. stop() undoes it all.
+struct SignedInLeaderboard {
+    std::unique_ptr<StandInBackend> backend;
+    std::unique_ptr<StandInLeaderboardBackend> client;
+    StandInBackend::Session session;
+
+    bool start(std::function<QDateTime()> clock = {}) {
+        backend = std::make_unique<StandInBackend>();
+        if (!backend->start())
+            return false;
+        client = std::make_unique<StandInLeaderboardBackend>(*backend);
+        session = backend->createSession(backend->createUser());
+        client->signIn(session);
+        LeaderboardProvider &provider = LeaderboardProvider::instance();
+        provider.reset();
+        provider.setClock(std::move(clock));
+        provider.setBackendSource([this] { return static_cast<LeaderboardBackend *>(client.get()); });
+        return true;
+    }
+    void stop() {
+        LeaderboardProvider &provider = LeaderboardProvider::instance();
+        provider.reset();
+        provider.setBackendSource({});
+        client.reset();
+        backend.reset();
+    }
 };

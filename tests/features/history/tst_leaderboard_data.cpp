@@ -31,9 +31,10 @@ void setTz(const char *tz) {
 class TestLeaderboardData : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<StandInBackend> backend;
-    std::unique_ptr<StandInLeaderboardBackend> client;
-    StandInBackend::Session session;
+    SignedInLeaderboard board;
+    std::unique_ptr<StandInBackend> &backend = board.backend;
+    std::unique_ptr<StandInLeaderboardBackend> &client = board.client;
+    StandInBackend::Session &session = board.session;
     QDateTime clock;
     LeaderboardProvider &provider = LeaderboardProvider::instance();
 
@@ -42,22 +43,10 @@ class TestLeaderboardData : public QObject {
 private slots:
     void init() {
         setTz("UTC0");
-        backend = std::make_unique<StandInBackend>();
-        QVERIFY(backend->start());
-        client = std::make_unique<StandInLeaderboardBackend>(*backend);
-        session = backend->createSession(backend->createUser());
-        client->signIn(session);
         clock = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
-        provider.reset();
-        provider.setClock([this] { return clock; });
-        provider.setBackendSource([this] { return static_cast<LeaderboardBackend *>(client.get()); });
+        QVERIFY(board.start([this] { return clock; }));
     }
-    void cleanup() {
-        provider.reset();
-        provider.setBackendSource({});
-        client.reset();
-        backend.reset();
-    }
+    void cleanup() { board.stop(); }
 
     void sendsTheTimeZoneOffset_data() {
         QTest::addColumn<QByteArray>("tz");

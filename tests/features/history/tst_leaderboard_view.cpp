@@ -95,9 +95,10 @@ QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name) {
 class TestLeaderboardView : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<StandInBackend> backend;
-    std::unique_ptr<StandInLeaderboardBackend> client;
-    StandInBackend::Session session;
+    SignedInLeaderboard board;
+    std::unique_ptr<StandInBackend> &backend = board.backend;
+    std::unique_ptr<StandInLeaderboardBackend> &client = board.client;
+    StandInBackend::Session &session = board.session;
     LeaderboardProvider &provider = LeaderboardProvider::instance();
 
     struct Screen {
@@ -159,22 +160,10 @@ private slots:
     }
 
     void init() {
-        backend = std::make_unique<StandInBackend>();
-        QVERIFY(backend->start());
-        client = std::make_unique<StandInLeaderboardBackend>(*backend);
-        session = backend->createSession(backend->createUser());
-        client->signIn(session);
+        QVERIFY(board.start());
         fillFixture(*backend, session.userId);
-        provider.reset();
-        provider.setClock({});
-        provider.setBackendSource([this] { return static_cast<LeaderboardBackend *>(client.get()); });
     }
-    void cleanup() {
-        provider.reset();
-        provider.setBackendSource({});
-        client.reset();
-        backend.reset();
-    }
+    void cleanup() { board.stop(); }
 
     void niceSteps_data() {
         QTest::addColumn<int>("max");
