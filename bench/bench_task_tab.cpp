@@ -111,7 +111,7 @@ bool nextFrame(QQuickWindow *window) {
 }
 
 struct TaskTab {
-    Strings strings{QStringLiteral("en")};
+    Strings strings{qEnvironmentVariable("QLM_LOCALE", QStringLiteral("en"))};
     QQuickView view;
     TaskListViewModel *vm = nullptr;
 };
@@ -120,6 +120,24 @@ struct PlainList {
     QStringListModel model;
     QQuickView view;
 };
+
+// QLM_SCREENSHOT_PATH: a picture of the filled tab (in QLM_LOCALE and QLM_SCREENSHOT_THEME), to
+// look at the long list; not timed.
+void maybeScreenshot(QQuickView &view) {
+    const QString path = qEnvironmentVariable("QLM_SCREENSHOT_PATH");
+    if (path.isEmpty())
+        return;
+    const int themeType = qmlTypeId("Quillmere", 1, 0, "Theme");
+    if (auto *theme = view.engine()->singletonInstance<Theme *>(themeType)) {
+        theme->setTransitionDuration(0);
+        theme->setThemeMode(qEnvironmentVariable("QLM_SCREENSHOT_THEME", QStringLiteral("light")));
+        // The app's window paints the background behind the tab.
+        view.setColor(theme->property("background").value<QColor>());
+    }
+    nextFrame(&view);
+    if (!view.grabWindow().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+}
 
 void prepare(QQuickView &view) {
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -173,6 +191,8 @@ int main(int argc, char **argv) {
             if (!nextFrame(&tab.view))
                 std::fprintf(stderr, "no first frame\n");
             tabFirst.add(elapsedMs(t));
+            if (rep == 0)
+                maybeScreenshot(tab.view);
 
             // One completion after another, each reopened afterwards (not timed).
             QList<Task> list = tasks;
