@@ -268,6 +268,11 @@ QCoro::Task<void> openDemoAttributionSheet(Run *run) {
 }
 
 // The start-up sequence; each step is awaited before the next.
+// The tab the shell opens on; a link's tab follows at its first frame.
+int startTab(bool demo) {
+    return demo ? kDemoInitialTab().value_or(0) : 0;
+}
+
 QCoro::Task<void> startUp(Run *run) {
     const bool demo = kDemoSeed();
     AppContainer *container = run->container.get();
@@ -363,7 +368,7 @@ QCoro::Task<void> startUp(Run *run) {
 
     // The root view.
     run->timer = makeTimerViewModel(container);
-    const int initialTab = demo ? kDemoInitialTab().value_or(0) : 0;
+    const int initialTab = startTab(demo);
     run->shell =
         std::make_unique<MainShellController>(mainShellServices(container, demo, &run->strings), initialTab);
     connectMainShell(run->shell.get(), container);
@@ -518,6 +523,8 @@ int main(int argc, char *argv[]) {
         &run.engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     run.sinceStart = &sinceStart;
+    // The first frame's views compile while the database opens and the settings are read.
+    compileAhead(&run.engine, firstFrameViews(run.quickAddRoute, startTab(kDemoSeed())));
     startUp(&run);
     const int code = app.exec();
     // The views go before the shell and the timer they show.

@@ -11,6 +11,10 @@
 
 #include <QDesktopServices>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <iterator>
 
 MainShellController::Services mainShellServices(AppContainer *container, bool demoMode, Strings *strings,
                                                 TrayIconService *tray, NotificationService *notifications) {
@@ -115,4 +119,26 @@ std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObj
                          lastValue(c->pomodoroTotalCountProvider()));
     });
     return model;
+}
+
+QList<QUrl> firstFrameViews(bool quickAddRoute, int initialTab) {
+    const QString root = QStringLiteral("qrc:/Quillmere/");
+    QList<QUrl> views{QUrl(root + QStringLiteral("app/Main.qml"))};
+    if (quickAddRoute) {
+        views << QUrl(root + QStringLiteral("features/tasks/QuickAddScreen.qml"));
+        return views;
+    }
+    views << QUrl(root + QStringLiteral("app/MainShell.qml"));
+    // The shell's tabs, in its order.
+    static const char *const tabs[] = {"features/tasks/TaskListScreen.qml", "features/timer/TimerScreen.qml",
+                                       "features/history/HistoryScreen.qml"};
+    if (initialTab >= 0 && initialTab < int(std::size(tabs)))
+        views << QUrl(root + QLatin1String(tabs[initialTab]));
+    return views;
+}
+
+void compileAhead(QQmlEngine *engine, const QList<QUrl> &views) {
+    // Each component holds its compiled view for the run: the views built later are found ready.
+    for (const QUrl &view : views)
+        new QQmlComponent(engine, view, QQmlComponent::Asynchronous, engine);
 }

@@ -3,7 +3,11 @@
 #include "app/main_shell_controller.h"
 #include "features/timer/timer_view_model.h"
 
+#include <QList>
+#include <QUrl>
+
 class AppContainer;
+class QQmlEngine;
 class Strings;
 struct TimerState;
 
@@ -23,3 +27,12 @@ TimerViewModel::TimerView timerViewOf(const TimerState &state);
 
 // A view model over the container's timer engine and tomato counts, kept in step with them.
 std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent = nullptr);
+
+// The views the first frame builds: the root view with the quick-add card, or with the shell and
+// the tab it opens on.
+QList<QUrl> firstFrameViews(bool quickAddRoute, int initialTab);
+
+// Starts compiling the views on the QML loader thread, so that the main thread is free for the
+// database's start-up meanwhile and building them later finds them ready. Failures show when the
+// views are built.
+void compileAhead(QQmlEngine *engine, const QList<QUrl> &views);

@@ -1,11 +1,14 @@
 #include "support/find_named.h"
 #include "app/main_shell_controller.h"
+#include "app/main_shell_wiring.h"
 #include "core/notification_service.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,6 +85,9 @@ class TestMainShellView : public QObject {
 private slots:
     void initTestCase();
     void showsTheThreeTabsAndStartsAtTheFirstFrame();
+    void firstFrameViewsCompile_data();
+    void firstFrameViewsCompile();
+    void firstFrameViewsAreTheOnesTheShellBuilds();
     void initialOpenLinkSelectsItsTabAtTheFirstFrame();
     void bottomBarSwitchesTabs();
     void bottomBarFollowsThePosition();
@@ -109,6 +115,49 @@ void TestMainShellView::showsTheThreeTabsAndStartsAtTheFirstFrame() {
                  ->property("text")
                  .toString(),
              QStringLiteral("Tomato"));
+}
+
+void TestMainShellView::firstFrameViewsCompile_data() {
+    QTest::addColumn<bool>("quickAdd");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("views");
+    QTest::newRow("quick-add card") << true << 0 << 2;
+    QTest::newRow("task tab") << false << 0 << 3;
+    QTest::newRow("timer tab") << false << 1 << 3;
+    QTest::newRow("history tab") << false << 2 << 3;
+}
+
+void TestMainShellView::firstFrameViewsCompile() {
+    QFETCH(bool, quickAdd);
+    QFETCH(int, tab);
+    QFETCH(int, views);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    const QList<QUrl> urls = firstFrameViews(quickAdd, tab);
+    QCOMPARE(urls.size(), views);
+    compileAhead(&engine, urls);
+    const QList<QQmlComponent *> compiling = engine.findChildren<QQmlComponent *>();
+    QCOMPARE(compiling.size(), views);
+    for (QQmlComponent *component : compiling) {
+        QTRY_VERIFY(!component->isLoading());
+        QVERIFY2(component->isReady(), qPrintable(component->errorString()));
+        QVERIFY(urls.contains(component->url()));
+    }
+}
+
+void TestMainShellView::firstFrameViewsAreTheOnesTheShellBuilds() {
+    RootView view;
+    QVERIFY(view.window);
+    const auto sourceOf = [&](const char *screen) {
+        QQuickItem *item = view.find(screen);
+        return item && item->parentItem() ? item->parentItem()->property("source").toUrl() : QUrl();
+    };
+    QCOMPARE(firstFrameViews(false, 0),
+             (QList<QUrl>{qmlContext(view.window)->baseUrl(), view.find("shellLoader")->property("source").toUrl(),
+                          sourceOf("taskListScreen")}));
+    QTRY_VERIFY(view.find("historyScreen"));
+    QCOMPARE(firstFrameViews(false, 1).constLast(), sourceOf("timerScreen"));
+    QCOMPARE(firstFrameViews(false, 2).constLast(), sourceOf("historyScreen"));
 }
 
 void TestMainShellView::initialOpenLinkSelectsItsTabAtTheFirstFrame() {
