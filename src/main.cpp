@@ -288,7 +288,10 @@ QCoro::Task<void> startUp(Run *run) {
 
         // Read straight from the store: the shared settings state is built after the migrations,
         // so that it never holds the flags from before they ran.
-        run->settings = co_await container->settingsRepoProvider()->load();
+        QCoro::Task<AppSettings> settingsRead = container->settingsRepoProvider()->load();
+        // The read runs on the database's thread; this one meanwhile loads the text's font.
+        Theme::loadApplicationFont();
+        run->settings = co_await std::move(settingsRead);
         run->strings.setLocaleName(run->settings.locale);
         notificationService().languageCode = run->settings.locale;
 

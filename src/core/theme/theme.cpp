@@ -1,6 +1,7 @@
 #include "core/theme/theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -28,6 +29,10 @@ Theme::Theme(QObject *parent) : QObject(parent) {
 
 void Theme::installApplicationFont() {
     QGuiApplication::setFont(buildAppTheme(Brightness::Light).textTheme().bodyMedium.font());
+}
+
+void Theme::loadApplicationFont() {
+    QFontMetricsF(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Ag"));
 }
 
 QString Theme::normalizedMode(const QString &mode) {

@@ -36,6 +36,9 @@ public:
 
     // Makes the app's families (with the Chinese fallbacks) the default font of every text.
     static void installApplicationFont();
+    // Sets up the platform's font database and loads the default font's face now, so that the
+    // first text drawn does not wait for them (start-up calls it while the database works).
+    static void loadApplicationFont();
     // "light" and "dark" stand for themselves; anything else is "system".
     static QString normalizedMode(const QString &mode);
 
