@@ -6,6 +6,7 @@
 #include "support/await.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtTest>
@@ -351,24 +352,46 @@ void TestMainShell::focusEventsAreDebounced_data() {
 
 void TestMainShell::focusEventsAreDebounced() {
     QFETCH(bool, signedIn);
-    Fixture f;
-    if (signedIn)
-        f.auth.snapshot = AuthStateSnapshot{true, AuthUser{QStringLiteral("user-a"), std::nullopt}};
-    f.shell->onFirstFrame();
-    const int startRuns = f.sync.runs;
-    QSignalSpy focusSyncs(f.shell.get(), &MainShellController::focusSyncStarted);
+    // On a busy machine a wait between two events can outlast the delay (less the few per cent a
+    // coarse timer may fire early), and a sync then rightly starts between them: such an attempt
+    // shows nothing and is made again.
+    const qint64 outlastsTheDelay = MainShellController::kFocusSyncDelayMs * 95 / 100;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Fixture f;
+        if (signedIn)
+            f.auth.snapshot = AuthStateSnapshot{true, AuthUser{QStringLiteral("user-a"), std::nullopt}};
+        f.shell->onFirstFrame();
+        const int startRuns = f.sync.runs;
+        QSignalSpy focusSyncs(f.shell.get(), &MainShellController::focusSyncStarted);
 
-    for (int i = 0; i < 10; ++i) {
-        if (i % 2)
-            f.shell->onWindowFocus();
-        else
-            f.shell->onApplicationResumed();
-        QTest::qWait(90);
+        QElapsedTimer clock;
+        clock.start();
+        bool spacedWithinTheDelay = true;
+        for (int i = 0; i < 10 && spacedWithinTheDelay; ++i) {
+            if (i % 2)
+                f.shell->onWindowFocus();
+            else
+                f.shell->onApplicationResumed();
+            const qint64 kicked = clock.elapsed();
+            QTest::qWait(90);
+            spacedWithinTheDelay = clock.elapsed() - kicked < outlastsTheDelay;
+        }
+        if (!spacedWithinTheDelay) {
+            qWarning("a wait between focus events outlasted the sync delay; trying again");
+            continue;
+        }
+        QCOMPARE(f.sync.runs, startRuns);
+        if (signedIn) {
+            QTRY_COMPARE(f.sync.runs - startRuns, 1);
+            QTest::qWait(200);
+        } else {
+            QTest::qWait(MainShellController::kFocusSyncDelayMs + 200);
+        }
+        QCOMPARE(f.sync.runs - startRuns, signedIn ? 1 : 0);
+        QCOMPARE(focusSyncs.size(), signedIn ? 1 : 0);
+        return;
     }
-    QCOMPARE(f.sync.runs, startRuns);
-    QTest::qWait(MainShellController::kFocusSyncDelayMs + 200);
-    QCOMPARE(f.sync.runs - startRuns, signedIn ? 1 : 0);
-    QCOMPARE(focusSyncs.size(), signedIn ? 1 : 0);
+    QSKIP("the machine is too busy to space focus events within the sync delay");
 }
 
 void TestMainShell::pendingTab_data() {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include <chrono>
@@ -156,7 +157,7 @@ void TestNotificationService::rearmingReplaces() {
     service.languageCode = u"en"_s;
     service.scheduleReminder(u"t2"_s, u"Old title"_s, {}, false, pinnedNow.addMSecs(1000));
     service.scheduleReminder(u"t2"_s, u"New title"_s, {}, false, pinnedNow.addMSecs(1000));
-    QTRY_COMPARE_WITH_TIMEOUT(area.shown.size(), 1, 3000);
+    QTRY_COMPARE(area.shown.size(), 1);
     QTest::qWait(200);
     QCOMPARE(area.shown.size(), 1);
     QCOMPARE(plainOf(area.shown[0].richText), u"⏰ Todo reminder  ·  New title"_s);
@@ -199,7 +200,7 @@ void TestNotificationService::firesAtItsTime() {
     service.scheduleReminder(u"t1"_s, u"Call Bob"_s, {u"work"_s}, false, pinnedNow.addMSecs(1000));
     // The mode is read when the reminder fires, not when it is armed.
     service.deadlineMode = u"foreground"_s;
-    QTRY_COMPARE_WITH_TIMEOUT(area.shown.size(), 1, 3000);
+    QTRY_COMPARE(area.shown.size(), 1);
     QVERIFY(elapsed.elapsed() >= 1000);
     QCOMPARE(area.shown[0].durationMs, 5000);
     QCOMPARE(plainOf(area.shown[0].richText), u"⏰ Todo reminder  ·  #work Call Bob"_s);
@@ -412,7 +413,7 @@ void TestNotificationService::failingOnFiredIsLogged() {
     // A timer's call is not awaited by anyone: its failure is logged too.
     QTest::ignoreMessage(QtWarningMsg, "Reminder mark skipped: write failed");
     service.scheduleReminder(u"bad"_s, u"A"_s, {}, false, pinnedNow.addMSecs(1000));
-    QTRY_COMPARE_WITH_TIMEOUT(service.systemCalls.size(), 3, 3000);
+    QTRY_COMPARE(service.systemCalls.size(), 3);
     QTest::qWait(100);
     QVERIFY(!service.isArmed(u"bad"_s));
 }
@@ -445,18 +446,21 @@ void TestNotificationService::stepsAddUpToTheDelay() {
     QElapsedTimer elapsed;
     elapsed.start();
     service.scheduleReminder(u"t1"_s, u"Stepped"_s, {}, false, pinnedNow.addMSecs(1000));
+    // Each step's interval is read as the step before it ends, after the service has handled
+    // that end, so a busy machine cannot make a short step pass unseen.
     QList<int> intervals{*service.armedIntervalMs(u"t1"_s)};
-    while (service.isArmed(u"t1"_s) && elapsed.elapsed() < 3000) {
-        QTest::qWait(20);
-        if (const auto interval = service.armedIntervalMs(u"t1"_s); interval && *interval != intervals.last())
+    const QList<QTimer *> timers = service.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 1);
+    connect(timers.first(), &QTimer::timeout, &service, [&] {
+        if (const auto interval = service.armedIntervalMs(u"t1"_s))
             intervals << *interval;
-    }
+    });
+    QTRY_VERIFY(!service.isArmed(u"t1"_s));
     QCOMPARE(fired, QStringList{u"t1"_s});
     QVERIFY(elapsed.elapsed() >= 1000);
     QCOMPARE(service.systemCalls.size(), 1);
     QCOMPARE(service.systemCalls[0].body, u"Stepped"_s);
-    QCOMPARE(intervals.first(), 300);
-    QCOMPARE(intervals.last(), 100);
+    QCOMPARE(intervals, (QList<int>{300, 300, 300, 100}));
 }
 
 QTEST_MAIN(TestNotificationService)

@@ -227,9 +227,9 @@ private slots:
         QVERIFY(link->syncedAt);
         QCOMPARE(o.d().task(task.id)->completedPomodoros, qint64(1));
         QCOMPARE(o.d().remoteSessionWrites, 1);
-        // The recount is a local write (it starts the automatic sync); this run pushes it.
-        QTest::qWait(20);
-        QVERIFY(writes.count() >= 1);
+        // The recount is a local write (it starts the automatic sync); this run pushes it. Its
+        // event is queued and may come after the run has returned.
+        QTRY_VERIFY(writes.count() >= 1);
         QCOMPARE(o.backend.row(kTasks, QJsonObject{{"id", task.id}})->value(QStringLiteral("completed_pomodoros")).toInt(),
                  1);
     }

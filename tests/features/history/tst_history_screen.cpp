@@ -211,8 +211,14 @@ void TstHistoryScreen::chartGeometryAndReadout() {
 
     // Hovering a point names it with its count and daily average; leaving clears it.
     const QPointF p = canvas->mapToScene(canvas->pointAt(2));
+    // On a busy machine the window's first pointer move now and then reaches no item; the pointer
+    // moves again, a pixel up or down on the same spot (the hit test reads x only), until it does.
     QTest::mouseMove(s.window.get(), p.toPoint());
-    QTRY_COMPARE(canvas->hitIndex(), 2);
+    for (int i = 1; i < 50 && canvas->hitIndex() != 2; ++i) {
+        QTest::qWait(100);
+        QTest::mouseMove(s.window.get(), p.toPoint() + QPoint(0, i % 2));
+    }
+    QCOMPARE(canvas->hitIndex(), 2);
     QTRY_COMPARE(s.text("chartReadoutText").remove(QRegularExpression("<[^>]*>")),
                  u"3/10 \u2212 3/16  ·  🍅  5  ·  日均🍅  0.7"_qs);
 

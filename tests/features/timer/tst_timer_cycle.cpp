@@ -7,6 +7,9 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 using namespace timertest;
 
 namespace {
@@ -97,11 +100,16 @@ void TstTimerCycle::countsReadTodayAgainAtMidnight() {
     AppDatabase db(home.databasePath());
     AuthService auth;
     PomodoroRepository sessions(&db, &auth);
-    // A clock two seconds before midnight that runs in real time (room for slow set-up on a busy machine).
+    // A clock two seconds before midnight that stands still while the tomato is stored and first
+    // counted, however long a busy machine takes over that, and then runs in real time.
     const QDateTime base = QDateTime(QDate(2024, 3, 14), QTime(23, 59, 58), Qt::LocalTime);
     QElapsedTimer elapsed;
     elapsed.start();
-    ScopedClock clock([base, elapsed] { return base.addMSecs(elapsed.elapsed()); });
+    auto startedAtMs = std::make_shared<std::atomic<qint64>>(-1);
+    ScopedClock clock([base, elapsed, startedAtMs] {
+        const qint64 started = startedAtMs->load();
+        return started < 0 ? base : base.addMSecs(elapsed.elapsed() - started);
+    });
 
     const QString id = await(sessions.startSession(25, std::nullopt, "work"));
     await(sessions.completeSession(id));
@@ -110,6 +118,7 @@ void TstTimerCycle::countsReadTodayAgainAtMidnight() {
     QCOMPARE(counts.nextRolloverAt(), QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::LocalTime));
     QTRY_COMPARE(counts.today().value, std::optional<int>(1));
     QCOMPARE(counts.total().value, std::optional<int>(1));
+    startedAtMs->store(elapsed.elapsed());
     // Nothing else happens, yet after midnight yesterday's tomato is no longer today's.
     QTRY_COMPARE_WITH_TIMEOUT(counts.today().value, std::optional<int>(0), 6000);
     QCOMPARE(counts.total().value, std::optional<int>(1));
