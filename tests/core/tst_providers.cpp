@@ -163,15 +163,20 @@ void TstProviders::taskAndSessionWritesShareARun() {
         Rig rig(true);
         rig.c->autoSyncTriggerProvider();
         qint64 sessionWrite = -1;
-        QObject::connect(rig.c->pomodoroRepoProvider(), &PomodoroRepository::writes, rig.c.get(),
-                         [&] { sessionWrite = rig.sync->clock.elapsed(); });
+        // The first write's run may be handled in the same pass as the session write's event, and
+        // so share its millisecond: whether a run came first is counted, not read off the times.
+        qsizetype runsBeforeSessionWrite = 0;
+        QObject::connect(rig.c->pomodoroRepoProvider(), &PomodoroRepository::writes, rig.c.get(), [&] {
+            sessionWrite = rig.sync->clock.elapsed();
+            runsBeforeSessionWrite = rig.sync->runsAtMs.size();
+        });
         await(rig.c->taskRepoProvider()->create("Write the report"));
         QTest::qWait(200);
         await(rig.c->pomodoroRepoProvider()->startSession(25, std::nullopt, "work"));
         // The write is told through a queued event, which may come after the await resumes.
         if (!QTest::qWaitFor([&] { return sessionWrite >= 0; }, 5000))
             qFatal("starting a session told of no write");
-        if (!rig.sync->runsAtMs.isEmpty() && rig.sync->runsAtMs.first() < sessionWrite) {
+        if (runsBeforeSessionWrite > 0) {
             QTest::qWait(400);
             return false;
         }
