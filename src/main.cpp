@@ -267,12 +267,12 @@ QCoro::Task<void> openDemoAttributionSheet(Run *run) {
     }
 }
 
-// The start-up sequence; each step is awaited before the next.
 // The tab the shell opens on; a link's tab follows at its first frame.
 int startTab(bool demo) {
     return demo ? kDemoInitialTab().value_or(0) : 0;
 }
 
+// The start-up sequence; each step is awaited before the next.
 QCoro::Task<void> startUp(Run *run) {
     const bool demo = kDemoSeed();
     AppContainer *container = run->container.get();
