@@ -118,6 +118,17 @@ void TstProviders::withoutBackendNothingSyncs() {
     QCOMPARE(await(rig.c->syncServiceProvider()->syncNow()).message, std::nullopt);
 }
 
+// One run comes, about the sync delay after the last write (timers may fire a few milliseconds
+// early), and no other follows.
+static void expectOneRunAfter(const FakeSync &sync, qint64 lastWriteMs) {
+    QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
+    QTRY_COMPARE(sync.runsAtMs.size(), 1);
+    QVERIFY2(sync.runsAtMs.first() - lastWriteMs >= AppContainer::kAutoSyncDelayMs - 20,
+             qPrintable(QString::number(sync.runsAtMs.first() - lastWriteMs)));
+    QTest::qWait(400);
+    QCOMPARE(sync.runsAtMs.size(), 1);
+}
+
 // On a busy machine a wait between two writes can outlast the sync delay, and the first write's
 // run then starts before the second write: such an attempt shows nothing and is made again.
 template <class Attempt> void untilWritesFellWithinTheDelay(Attempt attempt) {
@@ -145,15 +156,7 @@ void TstProviders::burstOfWritesStartsOneRun() {
             emit tasks->writes();
             lastWrite = rig.sync->clock.elapsed();
         }
-        QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
-        [&] {
-            QTRY_COMPARE(rig.sync->runsAtMs.size(), 1);
-            // Timers may fire a few milliseconds early; the run comes about 300 ms after the last write.
-            QVERIFY2(rig.sync->runsAtMs.first() - lastWrite >= AppContainer::kAutoSyncDelayMs - 20,
-                     qPrintable(QString::number(rig.sync->runsAtMs.first() - lastWrite)));
-            QTest::qWait(400);
-            QCOMPARE(rig.sync->runsAtMs.size(), 1);
-        }();
+        expectOneRunAfter(*rig.sync, lastWrite);
         return true;
     });
 }
@@ -180,14 +183,7 @@ void TstProviders::taskAndSessionWritesShareARun() {
             QTest::qWait(400);
             return false;
         }
-        QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
-        [&] {
-            QTRY_COMPARE(rig.sync->runsAtMs.size(), 1);
-            QVERIFY2(rig.sync->runsAtMs.first() - sessionWrite >= AppContainer::kAutoSyncDelayMs - 20,
-                     qPrintable(QString::number(rig.sync->runsAtMs.first() - sessionWrite)));
-            QTest::qWait(400);
-            QCOMPARE(rig.sync->runsAtMs.size(), 1);
-        }();
+        expectOneRunAfter(*rig.sync, sessionWrite);
         return true;
     });
 }
