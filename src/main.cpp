@@ -25,19 +25,19 @@
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "features/tasks/quick_add_screen.h"
-#include "features/tasks/task_editor.h"
 #include "data/sync/backend_client.h"
 #include "features/settings/settings_screen_hooks.h"
+#include "features/tasks/quick_add_screen.h"
+#include "features/tasks/task_editor.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -257,8 +257,9 @@ QCoro::Task<void> openDemoAttributionSheet(Run *run) {
     try {
         // The sheet picks the timer's task up when it opens, so the restore goes first.
         co_await run->container->timerProvider()->settled();
-        const QList<PomodoroSession> done = co_await run->container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
-            QDateTime::fromSecsSinceEpoch(0), Clock::now());
+        const QList<PomodoroSession> done =
+            co_await run->container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
+                QDateTime::fromSecsSinceEpoch(0), Clock::now());
         if (!done.isEmpty() && run->attribution)
             run->attribution->showAttributionSheet(done.constFirst().id);
     } catch (...) {
@@ -297,9 +298,7 @@ QCoro::Task<void> startUp(Run *run) {
 
         AppDatabase *db = container->dbProvider();
         SettingsRepository settingsRepo = *container->settingsRepoProvider();
-        co_await runMigrationV1ParentOnlyRepeat(db, settingsRepo);
-        co_await runMigrationV2TemplateInstanceSplit(db, settingsRepo);
-        co_await runMigrationV3RestoreHiddenCompletedRepeats(db, settingsRepo);
+        co_await runStartupMigrations(db, settingsRepo);
 
         if (!demo) {
             co_await supabaseService().init();
@@ -378,8 +377,9 @@ QCoro::Task<void> startUp(Run *run) {
     run->shell->attachWindow(run->window);
     run->attribution = std::make_unique<AttributionSheetDriver>(container, run->shell.get());
     // The sheet's add-subtask and edit results open the task editor and wait for it to close.
-    run->attribution->setTaskEditor(
-        [editor](TaskEditRequest request) { return editor->showTaskEditSheet(request.existing, request.parentId); });
+    run->attribution->setTaskEditor([editor](TaskEditRequest request) {
+        return editor->showTaskEditSheet(request.existing, request.parentId);
+    });
     QQuickWindow *window = run->window;
     window->setProperty("controller", QVariant::fromValue(run->shell.get()));
     window->setProperty("timer", QVariant::fromValue(run->timer.get()));

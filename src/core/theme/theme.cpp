@@ -12,23 +12,23 @@ Theme::Theme(QObject *parent) : QObject(parent) {
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         if (m_animation.state() != QAbstractAnimation::Running)
             return;
-        m_current = m_from.lerp(buildAppTheme(m_target), value.toReal());
+        m_current = m_from.lerp(appTheme(m_target), value.toReal());
         emit changed();
     });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        m_current = buildAppTheme(m_target);
+        m_current = appTheme(m_target);
         emit changed();
     });
 
     m_systemDark = platformPrefersDark();
     m_target = m_systemDark ? Brightness::Dark : Brightness::Light;
-    m_current = buildAppTheme(m_target);
+    m_current = appTheme(m_target);
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
 }
 
 void Theme::installApplicationFont() {
-    QGuiApplication::setFont(buildAppTheme(Brightness::Light).textTheme().bodyMedium.font());
+    QGuiApplication::setFont(appTheme(Brightness::Light).textTheme().bodyMedium.font());
 }
 
 void Theme::loadApplicationFont() {
@@ -95,7 +95,7 @@ void Theme::retarget() {
     emit darkChanged();
     m_animation.stop();
     if (m_animation.duration() <= 0) {
-        m_current = buildAppTheme(m_target);
+        m_current = appTheme(m_target);
         emit changed();
         return;
     }

@@ -55,8 +55,8 @@ public:
     AppPalette palette() const { return m_current.palette(); }
     QColor background() const { return m_current.scaffoldBackgroundColor(); }
     QColor hint() const { return m_current.hintColor(); }
-    ThemeData lightTheme() const { return buildAppTheme(Brightness::Light); }
-    ThemeData darkTheme() const { return buildAppTheme(Brightness::Dark); }
+    ThemeData lightTheme() const { return appTheme(Brightness::Light); }
+    ThemeData darkTheme() const { return appTheme(Brightness::Dark); }
     QStringList fontFamilies() const { return appFontFamilies(); }
 
     // Colour helpers for bindings: the colour with its alpha byte replaced, and a linear mix.

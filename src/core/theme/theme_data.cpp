@@ -2,7 +2,16 @@
 
 #include <cmath>
 
-ThemeData::ThemeData() : ThemeData(buildAppTheme(Brightness::Light)) {}
+ThemeData::ThemeData() : ThemeData(appTheme(Brightness::Light)) {}
+
+const ThemeData &appTheme(Brightness brightness) {
+    if (brightness == Brightness::Dark) {
+        static const ThemeData dark = buildAppTheme(Brightness::Dark);
+        return dark;
+    }
+    static const ThemeData light = buildAppTheme(Brightness::Light);
+    return light;
+}
 
 ThemeData buildAppTheme(Brightness brightness) {
     const ThemeTokens &k = ThemeTokens::of(brightness);

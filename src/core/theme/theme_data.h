@@ -105,3 +105,7 @@ private:
 
 // The theme of the light or the dark variant, built afresh from that brightness's tokens.
 ThemeData buildAppTheme(Brightness brightness);
+
+// The same theme, built once per brightness on first use and then shared: the tokens are
+// constant, so every build gives this value. Safe from any thread.
+const ThemeData &appTheme(Brightness brightness);

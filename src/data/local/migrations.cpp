@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 const TasksTable &tasksTable() {
@@ -135,64 +137,115 @@ int restoreHiddenCompletedRepeats(SqlExecutor &ex) {
     return count;
 }
 
-// Runs `work` and the flag rows in one transaction on the database's worker.
-template <typename Work>
-auto runWithFlag(QPointer<AppDatabase> database, SettingRows flagRows, Work work)
-    -> QCoro::Task<std::invoke_result_t<Work, SqlExecutor &>> {
-    if (!database)
-        throw DatabaseClosedException();
-    // Named before awaiting: some compilers mishandle temporaries inside a co_await operand.
-    auto job = database->transaction([work = std::move(work), flagRows](SqlExecutor &ex) mutable {
-        auto result = work(ex);
-        writeSettings(ex, flagRows);
-        return result;
-    });
-    co_return co_await std::move(job);
-}
-
 void logLine(const QString &line) {
     qDebug().noquote() << line;
 }
 
+// One migration: its flag, and its work on the worker inside the flag's transaction, which
+// gives its log line.
+struct MigrationStep {
+    bool AppSettings::*flag;
+    std::function<QString(SqlExecutor &)> work;
+};
+
+MigrationStep stepV1(const QDateTime &now) {
+    return {&AppSettings::migrationV1Done, [now](SqlExecutor &ex) {
+                const V1Counts counts = parentOnlyRepeat(ex, now);
+                return QStringLiteral("[migration v1] parent-only repeat: cleared=%1, orphans-fixed=%2")
+                    .arg(counts.cleared)
+                    .arg(counts.fixed);
+            }};
+}
+
+MigrationStep stepV2() {
+    return {&AppSettings::migrationV2Done, [](SqlExecutor &ex) {
+                templateInstanceSplit(ex);
+                return QStringLiteral("[migration v2] template/instance split: legacy templates retired");
+            }};
+}
+
+MigrationStep stepV3() {
+    return {&AppSettings::migrationV3Done, [](SqlExecutor &ex) {
+                return QStringLiteral("[migration v3] restored hidden completed repeat records: %1")
+                    .arg(restoreHiddenCompletedRepeats(ex));
+            }};
+}
+
+// What SettingsRepository::load reads, read on the worker: every settings key and the legacy
+// key, a key without a row as none.
+AppSettings loadSettings(SqlExecutor &ex) {
+    QHash<QString, std::optional<QString>> map;
+    for (const QString &key : AppSettings::keys())
+        map.insert(key, std::nullopt);
+    map.insert(QString::fromLatin1(AppSettings::kLegacyPomodoroCompleteModeKey), std::nullopt);
+    for (const Setting &row : ex.selectRows(settingsTable(), QStringLiteral("SELECT * FROM settings")))
+        if (map.contains(row.key))
+            map[row.key] = row.value;
+    return AppSettings::fromMap(map);
+}
+
+// The settings with the step's flag turned on, as the rows that SettingsRepository::save writes.
+SettingRows flagRows(AppSettings settings, const MigrationStep &step) {
+    settings.*step.flag = true;
+    return settings.toMap();
+}
+
+// The steps in order, each reading the settings as the one before left them and skipped when its
+// flag is set; each step's work and flag in one transaction. Runs on the worker. Gives the log
+// lines of the steps that ran, and the error that ended the run, if any.
+struct StepsOutcome {
+    QStringList lines;
+    std::exception_ptr error;
+};
+
+StepsOutcome runSteps(SqlExecutor &ex, const QList<MigrationStep> &steps) {
+    StepsOutcome outcome;
+    try {
+        for (const MigrationStep &step : steps) {
+            const AppSettings settings = loadSettings(ex);
+            if (settings.*step.flag)
+                continue;
+            const SettingRows rows = flagRows(settings, step);
+            outcome.lines << ex.transaction([&] {
+                QString line = step.work(ex);
+                writeSettings(ex, rows);
+                return line;
+            });
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+// Runs the steps in one job on the database's worker, then writes their log lines in order;
+// an error reaches the caller after the lines of the steps done before it.
+QCoro::Task<void> runOnWorker(QPointer<AppDatabase> database, QList<MigrationStep> steps) {
+    if (!database)
+        throw DatabaseClosedException();
+    // Named before awaiting: some compilers mishandle temporaries inside a co_await operand.
+    auto job = database->run([steps](SqlExecutor &ex) { return runSteps(ex, steps); });
+    const StepsOutcome outcome = co_await std::move(job);
+    for (const QString &line : outcome.lines)
+        logLine(line);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}
+
 } // namespace
 
-QCoro::Task<void> runMigrationV1ParentOnlyRepeat(AppDatabase *database,
-                                                 SettingsRepository settingsRepository) {
-    QPointer<AppDatabase> db = database;
-    const AppSettings settings = co_await settingsRepository.load();
-    if (settings.migrationV1Done)
-        co_return;
-    const QDateTime now = Clock::now();
-    auto job = runWithFlag(db, settings.copyWith({.migrationV1Done = true}).toMap(),
-                           [now](SqlExecutor &ex) { return parentOnlyRepeat(ex, now); });
-    const V1Counts counts = co_await std::move(job);
-    logLine(QStringLiteral("[migration v1] parent-only repeat: cleared=%1, orphans-fixed=%2")
-                .arg(counts.cleared)
-                .arg(counts.fixed));
+QCoro::Task<void> runMigrationV1ParentOnlyRepeat(AppDatabase *database, SettingsRepository) {
+    return runOnWorker(database, {stepV1(Clock::now())});
 }
 
-QCoro::Task<void> runMigrationV2TemplateInstanceSplit(AppDatabase *database,
-                                                      SettingsRepository settingsRepository) {
-    QPointer<AppDatabase> db = database;
-    const AppSettings settings = co_await settingsRepository.load();
-    if (settings.migrationV2Done)
-        co_return;
-    auto job = runWithFlag(db, settings.copyWith({.migrationV2Done = true}).toMap(), [](SqlExecutor &ex) {
-        templateInstanceSplit(ex);
-        return true;
-    });
-    co_await std::move(job);
-    logLine(QStringLiteral("[migration v2] template/instance split: legacy templates retired"));
+QCoro::Task<void> runMigrationV2TemplateInstanceSplit(AppDatabase *database, SettingsRepository) {
+    return runOnWorker(database, {stepV2()});
 }
 
-QCoro::Task<void> runMigrationV3RestoreHiddenCompletedRepeats(AppDatabase *database,
-                                                              SettingsRepository settingsRepository) {
-    QPointer<AppDatabase> db = database;
-    const AppSettings settings = co_await settingsRepository.load();
-    if (settings.migrationV3Done)
-        co_return;
-    auto job = runWithFlag(db, settings.copyWith({.migrationV3Done = true}).toMap(),
-                           [](SqlExecutor &ex) { return restoreHiddenCompletedRepeats(ex); });
-    const int restored = co_await std::move(job);
-    logLine(QStringLiteral("[migration v3] restored hidden completed repeat records: %1").arg(restored));
+QCoro::Task<void> runMigrationV3RestoreHiddenCompletedRepeats(AppDatabase *database, SettingsRepository) {
+    return runOnWorker(database, {stepV3()});
+}
+
+QCoro::Task<void> runStartupMigrations(AppDatabase *database, SettingsRepository) {
+    return runOnWorker(database, {stepV1(Clock::now()), stepV2(), stepV3()});
 }

@@ -6,15 +6,22 @@
 #include <QCoroTask>
 
 // One-time data migrations of the stored tasks, run at every start right after the settings
-// are first loaded, in the order v1, v2, v3, each awaited before the next. Each is guarded by
-// its own settings flag: when the flag is already set it returns at once, after one load of
+// are first loaded, in the order v1, v2, v3, each done before the next. Each is guarded by
+// its own settings flag: when the flag is already set it does nothing, after one read of
 // the settings. They work on the database directly: no write events, no reminders, no owner
 // scoping.
 //
-// Each migration's work and its flag are written in one transaction, so a failure leaves
+// Each migration reads the settings (every key SettingsRepository::load reads) on the database's
+// worker, and its work and its flag are written there in one transaction, so a failure leaves
 // neither behind and the next start runs the whole migration again; the error reaches the
 // caller. The flag write is the same set of rows that SettingsRepository::save writes: every
-// settings key, as loaded, with only the migration's flag turned on.
+// settings key, as read, with only the migration's flag turned on. Each migration's log line is
+// written when it has run.
+
+// The three in order, v1, v2, v3, in one job on the database's worker: start-up waits for the
+// worker once, not once per migration and settings read. A failing migration ends the run with
+// its error; the ones before it stay done and their lines are logged.
+QCoro::Task<void> runStartupMigrations(AppDatabase *database, SettingsRepository settingsRepository);
 
 // Subtasks never repeat: clears the repeat fields of subtasks, and completes the open
 // subtasks of completed parents.

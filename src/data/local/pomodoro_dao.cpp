@@ -28,7 +28,7 @@ QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes) const {
 }
 
 QCoro::Task<bool> PomodoroDao::upsertIfUnchanged(PomodoroSessionsCompanion changes,
-                                                PomodoroSession expected) const {
+                                                 PomodoroSession expected) const {
     return transaction([changes, expected](SqlExecutor &ex) {
         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {expected.id});
         if (!rows.isEmpty()) {
@@ -72,6 +72,30 @@ PomodoroDao::getCompletedWorkByDateRange(QDateTime start, QDateTime end,
     const QString sql = kSelect + kCompletedWork + QStringLiteral(" AND started_at BETWEEN ? AND ? AND ") +
                         ownerFilter(userId, args) + QStringLiteral(" ORDER BY started_at DESC");
     return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
+}
+
+QCoro::Task<CompletedWorkWithLinks>
+PomodoroDao::getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end,
+                                                  std::optional<QString> userId) const {
+    QVariantList args = completedWorkArgs();
+    args << sqlconv::bind(start) << sqlconv::bind(end);
+    const QString where =
+        kCompletedWork + QStringLiteral(" AND started_at BETWEEN ? AND ? AND ") + ownerFilter(userId, args);
+    const QString sessionsSql = kSelect + where + QStringLiteral(" ORDER BY started_at DESC");
+    // One statement in place of one per chunk of ids; a session's links come in rowid order, as
+    // the session index gives them to a look-up by id.
+    const QString linksSql =
+        QStringLiteral("SELECT * FROM session_attributions WHERE deleted_at IS NULL AND session_id IN "
+                       "(SELECT id FROM pomodoro_sessions WHERE ") +
+        where + QStringLiteral(") ORDER BY session_id, rowid");
+    return run([sessionsSql, linksSql, args](SqlExecutor &ex) {
+        static const SessionAttributionsTable links;
+        CompletedWorkWithLinks out;
+        out.sessions = ex.selectRows(table(), sessionsSql, args);
+        if (!out.sessions.isEmpty())
+            out.links = ex.selectRows(links, linksSql, args);
+        return out;
+    });
 }
 
 QCoro::Task<int> PomodoroDao::countCompletedWork(std::optional<QString> userId) const {

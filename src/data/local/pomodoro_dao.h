@@ -7,6 +7,12 @@
 
 #include <optional>
 
+// Completed work sessions and the live links of exactly those sessions.
+struct CompletedWorkWithLinks {
+    QList<PomodoroSession> sessions;
+    QList<SessionAttribution> links;
+};
+
 // Every query and write on session rows. A finished tomato ("completed work") is a live row of
 // type "work" with status "completed"; the owner-scoped reads take the owner's id (none: the
 // rows without owner).
@@ -27,6 +33,10 @@ public:
     // Completed work of the owner started within [start, end], latest start first.
     QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end,
                                                                     std::optional<QString> userId) const;
+    // The same sessions with their live links (what SessionAttributionDao::getForSessions gives
+    // for their ids, each session's links in stored order), read in one job on the worker.
+    QCoro::Task<CompletedWorkWithLinks>
+    getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end, std::optional<QString> userId) const;
     QCoro::Task<int> countCompletedWork(std::optional<QString> userId) const;
     // Completed work started at or after today's local midnight and before that midnight plus a
     // fixed 86,400 seconds.

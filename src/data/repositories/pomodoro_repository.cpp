@@ -122,6 +122,11 @@ QCoro::Task<QList<PomodoroSession>> PomodoroRepository::getCompletedWorkByDateRa
     return m_dao.getCompletedWorkByDateRange(start, end, userId());
 }
 
+QCoro::Task<CompletedWorkWithLinks>
+PomodoroRepository::getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end) const {
+    return m_dao.getCompletedWorkWithLinksByDateRange(start, end, userId());
+}
+
 QCoro::Task<std::optional<PomodoroSession>> PomodoroRepository::getById(QString sessionId) const {
     return m_dao.getById(sessionId);
 }

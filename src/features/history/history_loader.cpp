@@ -50,7 +50,6 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
     // freed on the pool: over a long window it would hold the UI thread for many frames.
     struct Work {
         HistoryData data;
-        QStringList sessionIds;
         QList<SessionAttribution> links;
         QHash<QString, Task> found;
         QSet<QString> wanted;
@@ -62,13 +61,13 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
             work.data.tasksById.insert(it.key(), it.value());
     };
 
-    w->data.sessions =
-        co_await require(repos.sessions)->getCompletedWorkByDateRange(window.start, window.end);
+    // The sessions and their links in one read: the same rows as the sessions, then
+    // getForSessions over their ids.
+    CompletedWorkWithLinks read =
+        co_await require(repos.sessions)->getCompletedWorkWithLinksByDateRange(window.start, window.end);
+    w->data.sessions = std::move(read.sessions);
+    w->links = std::move(read.links);
     w->data.tasks = co_await require(repos.tasks)->getCompletedByDateRange(window.start, window.end);
-    if (!w->data.sessions.isEmpty()) {
-        co_await onPool([w] { w->sessionIds = idsOf(w->data.sessions); });
-        w->links = co_await require(repos.attributions)->getForSessions(std::exchange(w->sessionIds, {}));
-    }
 
     co_await onPool([w] {
         HistoryData &data = w->data;

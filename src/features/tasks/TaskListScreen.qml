@@ -166,44 +166,46 @@ Item {
                     }
                 }
 
-                // Group headers.
-                Item {
+                // Group headers; made only for the two header rows.
+                Loader {
                     id: header
-                    visible: row.kind !== "task"
+                    active: row.kind !== "task"
+                    visible: active
                     width: parent.width
-                    height: row.kind === "task" ? 0 : 32
-
-                    Row {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        AppGlyph {
-                            visible: row.kind === "futureHeader"
+                    height: active ? 32 : 0
+                    sourceComponent: Item {
+                        Row {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            name: vm.futureExpanded ? "expand_less" : "expand_more"
-                            size: 16
-                            width: 16
-                            height: 16
-                            color: Theme.hint
+                            spacing: 2
+                            AppGlyph {
+                                visible: row.kind === "futureHeader"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: vm.futureExpanded ? "expand_less" : "expand_more"
+                                size: 16
+                                width: 16
+                                height: 16
+                                color: Theme.hint
+                            }
+                            Text {
+                                objectName: row.kind + "Label"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
+                                                                    : (Strings.zh ? "未来" : "Future"))
+                                      + " (" + row.headerCount + ")"
+                                font.family: Theme.text.labelMedium.font.family
+                                font.pixelSize: Theme.text.labelMedium.font.pixelSize
+                                font.bold: true
+                                color: Theme.hint
+                            }
                         }
-                        Text {
-                            objectName: row.kind + "Label"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
-                                                                : (Strings.zh ? "未来" : "Future"))
-                                  + " (" + row.headerCount + ")"
-                            font.family: Theme.text.labelMedium.font.family
-                            font.pixelSize: Theme.text.labelMedium.font.pixelSize
-                            font.bold: true
-                            color: Theme.hint
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: row.kind === "futureHeader"
+                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            onClicked: vm.futureExpanded = !vm.futureExpanded
                         }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: row.kind === "futureHeader"
-                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        onClicked: vm.futureExpanded = !vm.futureExpanded
                     }
                 }
 
@@ -218,9 +220,13 @@ Item {
                         width: parent.width
                         height: parentTile.height
 
-                        ReorderProxySurface {
+                        // Made while the row is lifted.
+                        Loader {
                             anchors.fill: parent
-                            elevation: row.index === list.dragRow ? list.elevation : 0
+                            active: row.index === list.dragRow && list.elevation > 0.01
+                            sourceComponent: ReorderProxySurface {
+                                elevation: row.index === list.dragRow ? list.elevation : 0
+                            }
                         }
 
                         TaskTile {

@@ -45,6 +45,10 @@ Item {
     signal dragCanceled()
 
     readonly property bool hasMeta: deadlineText !== "" || reminderText !== "" || hasChildren
+    // The width of the repeat icon, chevron, pin and menu as their row places them.
+    readonly property real trailingWidth: (repeatTooltip !== "" ? 24 : 0)
+                                          + (hasChildren && canToggleExpand ? chevronButton.implicitWidth : 0)
+                                          + pinButton.implicitWidth + menuButton.implicitWidth
     readonly property color deadlineColor: deadlineTone === "error" ? Theme.colors.error
                                          : deadlineTone === "warning" ? Theme.palette.warning : Theme.hint
 
@@ -75,6 +79,8 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 120 } }
             AppGlyph {
                 anchors.centerIn: parent
+                // Not painted while fully transparent.
+                visible: handle.opacity > 0
                 name: "drag_indicator"
                 size: 16
                 width: 16
@@ -134,7 +140,9 @@ Item {
         // Title and meta line; a tap opens the editor.
         Item {
             id: middleBox
-            width: rowLayout.width - x - trailing.width
+            // From the sizes the row gives its other parts, not from their positions: the title is
+            // then laid out once, not again as the row places each part.
+            width: rowLayout.width - (16 + 2 + check.box + 10) - tile.trailingWidth
             height: middle.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
 
@@ -179,8 +187,8 @@ Item {
                     TaggedTitleText {
                         id: titleText
                         objectName: "taskTitle"
-                        maxWidth: titleLine.width - (tile.isOverdue ? overdueBadge.width + 6 : 0)
-                                  - (badge.visible ? badge.width + 6 : 0)
+                        maxWidth: titleLine.width - (tile.isOverdue ? overdueText.implicitWidth + 8 + 6 : 0)
+                                  - (tile.pomodoroText !== "" ? badgeText.implicitWidth + 2 + 11 + 6 : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         tags: tile.isSubtask ? [] : tile.tags
                         title: tile.title
@@ -199,6 +207,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            id: badgeText
                             objectName: "pomodoroBadgeText"
                             anchors.verticalCenter: parent.verticalCenter
                             text: tile.pomodoroText
@@ -322,12 +331,14 @@ Item {
                 }
             }
             AppGlyphButton {
+                id: chevronButton
                 objectName: "chevronButton"
                 visible: tile.hasChildren && tile.canToggleExpand
                 glyph: tile.expanded ? "expand_less" : "expand_more"
                 onClicked: tile.toggleExpand()
             }
             AppGlyphButton {
+                id: pinButton
                 objectName: "pinButton"
                 glyph: tile.isPinned ? "push_pin" : "push_pin_outlined"
                 glyphColor: tile.isPinned ? Theme.colors.primary : Theme.hint

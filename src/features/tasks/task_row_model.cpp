@@ -4,16 +4,10 @@
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_row_format.h"
 
-QString TaskRowItem::key() const {
-    switch (kind) {
-    case Kind::currentHeader:
-        return QStringLiteral("header:current");
-    case Kind::futureHeader:
-        return QStringLiteral("header:future");
-    case Kind::task:
-        break;
-    }
-    return group + u':' + task.id;
+TaskRowItem::Key TaskRowItem::key() const {
+    if (kind != Kind::task)
+        return {kind, {}, {}};
+    return {kind, group, task.id};
 }
 
 TaskRowModel::TaskRowModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -131,9 +125,9 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
     const int before = int(m_rows.size());
 
     // 1. Rows that are gone, from the end so that the indices stay valid.
-    QSet<QString> nextKeys;
+    QSet<TaskRowItem::Key> nextKeys;
     nextKeys.reserve(next.size());
-    for (const TaskRowItem &row : next)
+    for (const TaskRowItem &row : std::as_const(next))
         nextKeys.insert(row.key());
     for (int i = int(m_rows.size()) - 1; i >= 0;) {
         if (nextKeys.contains(m_rows.at(i).key())) {
@@ -152,13 +146,13 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
     }
 
     // 2. Walk the new order: keep, move up or insert.
-    QSet<QString> shownKeys;
+    QSet<TaskRowItem::Key> shownKeys;
     shownKeys.reserve(m_rows.size());
     for (const TaskRowItem &row : std::as_const(m_rows))
         shownKeys.insert(row.key());
     QList<int> changed;
     for (int i = 0; i < next.size(); ++i) {
-        const QString key = next.at(i).key();
+        const TaskRowItem::Key key = next.at(i).key();
         if (i < m_rows.size() && m_rows.at(i).key() == key) {
             if (!(m_rows.at(i) == next.at(i))) {
                 m_rows[i] = std::move(next[i]);

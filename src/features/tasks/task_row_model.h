@@ -3,6 +3,7 @@
 #include "data/local/rows.h"
 
 #include <QAbstractListModel>
+#include <QHashFunctions>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,10 +27,20 @@ struct TaskRowItem {
     // Header rows: the number of tasks of the group.
     int headerCount = 0;
 
-    // The identity of the row across updates.
-    QString key() const;
+    // The identity of the row across updates: the header's kind, or the list and the task.
+    struct Key {
+        Kind kind = Kind::task;
+        QString group;
+        QString id;
+        bool operator==(const Key &) const = default;
+    };
+    Key key() const;
     bool operator==(const TaskRowItem &) const = default;
 };
+
+inline size_t qHash(const TaskRowItem::Key &key, size_t seed = 0) {
+    return qHashMulti(seed, int(key.kind), key.group, key.id);
+}
 
 // The rows of a task list for QML. An update is applied as the inserts, removals, moves and
 // data changes that lead from the shown rows to the new ones, matched by key, so the delegates of

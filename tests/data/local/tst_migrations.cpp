@@ -91,7 +91,12 @@ SettingsRepository settingsOf(Db &db) {
     return SettingsRepository{SettingsDao(db.get())};
 }
 
-void runAll(Db &db) {
+// The three in turn, or (together) as start-up runs them in one job.
+void runAll(Db &db, bool together = false) {
+    if (together) {
+        await(runStartupMigrations(db.get(), settingsOf(db)));
+        return;
+    }
     await(runMigrationV1ParentOnlyRepeat(db.get(), settingsOf(db)));
     await(runMigrationV2TemplateInstanceSplit(db.get(), settingsOf(db)));
     await(runMigrationV3RestoreHiddenCompletedRepeats(db.get(), settingsOf(db)));
@@ -141,8 +146,12 @@ private slots:
     void init() { Clock::setFixed(kNow); }
     void cleanup() { Clock::reset(); }
 
+    void newDatabaseRunsEachOnceThenNothing_data();
     void newDatabaseRunsEachOnceThenNothing();
+    void flagsKeepTheOtherSettings_data();
     void flagsKeepTheOtherSettings();
+    void startupRunStopsAtTheFailingMigration_data();
+    void startupRunStopsAtTheFailingMigration();
     void v1ClearsSubtaskRepeatAndCompletesOrphans();
     void v2SplitsLegacyRepeatingTasks();
     void v2LeavesOtherTasksAlone();
@@ -151,11 +160,18 @@ private slots:
     void failureLeavesNothingAndRerunCompletesOnce();
 };
 
+void TestMigrations::newDatabaseRunsEachOnceThenNothing_data() {
+    QTest::addColumn<bool>("together");
+    QTest::newRow("in turn") << false;
+    QTest::newRow("start-up run") << true;
+}
+
 void TestMigrations::newDatabaseRunsEachOnceThenNothing() {
+    QFETCH(bool, together);
     Db db;
     {
         LogCapture log;
-        runAll(db);
+        runAll(db, together);
         QCOMPARE(log.lines(), QStringList({"[migration v1] parent-only repeat: cleared=0, orphans-fixed=0",
                                            "[migration v2] template/instance split: legacy templates retired",
                                            "[migration v3] restored hidden completed repeat records: 0"}));
@@ -172,25 +188,72 @@ void TestMigrations::newDatabaseRunsEachOnceThenNothing() {
             sink->append(sql);
     });
     LogCapture log;
-    runAll(db);
+    runAll(db, together);
     await(db.get()->customSelect(QStringLiteral("SELECT 1")));
     QCOMPARE(log.lines(), QStringList());
     QCOMPARE(*sink, QStringList());
     QCOMPARE(snapshot(db), before);
 }
 
+void TestMigrations::flagsKeepTheOtherSettings_data() {
+    newDatabaseRunsEachOnceThenNothing_data();
+}
+
 void TestMigrations::flagsKeepTheOtherSettings() {
+    QFETCH(bool, together);
     Db db;
     auto repo = settingsOf(db);
     await(repo.save(AppSettings{.workDuration = 50, .locale = QStringLiteral("en")}));
     await(repo.setString("timer_phase", "rest"));
-    runAll(db);
+    runAll(db, together);
     QCOMPARE(await(repo.load()), (AppSettings{.workDuration = 50,
                                               .locale = QStringLiteral("en"),
                                               .migrationV1Done = true,
                                               .migrationV2Done = true,
                                               .migrationV3Done = true}));
     QCOMPARE(await(repo.getString("timer_phase")), std::optional<QString>(QStringLiteral("rest")));
+}
+
+void TestMigrations::startupRunStopsAtTheFailingMigration_data() {
+    QTest::addColumn<int>("failing");
+    QTest::newRow("v1") << 1;
+    QTest::newRow("v2") << 2;
+    QTest::newRow("v3") << 3;
+}
+
+// The migrations before the failing one stay done and logged; it and those after it run at the
+// next start.
+void TestMigrations::startupRunStopsAtTheFailingMigration() {
+    QFETCH(int, failing);
+    Db db;
+    insertWorkForAll(db);
+    await(db.get()->customStatement(
+        QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON settings WHEN NEW.key = 'migrationV%1Done' "
+                       "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+            .arg(failing)));
+    {
+        LogCapture log;
+        bool failed = false;
+        try {
+            runAll(db, true);
+        } catch (const SqliteException &e) {
+            failed = e.message().contains(QStringLiteral("injected"));
+        }
+        QVERIFY(failed);
+        QCOMPARE(log.lines().size(), failing - 1);
+        for (int n = 1; n < failing; ++n)
+            QVERIFY(log.lines().at(n - 1).startsWith(QStringLiteral("[migration v%1]").arg(n)));
+    }
+    const AppSettings after = await(settingsOf(db).load());
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(flag(after, n), n < failing);
+
+    await(db.get()->customStatement(QStringLiteral("DROP TRIGGER fail")));
+    LogCapture log;
+    runAll(db, true);
+    QCOMPARE(log.lines().size(), 3 - (failing - 1));
+    const AppSettings done = await(settingsOf(db).load());
+    QVERIFY(done.migrationV1Done && done.migrationV2Done && done.migrationV3Done);
 }
 
 void TestMigrations::v1ClearsSubtaskRepeatAndCompletesOrphans() {

@@ -1,5 +1,6 @@
 #include "../store_fixture.h"
 #include "data/local/pomodoro_dao.h"
+#include "data/local/session_attribution_dao.h"
 
 #include <QtTest>
 
@@ -40,6 +41,7 @@ private slots:
     void todayWindow();
     void softDeleteManyAndClaim();
     void updatesAndUpserts();
+    void sessionsWithLinksMatchTheTwoReads();
 };
 
 void TestPomodoroDao::onlyFinishedTomatoesOfTheOwnerCount() {
@@ -177,3 +179,51 @@ void TestPomodoroDao::updatesAndUpserts() {
 
 QTEST_GUILESS_MAIN(TestPomodoroDao)
 #include "tst_pomodoro_dao.moc"
+
+// The one-job read gives what the session read and then getForSessions over its ids give: the
+// same sessions in the same order, and per session the same links in the same order.
+void TestPomodoroDao::sessionsWithLinksMatchTheTwoReads() {
+    Db db;
+    PomodoroDao dao(db.get());
+    SessionAttributionDao links(db.get());
+    const QDateTime start = local(2026, 3, 2), end = local(2026, 3, 8, 23, 59, 59);
+    PomodoroSessionsCompanion gone = session("gone", start.addDays(1));
+    gone.deletedAt = std::optional<QDateTime>(kNow);
+    for (const auto &c :
+         {session("outside", start.addSecs(-1)), session("a", start), session("b", start.addDays(2)),
+          session("c", end), session("other", start, "completed", "work", QStringLiteral("u1")),
+          session("running", start, "running"), gone})
+        await(dao.upsert(c));
+    // Links stored out of session order; one deleted; several per session.
+    const QList<QPair<QString, QString>> pairs{{"b", "t2"},     {"a", "t9"},    {"c", "t1"},
+                                               {"a", "t3"},     {"b", "t1"},    {"outside", "t1"},
+                                               {"other", "t4"}, {"gone", "t5"}, {"a", "t1"}};
+    for (const auto &[sessionId, taskId] : pairs) {
+        SessionAttributionsCompanion l;
+        l.sessionId = sessionId;
+        l.taskId = taskId;
+        l.createdAt = kNow;
+        l.updatedAt = kNow;
+        if (taskId == QLatin1String("t3"))
+            l.deletedAt = std::optional<QDateTime>(kNow);
+        await(links.upsert(l));
+    }
+    const auto byRows = [](const QList<SessionAttribution> &rows) {
+        QHash<QString, QList<SessionAttribution>> out;
+        for (const SessionAttribution &a : rows)
+            out[a.sessionId] << a;
+        return out;
+    };
+    for (const std::optional<QString> &owner : {std::optional<QString>(), std::optional<QString>("u1")}) {
+        const QList<PomodoroSession> sessions = await(dao.getCompletedWorkByDateRange(start, end, owner));
+        const QList<SessionAttribution> expected = await(links.getForSessions(ids(sessions)));
+        const CompletedWorkWithLinks both =
+            await(dao.getCompletedWorkWithLinksByDateRange(start, end, owner));
+        QCOMPARE(both.sessions, sessions);
+        QCOMPARE(both.links.size(), expected.size());
+        QCOMPARE(byRows(both.links), byRows(expected));
+    }
+    QCOMPARE(
+        await(dao.getCompletedWorkWithLinksByDateRange(end.addSecs(1), end.addDays(1), std::nullopt)).links,
+        QList<SessionAttribution>());
+}
