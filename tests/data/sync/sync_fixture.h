@@ -78,10 +78,15 @@ struct Device {
         attributions = std::make_unique<SessionAttributionRepository>(db.get(), auth.get());
         settings = std::make_unique<SettingsRepository>(SettingsDao(db.get()));
         profiles = std::make_unique<ProfileRepository>(ProfileDao(db.get()));
-        sync = std::make_unique<SupabaseSyncService>(client.get(), tasks.get(), sessions.get(), attributions.get(),
-                                                     settings.get(), profiles.get(),
-                                                     [this] { ++remoteSessionWrites; });
+        restartSync();
         await(settings->setString(QStringLiteral("locale"), QStringLiteral("en")));
+    }
+    // A new sync service over the same database and client, as after a restart of the app.
+    void restartSync() {
+        sync.reset();
+        sync = std::make_unique<SupabaseSyncService>(client.get(), tasks.get(), sessions.get(),
+                                                     attributions.get(), settings.get(), profiles.get(),
+                                                     [this] { ++remoteSessionWrites; });
     }
     ~Device() {
         sync.reset();
