@@ -27,53 +27,6 @@ QString taskId(int i) {
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
 }
 
-QString iso(const QDateTime &t) {
-    return syncrows::formatTime(t);
-}
-
-QJsonObject remoteTask(int i, const QString &userId, const QDateTime &updatedAt) {
-    return QJsonObject{{"id", taskId(i)},
-                       {"user_id", userId},
-                       {"title", QStringLiteral("Task %1 with a title of ordinary length").arg(i)},
-                       {"notes", QJsonValue()},
-                       {"estimated_pomodoros", 2},
-                       {"completed_pomodoros", 0},
-                       {"is_completed", i % 3 == 0},
-                       {"completed_at", i % 3 == 0 ? QJsonValue(iso(updatedAt)) : QJsonValue()},
-                       {"is_pinned", false},
-                       {"sort_order", i * 1000},
-                       {"parent_id", QJsonValue()},
-                       {"deadline", QJsonValue()},
-                       {"deadline_is_date_only", false},
-                       {"reminder_at", QJsonValue()},
-                       {"tags", QStringLiteral("work,home")},
-                       {"repeat_type", QJsonValue()},
-                       {"repeat_config", QJsonValue()},
-                       {"repeat_end_date", QJsonValue()},
-                       {"repeat_count", QJsonValue()},
-                       {"repeat_template_id", QJsonValue()},
-                       {"repeat_instance_date", QJsonValue()},
-                       {"is_template", false},
-                       {"created_at", iso(updatedAt.addSecs(-3600))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
-QJsonObject remoteSession(int i, const QString &userId, const QDateTime &updatedAt) {
-    return QJsonObject{{"id", QStringLiteral("10000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))},
-                       {"user_id", userId},
-                       {"task_id", QJsonValue()},
-                       {"note", QJsonValue()},
-                       {"type", "work"},
-                       {"started_at", iso(updatedAt.addSecs(-1500))},
-                       {"ended_at", iso(updatedAt)},
-                       {"duration_minutes", 25},
-                       {"status", "completed"},
-                       {"created_at", iso(updatedAt.addSecs(-1500))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
 struct Figures {
     int rows = 0;
     qint64 bytes = 0;
@@ -125,10 +78,15 @@ int main(int argc, char **argv) {
     for (int i = 0; i < total; ++i) {
         // Spread over the last ten days, newest last: all inside the look-back.
         const QDateTime at = now.addSecs(-10 * 86400 + qint64(i) * 10 * 86400 / total - 60);
-        if (i < taskCount)
-            backend.putRow(QStringLiteral("tasks"), remoteTask(i, userId, at));
-        else
-            backend.putRow(QStringLiteral("pomodoro_sessions"), remoteSession(i, userId, at));
+        if (i < taskCount) {
+            backend.putRow(
+                QStringLiteral("tasks"),
+                synctest::remoteTask(taskId(i), userId, at,
+                                     QStringLiteral("Task %1 with a title of ordinary length").arg(i)));
+        } else {
+            const QString id = QStringLiteral("10000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            backend.putRow(QStringLiteral("pomodoro_sessions"), synctest::remoteSession(id, userId, at));
+        }
     }
 
     BackendConfig config = synctest::configFor(backend);
@@ -136,9 +94,6 @@ int main(int argc, char **argv) {
     Device d(config, QStringLiteral("bench"));
     await(d.client->initialize());
     await(d.client->getSessionFromUrl(StandInBackend::callbackUrl(backend.createSession(userId))));
-    // A device that ran the one-time backfills long ago.
-    for (const char *flag : {SupabaseSyncService::kTagsBackfillKey, SupabaseSyncService::kRepeatBackfillKey})
-        await(d.settings->setString(QLatin1String(flag), QStringLiteral("1")));
 
     std::printf("bench_sync: %d synced rows (%d tasks, %d sessions) on the stand-in backend\n", total,
                 taskCount, total - taskCount);

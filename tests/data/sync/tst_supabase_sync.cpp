@@ -13,51 +13,6 @@ const QString kLinks = QStringLiteral("session_attributions");
 
 QString iso(const QDateTime &t) { return syncrows::formatTime(t); }
 
-QJsonObject remoteTask(const QString &id, const QString &userId, const QDateTime &updatedAt,
-                       const QString &title = QStringLiteral("Remote")) {
-    return QJsonObject{{"id", id},
-                       {"user_id", userId},
-                       {"title", title},
-                       {"notes", QJsonValue()},
-                       {"estimated_pomodoros", QJsonValue()},
-                       {"completed_pomodoros", 0},
-                       {"is_completed", false},
-                       {"completed_at", QJsonValue()},
-                       {"is_pinned", false},
-                       {"sort_order", 0},
-                       {"parent_id", QJsonValue()},
-                       {"deadline", QJsonValue()},
-                       {"deadline_is_date_only", false},
-                       {"reminder_at", QJsonValue()},
-                       {"tags", QJsonValue()},
-                       {"repeat_type", QJsonValue()},
-                       {"repeat_config", QJsonValue()},
-                       {"repeat_end_date", QJsonValue()},
-                       {"repeat_count", QJsonValue()},
-                       {"repeat_template_id", QJsonValue()},
-                       {"repeat_instance_date", QJsonValue()},
-                       {"is_template", false},
-                       {"created_at", iso(updatedAt.addSecs(-3600))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
-QJsonObject remoteSession(const QString &id, const QString &userId, const QDateTime &updatedAt,
-                          const QJsonValue &taskId = QJsonValue()) {
-    return QJsonObject{{"id", id},
-                       {"user_id", userId},
-                       {"task_id", taskId},
-                       {"note", QJsonValue()},
-                       {"type", "work"},
-                       {"started_at", iso(updatedAt.addSecs(-1500))},
-                       {"ended_at", iso(updatedAt)},
-                       {"duration_minutes", 25},
-                       {"status", "completed"},
-                       {"created_at", iso(updatedAt.addSecs(-1500))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
 struct One {
     StandInBackend backend;
     QString userId;
