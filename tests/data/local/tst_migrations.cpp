@@ -228,8 +228,9 @@ void TestMigrations::startupRunStopsAtTheFailingMigration() {
     Db db;
     insertWorkForAll(db);
     await(db.get()->customStatement(
+        // Only its own flag write turns the flag on; the flag writes before it store it off.
         QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON settings WHEN NEW.key = 'migrationV%1Done' "
-                       "BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                       "AND NEW.value = 'true' BEGIN SELECT RAISE(ABORT, 'injected'); END")
             .arg(failing)));
     {
         LogCapture log;

@@ -50,7 +50,9 @@ struct Rig : TaskTabRig<Rig> {
     QStringList rowKeys() const {
         QStringList out;
         for (const TaskRowItem &r : vm.rows()->rows())
-            out << (r.kind == TaskRowItem::Kind::task ? r.task.title : r.key());
+            out << (r.kind == TaskRowItem::Kind::task            ? r.task.title
+                    : r.kind == TaskRowItem::Kind::currentHeader ? QStringLiteral("header:current")
+                                                                 : QStringLiteral("header:future"));
         return out;
     }
     qint64 sortOrder(const QString &id) { return (*await(repo()->getById(id))).sortOrder; }
