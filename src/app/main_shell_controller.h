@@ -61,6 +61,9 @@ public:
         bool demoMode = false;
         // The settings of this moment; the defaults while they load.
         std::function<AppSettings()> settings;
+        // Completes once the stored settings have been read (also when the reading failed). None:
+        // the settings are known from the start.
+        std::function<QCoro::Task<void>()> settingsLoaded;
         // The run's texts; follows the `locale` setting. May be none.
         Strings *strings = nullptr;
         AuthService *auth = nullptr;
@@ -196,6 +199,8 @@ private:
     void cacheUserId(const std::optional<QString> &userId);
     void startSync();
     void applyLocale(const QString &locale);
+    // Shows the reminders missed while the app was closed, in the stored reminder mode.
+    QCoro::Task<void> catchUpReminders();
     // Runs fn after the next frame of the window (at the next turn of the event loop when no
     // frame is coming: no window, or a hidden one).
     void afterNextFrame(std::function<void()> fn);

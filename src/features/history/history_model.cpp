@@ -2,7 +2,6 @@
 
 #include "app/screenshot_mode.h"
 #include "core/clock.h"
-#include "core/demo_seed.h"
 #include "core/error_text.h"
 #include "core/providers.h"
 #include "core/strings.h"
@@ -86,7 +85,7 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
     s.authSource = container;
     s.authChanged = SIGNAL(authStateChanged());
     s.strings = strings;
-    s.demoMode = kDemoSeed();
+    s.demoMode = container->demoMode();
     if (s.demoMode) {
         s.initialMode = ScreenshotMode::historyModeFromEnvironment();
         s.screenshotSheet = ScreenshotMode::historySheetFromEnvironment();

@@ -24,6 +24,14 @@ Item {
     TaskListViewModel {
         id: vm
         zh: Strings.zh
+        // A title the store refused comes back to the field, unless something new was typed
+        // meanwhile, so that Enter can try again.
+        onAddFailed: title => {
+            if (field.text !== "")
+                return;
+            field.editor.text = title;
+            field.editor.cursorPosition = field.editor.length;
+        }
     }
 
     // The add bar: the title field and the settings button.
@@ -63,7 +71,8 @@ Item {
         }
     }
 
-    // The field is cleared before the task is stored, so a quick second Enter finds it empty.
+    // The field is cleared before the task is stored, so a quick second Enter finds it empty; a
+    // failed add puts the title back (see the view model's addFailed).
     function addTask() {
         const title = field.text.trim();
         if (title === "")
