@@ -408,6 +408,7 @@ QCoro::Task<void> AppStartup::initDeepLinks() {
     AppContainer *container = m_container.get();
     TaskRepository *tasks = container->taskRepoProvider();
     m_links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
+    m_links.setSignInMark(supabaseService().pendingSignIn());
     m_links.setSignInHandler([] { return supabaseService().initialized(); },
                              [](QString link) -> QCoro::Task<void> {
                                  BackendClient *client = supabaseService().client();
