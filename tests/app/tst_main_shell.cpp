@@ -219,6 +219,7 @@ void TestMainShell::missedRemindersWaitForTheStoredMode() {
     Fixture f;
     RecordingMessageArea area;
     f.notifications.messengerKey.install(&area);
+    f.notifications.languageCode = QStringLiteral("en");
     Gate loaded;
     QStringList marked;
     MainShellController::Services s;
