@@ -82,6 +82,9 @@ AppDraggableSheet {
                         width: Math.max(140, segRow.implicitWidth + 24)
                         height: 36
                         onClicked: popup.sheet.showSessions = index === 0
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        AppFocusRing { radius: 20 }
                         background: Rectangle {
                             radius: 18
                             color: seg.chosen ? Theme.colors.secondaryContainer : "transparent"
@@ -342,6 +345,7 @@ AppDraggableSheet {
         objectName: "confirmDialog"
         parent: T.Overlay.overlay
         width: Math.min(320, (parent ? parent.width : 320) - 32)
+        defaultButton: confirmAction
         property string message
         property string actionLabel
         property var action: null
@@ -364,6 +368,7 @@ AppDraggableSheet {
             rightPadding: 16
             bottomPadding: 12
             AppButton {
+                id: confirmAction
                 objectName: "confirmAction"
                 variant: "text"
                 text: confirm.actionLabel

@@ -117,6 +117,7 @@ private slots:
     void sessionDialogEditsTheNote();
     void monthHeadersPinAndStack();
     void sheetDragsBetweenItsHeights();
+    void detailSheetByKeys();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -386,6 +387,29 @@ void TstHistoryScreen::sheetDragsBetweenItsHeights() {
     QCOMPARE(sheet->property("fraction").toReal(), 0.25);
     QMetaObject::invokeMethod(sheet, "release");
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
+}
+
+void TstHistoryScreen::detailSheetByKeys() {
+    Screen s;
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
+    s.show();
+    s.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    // Space on "View detailed records" opens the sheet, which keeps Tab inside it.
+    QTRY_VERIFY(s.shown("viewDetailButton"));
+    s.find("viewDetailButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.window.get(), Qt::Key_Space);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.find<QObject>("historyDetailSheet")) && sheet->property("opened").toBool());
+    QTRY_VERIFY(sheet->property("activeFocus").toBool());
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(s.window.get(), Qt::Key_Tab);
+        QVERIFY(sheet->property("activeFocus").toBool());
+    }
+    // Escape closes it; the button that opened it has the focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!s.find<QObject>("historyDetailSheet"));
+    QTRY_COMPARE(s.window->activeFocusItem(), s.find("viewDetailButton"));
 }
 
 QTEST_MAIN(TstHistoryScreen)
