@@ -14,6 +14,23 @@ AppDraggableSheet {
 
     scrollTarget: records
 
+    // A record row's action, by tap or by Space or Enter while it has the focus: in selection
+    // mode it toggles the row; otherwise a tomato opens its dialog and a todo is reopened.
+    function activate(kind, id) {
+        if (sheet.selecting)
+            sheet.toggle(id);
+        else if (kind === "session")
+            sessionDialog.show(id);
+        else
+            sheet.uncompleteOne(id);
+    }
+    function activateByKey(event, kind, id) {
+        if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return;
+        event.accepted = true;
+        activate(kind, id);
+    }
+
     // For screenshots: the newest tomato's dialog.
     function openFirstSession() {
         for (const row of sheet.rows)
@@ -210,6 +227,9 @@ AppDraggableSheet {
             width: records.width
             height: Math.max(44, stexts.implicitHeight + 12)
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "session", srow.row.id)
+            AppFocusRing { shown: srow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: slead
                 x: 16
@@ -257,7 +277,7 @@ AppDraggableSheet {
                 }
             }
             TapHandler {
-                onTapped: popup.sheet.selecting ? popup.sheet.toggle(srow.row.id) : sessionDialog.show(srow.row.id)
+                onTapped: popup.activate("session", srow.row.id)
             }
         }
     }
@@ -271,6 +291,9 @@ AppDraggableSheet {
             width: records.width
             height: 48
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "task", trow.row.id)
+            AppFocusRing { shown: trow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: tlead
                 x: 14

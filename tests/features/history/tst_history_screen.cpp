@@ -406,11 +406,24 @@ void TstHistoryScreen::detailSheetByKeys() {
     QObject *sheet = nullptr;
     QTRY_VERIFY((sheet = s.find<QObject>("historyDetailSheet")) && sheet->property("opened").toBool());
     QTRY_VERIFY(sheet->property("activeFocus").toBool());
-    for (int i = 0; i < 6; ++i) {
+    const auto focusName = [&s] {
+        return s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName() : QString();
+    };
+    for (int i = 0; i < 8 && focusName() != QLatin1String("sessionRow_one"); ++i) {
         QTest::keyClick(s.window.get(), Qt::Key_Tab);
         QVERIFY(sheet->property("activeFocus").toBool());
     }
-    // Escape closes it; the button that opened it has the focus again.
+    QCOMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Enter on a tomato opens its dialog; Escape closes the dialog alone, and the row has the
+    // focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Return);
+    QObject *dialog = nullptr;
+    QTRY_VERIFY((dialog = s.find<QObject>("sessionDetailDialog")) && dialog->property("opened").toBool());
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(sheet->property("opened").toBool());
+    QTRY_COMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Escape closes the sheet; the button that opened it has the focus again.
     QTest::keyClick(s.window.get(), Qt::Key_Escape);
     QTRY_VERIFY(!s.find<QObject>("historyDetailSheet"));
     QTRY_COMPARE(s.window->activeFocusItem(), s.find("viewDetailButton"));
