@@ -301,6 +301,8 @@ void TestMainShellView::keyboardStaysInTheShownTab() {
     view.key(Qt::Key_Space);
     QTRY_COMPARE(view.pageIndex(), 1);
     QTRY_VERIFY(view.focusIn("startButton"));
+    // Once the pages have slid over, the task tab is out of the focus chain.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 1.0);
     walk(Qt::Key_Tab, {}, "timerScreen");
 
     // Enter on the bar's task button: the add field has the focus again.
