@@ -4,7 +4,10 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
+<<<<<<< HEAD
 #include "support/find_named.h"
+=======
+>>>>>>> main
 #include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>

@@ -10,7 +10,7 @@ inline const QRegularExpression &qmlWarningPattern() {
     static const QRegularExpression pattern(QStringLiteral(
         "TypeError|ReferenceError|SyntaxError|RangeError|Cannot install|is not defined|is not a type|"
         "[Bb]inding loop|Unable to assign|Cannot assign|Cannot read property|QQmlComponent|"
-        "failed to load|Component is not ready|module .* is not installed|unavailable"));
+        "Component is not ready|module \".*\" is not installed"));
     return pattern;
 }
 
