@@ -4,10 +4,7 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
-<<<<<<< HEAD
 #include "support/find_named.h"
-=======
->>>>>>> main
 #include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>
