@@ -190,6 +190,26 @@ QQuickItem *dayCell(Screen &s, int y, int m, int d) {
     return qobject_cast<QQuickItem *>(
         findNamed(s.find("dayRangeCalendar"), QStringLiteral("day-%1-%2-%3").arg(y).arg(m).arg(d)));
 }
+QQuickItem *dayCell(Screen &s, QDate d) {
+    return dayCell(s, d.year(), d.month(), d.day());
+}
+// Taps the first and the last day of a range in the open day picker, then the day after today
+// (which cannot be picked), then Confirm.
+void pickDays(Screen &s, QDate first, QDate last) {
+    const auto shown = [](QDate d) {
+        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    };
+    const QString range = shown(first) + u" \u2192 "_qs + shown(last);
+    s.click(dayCell(s, first));
+    s.click(dayCell(s, last));
+    QTRY_COMPARE(s.text("dayRangeText"), range);
+    s.click(dayCell(s, Clock::now().date().addDays(1)));
+    QCOMPARE(s.text("dayRangeText"), range);
+    s.click(QStringLiteral("dayRangeConfirm"));
+    QTRY_VERIFY(s.shown("customRangeBar"));
+    QCOMPARE(s.text("customRangeText"), range);
+    QTRY_VERIFY(!s.model()->loading());
+}
 // Opens the custom mode's day picker with the mouse.
 void openDayPicker(Screen &s) {
     // The last tab lies beyond the narrow window's part of the bar: scrolled to its end first.
@@ -235,16 +255,8 @@ void TstHistoryScreen::customDaysFromTheCalendar() {
     QCOMPARE(spots.size(), 31);
 
     s.click(dayCell(s, 2025, 3, 3));
-    QTRY_COMPARE(s.text("dayRangeText"), u"3/3/2025 → 3/3/2025"_qs);
-    s.click(dayCell(s, 2025, 3, 12));
-    QTRY_COMPARE(s.text("dayRangeText"), u"3/3/2025 → 3/12/2025"_qs);
-    // Days after today cannot be picked.
-    s.click(dayCell(s, 2025, 3, 20));
-    QCOMPARE(s.text("dayRangeText"), u"3/3/2025 → 3/12/2025"_qs);
-    s.click(QStringLiteral("dayRangeConfirm"));
-    QTRY_VERIFY(s.shown("customRangeBar"));
-    QCOMPARE(s.text("customRangeText"), u"3/3/2025 → 3/12/2025"_qs);
-    QTRY_VERIFY(!s.model()->loading());
+    QTRY_COMPARE(s.text("dayRangeText"), u"3/3/2025 \u2192 3/3/2025"_qs);
+    pickDays(s, QDate(2025, 3, 3), QDate(2025, 3, 12));
     QCOMPARE(s.model()->stats().buckets.size(), 10);
     QCOMPARE(s.model()->stats().buckets.first().start, local(2025, 3, 3));
     QCOMPARE(s.model()->data().sessions.size(), 1);
@@ -259,15 +271,7 @@ void TstHistoryScreen::customDaysEndToday() {
     s.show();
     openDayPicker(s);
     QCOMPARE(s.text("dayRangeText"), u"12/9/2026 → 12/16/2026"_qs);
-    QVERIFY(dayCell(s, 2026, 12, 16));
-    s.click(dayCell(s, 2026, 12, 15));
-    s.click(dayCell(s, 2026, 12, 16));
-    QTRY_COMPARE(s.text("dayRangeText"), u"12/15/2026 → 12/16/2026"_qs);
-    s.click(dayCell(s, 2026, 12, 17));
-    QCOMPARE(s.text("dayRangeText"), u"12/15/2026 → 12/16/2026"_qs);
-    s.click(QStringLiteral("dayRangeConfirm"));
-    QTRY_VERIFY(s.shown("customRangeBar"));
-    QTRY_VERIFY(!s.model()->loading());
+    pickDays(s, QDate(2026, 12, 15), QDate(2026, 12, 16));
     QCOMPARE(s.model()->stats().buckets.size(), 2);
     QCOMPARE(s.model()->stats().buckets.last().start, local(2026, 12, 16));
 }
