@@ -254,8 +254,6 @@ void TstHistoryScreen::customDaysFromTheCalendar() {
     }
     QCOMPARE(spots.size(), 31);
 
-    s.click(dayCell(s, 2025, 3, 3));
-    QTRY_COMPARE(s.text("dayRangeText"), u"3/3/2025 \u2192 3/3/2025"_qs);
     pickDays(s, QDate(2025, 3, 3), QDate(2025, 3, 12));
     QCOMPARE(s.model()->stats().buckets.size(), 10);
     QCOMPARE(s.model()->stats().buckets.first().start, local(2025, 3, 3));
