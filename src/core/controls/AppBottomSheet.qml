@@ -29,9 +29,10 @@ T.Popup {
     padding: 16
     topPadding: 24
     modal: true
-    // An open sheet takes the keyboard, so Escape closes the sheet on top and nothing under it;
-    // closed, it hands the keyboard back to the sheet under it.
+    // Keys go to the sheet while it is open, so Escape closes the sheet on top and nothing under
+    // it; the focus goes back to where it was when it closes.
     focus: true
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
     font: Theme.text.bodyMedium.font
 
     background: Item {
