@@ -318,8 +318,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
     // Cancel, then a tap outside the sheet: nothing changes, the editor stays.
     for (const char *dismiss : {"cancel", "outside"}) {
         QVERIFY(walk.tapNamed(QStringLiteral("scheduleRow")));
-        QEXPECT_FAIL("", "A reused bottom sheet opens once, until the fix lands", Abort);
-        QVERIFY2(walk.waitNamed(QStringLiteral("scheduleOk"), nullptr, kKnownFaultMs), dismiss);
+        QVERIFY2(walk.waitNamed(QStringLiteral("scheduleOk")), dismiss);
         if (qstrcmp(dismiss, "cancel") == 0)
             QVERIFY(walk.tapNamed(QStringLiteral("scheduleCancel")));
         else
@@ -358,11 +357,7 @@ void TestWalk::repeatScopeSheetOpensEveryTime() {
 
     for (const char *answer : {"instance", "outside", "series"}) {
         QVERIFY2(walk.tap(launch.waitRowTitle(QStringLiteral("Stretch"))), answer);
-        if (qstrcmp(answer, "instance") != 0)
-            QEXPECT_FAIL("", "A reused bottom sheet opens once, until the fix lands", Abort);
-        QVERIFY2(walk.waitText(QStringLiteral("Choose edit scope"), nullptr,
-                               qstrcmp(answer, "instance") == 0 ? Walker::kTimeoutMs : kKnownFaultMs),
-                 answer);
+        QVERIFY2(walk.waitText(QStringLiteral("Choose edit scope")), answer);
         if (qstrcmp(answer, "outside") == 0) {
             walk.tapAt(QPointF(launch.app->window()->width() / 2.0, 8));
             QVERIFY(walk.waitGone(QStringLiteral("repeatScopeSheet")));
@@ -401,8 +396,7 @@ void TestWalk::historyOpensOnItsMode() {
 
     QQuickItem *bar = walk.waitNamed(QStringLiteral("modeSelector"));
     QVERIFY(bar);
-    Walker::waitFor([&] { return bar->property("currentIndex").toInt() == mode; }, kKnownFaultMs);
-    QEXPECT_FAIL("", "The mode bar marks another mode at the first visit, until the fix lands", Abort);
+    Walker::waitFor([&] { return bar->property("currentIndex").toInt() == mode; });
     QCOMPARE(bar->property("currentIndex").toInt(), mode);
     QQuickItem *tab = walk.waitNamed(QStringLiteral("modeTab%1").arg(mode));
     QVERIFY(tab);
@@ -422,7 +416,7 @@ void TestWalk::customDayRangeIsPicked() {
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
     QVERIFY(walk.tapNamed(QStringLiteral("modeTab5")));
     QVERIFY(walk.tapNamed(QStringLiteral("grainCard0")));
-    QQuickItem *grid = walk.waitNamed(QStringLiteral("dayRangeGrid"));
+    QQuickItem *grid = walk.waitNamed(QStringLiteral("dayRangeCalendar"));
     QVERIFY(grid);
 
     // The day cells: the shown texts "1" to "28" at least, each at a place of its own, in seven
@@ -443,17 +437,16 @@ void TestWalk::customDayRangeIsPicked() {
         places.insert({qRound(c.x()), qRound(c.y())});
         columns.insert(qRound(c.x()));
     }
-    QEXPECT_FAIL("", "The day cells lie in one place, until the fix lands", Abort);
     QCOMPARE(places.size(), cells.size());
     QCOMPARE(columns.size(), 7);
 
     // Yesterday and today (both in the month shown when today is not the first).
     const QDate today = QDate::currentDate();
     if (today.day() == 1)
-        QVERIFY(walk.tapNamed(QStringLiteral("prevMonth")));
+        QVERIFY(walk.tapNamed(QStringLiteral("calendarPrevious"), grid));
     QVERIFY(walk.tapText(QString::number(today.addDays(-1).day()), grid));
     if (today.day() == 1)
-        QVERIFY(walk.tapNamed(QStringLiteral("nextMonth")));
+        QVERIFY(walk.tapNamed(QStringLiteral("calendarNext"), grid));
     QVERIFY(walk.tapText(QString::number(today.day()), grid));
     QVERIFY(walk.tapNamed(QStringLiteral("dayRangeConfirm")));
 
