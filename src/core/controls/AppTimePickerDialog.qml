@@ -9,6 +9,7 @@ AppDialog {
     id: dialog
 
     property bool use12Hour: false
+    readonly property var dayPeriods: Qt.locale(Strings.zh ? "zh_CN" : "en_US")
     signal picked(int hour, int minute)
 
     function openAt(hour, minute) {
@@ -27,21 +28,52 @@ AppDialog {
     parent: Overlay.overlay
     width: Math.min(300, parent ? parent.width - 32 : 300)
 
+    // Besides dragging and the arrow keys, a click picks the value under the pointer and each notch
+    // of the mouse wheel steps one value (down: the next one), as on a desktop.
     component Wheel: Tumbler {
-        id: wheel
+        id: tumbler
         implicitWidth: 64
         implicitHeight: 180
         visibleItemCount: 5
+
+        // Angle the wheel turned that has not made a whole notch yet (touchpads send small steps).
+        property real pendingAngle: 0
+        function stepBy(steps) {
+            if (count <= 0 || steps === 0)
+                return;
+            const next = currentIndex + steps;
+            currentIndex = wrap ? ((next % count) + count) % count : Math.max(0, Math.min(count - 1, next));
+        }
+
+        // Above the wheel's cells for the wheel alone: presses and drags go through to them.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            acceptedButtons: Qt.NoButton
+            onWheel: event => {
+                tumbler.pendingAngle += event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x;
+                const notches = Math.trunc(tumbler.pendingAngle / 120);
+                if (notches !== 0) {
+                    tumbler.pendingAngle -= notches * 120;
+                    tumbler.stepBy(-notches);
+                }
+            }
+        }
+
         delegate: Component {
             AppText {
+                id: cell
                 required property var modelData
                 required property int index
                 text: typeof modelData === "number" ? String(modelData).padStart(2, "0") : modelData
                 textStyle: Theme.text.titleMedium
-                color: index === wheel.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                color: index === tumbler.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                TapHandler {
+                    onTapped: tumbler.currentIndex = cell.index
+                }
             }
         }
     }
@@ -63,8 +95,10 @@ AppDialog {
         Wheel {
             id: meridiem
             visible: dialog.use12Hour
+            objectName: "timePickerMeridiem"
             wrap: false
-            model: ["AM", "PM"]
+            // The language's own day-period words.
+            model: [dialog.dayPeriods.amText, dialog.dayPeriods.pmText]
         }
         Item { Layout.fillWidth: true }
     }

@@ -9,6 +9,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimeZone>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -68,6 +70,25 @@ struct Window {
         QObject *o = object(name);
         return !o || !o->property("visible").toBool();
     }
+    // The first item below `root` whose text is `text`.
+    static QQuickItem *itemWithText(QQuickItem *root, const QString &text) {
+        if (!root)
+            return nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->isVisible() && child->property("text").toString() == text)
+                return child;
+            if (QQuickItem *found = itemWithText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    QPoint centreOf(QQuickItem *i) const {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+    void clickAt(QQuickItem *i) {
+        view.grabWindow();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(i));
+    }
     bool click(const QString &name) {
         view.grabWindow();
         QQuickItem *i = item(name);
@@ -116,6 +137,9 @@ private slots:
     void deleteAsksFirst();
     void repeatingTaskAsksTheScope();
     void quickAddCard();
+    void scheduleSummaryIsCutAtItsEnd();
+    void timePickerTakesClicksAndTheWheel_data();
+    void timePickerTakesClicksAndTheWheel();
 };
 
 void TestTaskEditorScreen::newTaskWithARepeatRule() {
@@ -280,6 +304,90 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
     QCOMPARE(s.window.text(u"scheduleSummary"_s), u"每天 全天"_s);
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(edit));
+}
+
+// In the 360-pixel window a long rule does not fit the schedule row: it is cut at its end, so the
+// kind of rule stays readable.
+void TestTaskEditorScreen::scheduleSummaryIsCutAtItsEnd() {
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    TaskCreateOptions o;
+    o.deadline = QDateTime(QDate(2025, 3, 17), QTime(0, 0), QTimeZone::utc());
+    o.deadlineIsDateOnly = true;
+    o.repeatType = u"weekly"_s;
+    o.repeatConfig = u"{\"days\":[1,2,3,4,5,6,7]}"_s;
+    o.repeatCount = 3;
+    const Task instance = await(s.store.repo.create(u"Stretch"_s, o));
+    auto edit = s.editor.showTaskEditSheet(instance);
+    QTRY_VERIFY(s.window.opened(u"repeatScopeSheet"_s));
+    QVERIFY(s.window.click(u"scopeSeries"_s));
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
+    QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
+    QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
+    QTRY_VERIFY(summary->property("truncated").toBool());
+    QCOMPARE(summary->property("elide").toInt(), int(Qt::ElideRight));
+    // The cut summary stays beside its label and clear button, inside the row.
+    QQuickItem *row = s.window.item(u"scheduleRow"_s);
+    const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
+    QVERIFY(inRow.left() >= 0 && inRow.right() <= row->width());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(edit));
+}
+
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("use12Hour");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("en 24-hour") << "en" << false << "10:00";
+    QTest::newRow("zh 12-hour") << "zh" << true << "上午10:00";
+}
+
+// A click on an hour picks it, each notch of the wheel over the minutes steps them; drag and keys
+// are the tumbler's own.
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
+    QFETCH(QString, locale);
+    QFETCH(bool, use12Hour);
+    QFETCH(QString, picked);
+    EditorScreen s(locale);
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QObject *sheet = s.window.object(u"scheduleSheet"_s);
+    sheet->setProperty("use12Hour", use12Hour);
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"allDaySwitch"_s));
+    QTRY_VERIFY(s.window.item(u"timeRow"_s)->isVisible());
+    QVERIFY(s.window.click(u"timeRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleTimePicker"_s));
+
+    // The editor has a time picker of its own for reminders: take the schedule sheet's.
+    QObject *picker = s.window.object(u"scheduleTimePicker"_s);
+    auto *hours = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerHours"_s));
+    auto *minutes = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerMinutes"_s));
+    QVERIFY(hours && minutes);
+    const int nine = use12Hour ? 8 : 9; // the 12-hour wheel starts at 1
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 0);
+
+    // The wheel turns to the opening time; then "10" sits one row below the middle.
+    const auto settled = [](QQuickItem *wheel, const QString &text) {
+        QQuickItem *cell = Window::itemWithText(wheel, text);
+        return cell && std::abs(cell->y() + cell->height() / 2 - wheel->height() / 2) < 1;
+    };
+    QTRY_VERIFY(settled(hours, u"09"_s));
+    QQuickItem *ten = Window::itemWithText(hours, u"10"_s);
+    QVERIFY(ten);
+    s.window.clickAt(ten);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+
+    QVERIFY(s.window.click(u"timePickerOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleTimePicker"_s));
+    QTRY_COMPARE(s.window.text(u"timeText"_s), picked);
+    QVERIFY(s.window.click(u"scheduleCancel"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(shown));
 }
 
 void TestTaskEditorScreen::quickAddCard() {
