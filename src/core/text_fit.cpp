@@ -6,24 +6,14 @@
 
 namespace {
 
-// The character boundary at or before `pos` in `text`.
-qsizetype boundaryAtOrBefore(const QString &text, qsizetype pos) {
+// The character boundary at `pos` in `text`, or else the nearest one before it (or after it).
+qsizetype boundaryNear(const QString &text, qsizetype pos, bool after) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.setPosition(pos);
     if (finder.isAtBoundary())
         return pos;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? 0 : previous;
-}
-
-// The character boundary at or after `pos` in `text`.
-qsizetype boundaryAtOrAfter(const QString &text, qsizetype pos) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(pos);
-    if (finder.isAtBoundary())
-        return pos;
-    const qsizetype next = finder.toNextBoundary();
-    return next < 0 ? text.size() : next;
+    const qsizetype found = after ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return found >= 0 ? found : after ? text.size() : 0;
 }
 
 } // namespace
@@ -46,7 +36,7 @@ QString fitWholeCharacters(QStringView text, qsizetype maxUnits) {
     if (text.size() <= maxUnits)
         return text.toString();
     const QString whole = text.toString();
-    return whole.left(boundaryAtOrBefore(whole, std::max<qsizetype>(0, maxUnits)));
+    return whole.left(boundaryNear(whole, std::max<qsizetype>(0, maxUnits), false));
 }
 
 FittedEdit fitEdit(QStringView before, QStringView after, qsizetype maxUnits) {
@@ -62,8 +52,8 @@ FittedEdit fitEdit(QStringView before, QStringView after, qsizetype maxUnits) {
     while (suffix < shorter - prefix &&
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
-    const qsizetype start = boundaryAtOrBefore(text, prefix);
-    const qsizetype end = boundaryAtOrAfter(text, after.size() - suffix);
+    const qsizetype start = boundaryNear(text, prefix, false);
+    const qsizetype end = boundaryNear(text, after.size() - suffix, true);
     const qsizetype kept = text.size() - (end - start);
     if (kept > maxUnits) {
         // Even without the insertion the text is too long (it was set so from outside): cut its end.

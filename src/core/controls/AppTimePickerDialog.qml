@@ -36,8 +36,6 @@ AppDialog {
         implicitHeight: 180
         visibleItemCount: 5
 
-        // Angle the wheel turned that has not made a whole notch yet (touchpads send small steps).
-        property real pendingAngle: 0
         function stepBy(steps) {
             if (count <= 0 || steps === 0)
                 return;
@@ -45,19 +43,9 @@ AppDialog {
             currentIndex = wrap ? ((next % count) + count) % count : Math.max(0, Math.min(count - 1, next));
         }
 
-        // Above the wheel's cells for the wheel alone: presses and drags go through to them.
-        MouseArea {
-            anchors.fill: parent
-            z: 1
-            acceptedButtons: Qt.NoButton
-            onWheel: event => {
-                tumbler.pendingAngle += event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x;
-                const notches = Math.trunc(tumbler.pendingAngle / 120);
-                if (notches !== 0) {
-                    tumbler.pendingAngle -= notches * 120;
-                    tumbler.stepBy(-notches);
-                }
-            }
+        WheelStepper {
+            target: tumbler
+            onStepped: steps => tumbler.stepBy(steps)
         }
 
         delegate: Component {

@@ -11,7 +11,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimeZone>
-#include <qpa/qwindowsysteminterface.h>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -89,6 +89,13 @@ struct Window {
     void clickAt(QQuickItem *i) {
         view.grabWindow();
         QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(i));
+    }
+    // One notch of the mouse wheel over the item: up (+1) or down (-1).
+    void wheelOver(QQuickItem *i, int notches) {
+        const QPoint at = centreOf(i);
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&view, &event);
     }
     bool click(const QString &name) {
         view.grabWindow();
@@ -341,8 +348,8 @@ void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("use12Hour");
     QTest::addColumn<QString>("picked");
-    QTest::newRow("en 24-hour") << "en" << false << "10:00";
-    QTest::newRow("zh 12-hour") << "zh" << true << "上午10:00";
+    QTest::newRow("en 24-hour") << "en" << false << "10:59";
+    QTest::newRow("zh 12-hour") << "zh" << true << "上午10:59";
 }
 
 // A click on an hour picks it, each notch of the wheel over the minutes steps them; drag and keys
@@ -382,6 +389,19 @@ void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
     QVERIFY(ten);
     s.window.clickAt(ten);
     QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+
+    s.window.wheelOver(minutes, -1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 1);
+    // Up past the first value wraps round to the last.
+    s.window.wheelOver(minutes, 1);
+    s.window.wheelOver(minutes, 1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 59);
+    // The wheel over the hours steps them, and leaves the minutes alone.
+    s.window.wheelOver(hours, -1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 2);
+    s.window.wheelOver(hours, 1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 59);
 
     QVERIFY(s.window.click(u"timePickerOk"_s));
     QTRY_VERIFY(s.window.gone(u"scheduleTimePicker"_s));
