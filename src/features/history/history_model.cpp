@@ -153,6 +153,17 @@ QDate HistoryModel::today() const {
     return Clock::now().date();
 }
 
+namespace {
+QDate fromDayKey(int key) {
+    return QDate(key / 10000, key / 100 % 100, key % 100);
+}
+} // namespace
+
+int HistoryModel::todayKey() const {
+    const QDate d = today();
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
 bool HistoryModel::signedIn() const {
     return m_services.signedIn && m_services.signedIn();
 }
@@ -227,6 +238,10 @@ void HistoryModel::pickCustomRange(int grain, QDate start, QDate end) {
     m_customRange = CustomRange{CustomGrain(grain), start, end};
     rebuildView();
     startLoad();
+}
+
+void HistoryModel::pickCustomRangeKeys(int grain, int startKey, int endKey) {
+    pickCustomRange(grain, fromDayKey(startKey), fromDayKey(endKey));
 }
 
 void HistoryModel::repickCustomRange() {
@@ -422,6 +437,10 @@ void HistoryModel::showDayDetail(QDate day) {
     if (!day.isValid())
         day = Clock::now().date();
     detach(openDetail(dayDetailRequest(day)), "detail");
+}
+
+void HistoryModel::showTodayDetail() {
+    showDayDetail(today());
 }
 
 QCoro::Task<void> HistoryModel::openDetail(DetailRequest request) {

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "data/repositories/task_repo_fixture.h"
@@ -86,10 +87,6 @@ struct Window {
     QPoint centreOf(QQuickItem *i) const {
         return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
     }
-    void clickAt(QQuickItem *i) {
-        view.grabWindow();
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(i));
-    }
     // One notch of the mouse wheel over the item: up (+1) or down (-1).
     void wheelOver(QQuickItem *i, int notches) {
         const QPoint at = centreOf(i);
@@ -97,9 +94,28 @@ struct Window {
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(&view, &event);
     }
-    bool click(const QString &name) {
-        view.grabWindow();
+    // Shown where a user sees it: visible, and wholly inside the window.
+    bool onScreen(const QString &name) const {
         QQuickItem *i = item(name);
+        if (!i || !i->isVisible())
+            return false;
+        const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        return r.width() > 0 && QRectF(0, 0, view.width(), view.height()).contains(r);
+    }
+    // The top of the popup called `name` in the window, or the window's height when it is none.
+    qreal top(const QString &name) const {
+        QObject *o = object(name);
+        QQuickItem *background = o ? o->property("background").value<QQuickItem *>() : nullptr;
+        return background ? background->mapToScene(QPointF(0, 0)).y() : view.height();
+    }
+    bool click(const QString &name) { return click(item(name)); }
+    // The item called `name` inside the one called `container` (several calendars name their days
+    // alike).
+    bool clickIn(const QString &container, const QString &name) {
+        return click(qobject_cast<QQuickItem *>(findNamed(object(container), name)));
+    }
+    bool click(QQuickItem *i) {
+        view.grabWindow();
         if (!i || !i->isVisible() || !i->isEnabled())
             return false;
         const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
@@ -145,6 +161,8 @@ private slots:
     void tagSuggestionsInTheTitle();
     void deleteAsksFirst();
     void repeatingTaskAsksTheScope();
+    void scheduleSheetOpensEveryTime();
+    void scopeSheetAsksEveryTime();
     void quickAddCard();
     void scheduleSummaryIsCutAtItsEnd();
     void timePickerTakesClicksAndTheWheel_data();
@@ -387,7 +405,7 @@ void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
     QTRY_VERIFY(settled(hours, u"09"_s));
     QQuickItem *ten = Window::itemWithText(hours, u"10"_s);
     QVERIFY(ten);
-    s.window.clickAt(ten);
+    QVERIFY(s.window.click(ten));
     QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
 
     s.window.wheelOver(minutes, -1);
@@ -410,6 +428,92 @@ void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
     QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(shown));
+}
+
+// The sheet opens again after each way of closing it; none of them touches the editor or its
+// unsaved edits, and only OK changes the schedule.
+void TestTaskEditorScreen::scheduleSheetOpensEveryTime() {
+    ScopedClock clock(local(2026, 12, 16, 10));
+    EditorScreen s;
+    const Task t = await(s.store.repo.create(u"Old"_s));
+    auto edit = s.editor.showTaskEditSheet(t);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    s.window.titleText()->setProperty("text", u"Renamed"_s);
+
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.onScreen(u"scheduleOk"_s));
+    QVERIFY(s.window.clickIn(u"scheduleCalendar"_s, u"day-2026-12-18"_s));
+    QVERIFY(s.window.click(u"scheduleOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"12/18 all day"_s);
+
+    enum Dismissal { Cancel, CloseButton, TapOutside, Escape };
+    for (Dismissal way : {Cancel, CloseButton, TapOutside, Escape}) {
+        QVERIFY(s.window.click(u"scheduleRow"_s));
+        QTRY_VERIFY2(s.window.onScreen(u"scheduleOk"_s), qPrintable(QString::number(way)));
+        // A day picked and then dropped with the sheet.
+        QVERIFY(s.window.clickIn(u"scheduleCalendar"_s, u"day-2026-12-20"_s));
+        switch (way) {
+        case Cancel:
+            QVERIFY(s.window.click(u"scheduleCancel"_s));
+            break;
+        case CloseButton:
+            QVERIFY(s.window.click(u"scheduleClose"_s));
+            break;
+        case TapOutside: {
+            const qreal top = s.window.top(u"scheduleSheet"_s);
+            QVERIFY(top > 10);
+            QTest::mouseClick(&s.window.view, Qt::LeftButton, {},
+                              QPoint(s.window.view.width() / 2, int(top / 2)));
+            break;
+        }
+        case Escape:
+            QTest::keyClick(&s.window.view, Qt::Key_Escape);
+            break;
+        }
+        QTRY_VERIFY2(s.window.gone(u"scheduleSheet"_s), qPrintable(QString::number(way)));
+        QVERIFY2(s.window.opened(u"taskEditSheet"_s), qPrintable(QString::number(way)));
+        QVERIFY(s.window.onScreen(u"editorSave"_s));
+        QCOMPARE(s.window.text(u"scheduleSummary"_s), u"12/18 all day"_s);
+        QCOMPARE(s.window.titleText()->property("text").toString(), u"Renamed"_s);
+    }
+
+    QVERIFY(s.window.click(u"editorSave"_s));
+    await(std::move(edit));
+    const Task saved = s.store.row(t.id);
+    QCOMPARE(saved.title, u"Renamed"_s);
+    QVERIFY(saved.deadlineIsDateOnly);
+    QCOMPARE(saved.deadline, QDateTime(QDate(2026, 12, 18), QTime(0, 0), Qt::UTC));
+}
+
+// The scope question of a repeating task comes back for every edit of one: after either answer
+// and after a tap outside it.
+void TestTaskEditorScreen::scopeSheetAsksEveryTime() {
+    EditorScreen s;
+    TaskCreateOptions o;
+    o.repeatType = u"daily"_s;
+    const Task instance = await(s.store.repo.create(u"Run"_s, o));
+    for (const QString &answer :
+         {u"scopeThisInstance"_s, u"outside"_s, u"scopeSeries"_s, u"scopeThisInstance"_s}) {
+        auto edit = s.editor.showTaskEditSheet(instance);
+        QTRY_VERIFY2(s.window.onScreen(u"scopeSeries"_s), qPrintable(answer));
+        if (answer == u"outside"_s) {
+            QTest::mouseClick(&s.window.view, Qt::LeftButton, {}, QPoint(s.window.view.width() / 2, 20));
+            await(std::move(edit));
+            QTRY_VERIFY(s.window.gone(u"repeatScopeSheet"_s));
+            QVERIFY(!s.window.opened(u"taskEditSheet"_s));
+            continue;
+        }
+        QVERIFY(s.window.click(answer));
+        QTRY_VERIFY2(s.window.onScreen(u"editorSave"_s), qPrintable(answer));
+        QCOMPARE(s.editor.current()->existing()->id,
+                 answer == u"scopeSeries"_s ? *instance.repeatTemplateId : instance.id);
+        QVERIFY(s.window.click(u"editorClose"_s));
+        await(std::move(edit));
+        // The closed editor goes, so the next lookups find the next one.
+        QTRY_VERIFY(!s.window.object(u"taskEditSheet"_s));
+    }
 }
 
 void TestTaskEditorScreen::quickAddCard() {
