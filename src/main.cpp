@@ -69,6 +69,12 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "--widget-action needs a link, e.g. quillmere-widget://toggle_timer\n");
             return 2;
         }
+        // The widget's own scheme only: a public quillmere:// link is never a widget action.
+        if (!isWidgetActionLink(QUrl(*link))) {
+            std::fprintf(stderr, "--widget-action takes a quillmere-widget:// link, not %s\n",
+                         qPrintable(*link));
+            return 2;
+        }
         return widgetActionMain(argc, argv, *link);
     }
 
@@ -79,6 +85,7 @@ int main(int argc, char *argv[]) {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
+    setApplicationDesktopIdentity();
     // Closing the window hides it, or quits where there is no tray; the shell decides.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -22,6 +22,7 @@
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
+#include "features/history/history_model.h"
 #include "features/settings/settings_screen_hooks.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
@@ -333,6 +334,8 @@ QCoro::Task<void> AppStartup::run() {
                                       m_options.demoLocale.value_or(QStringLiteral("en")));
             if (m_options.demoInitialTab)
                 container->setPendingInitialTab(m_options.demoInitialTab);
+            HistoryModel::setDemoStart({ScreenshotMode::historyModeFromEnvironment(),
+                                        ScreenshotMode::historySheetFromEnvironment()});
             if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
                 co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
         }

@@ -1,6 +1,5 @@
 #include "features/history/history_model.h"
 
-#include "app/screenshot_mode.h"
 #include "core/clock.h"
 #include "core/error_text.h"
 #include "core/providers.h"
@@ -66,6 +65,15 @@ QVariantList chartList(const QList<ChartBucket> &buckets) {
 
 } // namespace
 
+HistoryModel::DemoStart &HistoryModel::demoStart() {
+    static DemoStart start;
+    return start;
+}
+
+void HistoryModel::setDemoStart(DemoStart start) {
+    demoStart() = std::move(start);
+}
+
 HistoryModel::HistoryModel(QObject *parent) : QObject(parent) {}
 
 HistoryModel::~HistoryModel() = default;
@@ -86,10 +94,8 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
     s.authChanged = SIGNAL(authStateChanged());
     s.strings = strings;
     s.demoMode = container->demoMode();
-    if (s.demoMode) {
-        s.initialMode = ScreenshotMode::historyModeFromEnvironment();
-        s.screenshotSheet = ScreenshotMode::historySheetFromEnvironment();
-    }
+    s.initialMode = demoStart().initialMode;
+    s.screenshotSheet = demoStart().screenshotSheet;
     return s;
 }
 
@@ -122,7 +128,8 @@ void HistoryModel::setServices(Services services) {
         m_languageConnection =
             connect(m_services.strings.data(), &Strings::languageChanged, this, &HistoryModel::rebuildView);
     RangeMode initial = m_services.demoMode ? RangeMode::Week : RangeMode::Day;
-    if (m_services.initialMode && *m_services.initialMode < int(RangeMode::Custom))
+    if (m_services.initialMode && *m_services.initialMode >= 0 &&
+        *m_services.initialMode <= int(RangeMode::Custom))
         initial = RangeMode(*m_services.initialMode);
     if (m_mode != initial) {
         m_mode = initial;
@@ -257,8 +264,10 @@ void HistoryModel::startLoad() {
 QCoro::Task<void> HistoryModel::load() {
     if (!m_hasServices)
         co_return;
-    if (m_mode == RangeMode::Custom && !m_customRange)
+    if (m_mode == RangeMode::Custom && !m_customRange) {
+        setLoading(false); // nothing to count until a range is picked
         co_return;
+    }
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QPointer<HistoryModel> self(this);

@@ -82,6 +82,15 @@ public:
         QString screenshotSheet;
     };
 
+    // What a demo run's screenshot asks of the tab: the range mode to open in and the sheet to open
+    // after the first load. The app layer hands it in, for demo runs only, before the tab is built;
+    // servicesOf puts it into the services.
+    struct DemoStart {
+        std::optional<int> initialMode;
+        QString screenshotSheet;
+    };
+    static void setDemoStart(DemoStart start);
+
     explicit HistoryModel(QObject *parent = nullptr);
     ~HistoryModel() override;
 
@@ -188,6 +197,8 @@ signals:
     void detailSheetReady(HistoryDetailModel *sheet);
 
 private:
+    static DemoStart &demoStart();
+
     struct View {
         QString customRangeText;
         QString periodLabel;

@@ -11,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimeZone>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -69,6 +71,28 @@ struct Window {
     bool gone(const QString &name) const {
         QObject *o = object(name);
         return !o || !o->property("visible").toBool();
+    }
+    // The first item below `root` whose text is `text`.
+    static QQuickItem *itemWithText(QQuickItem *root, const QString &text) {
+        if (!root)
+            return nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->isVisible() && child->property("text").toString() == text)
+                return child;
+            if (QQuickItem *found = itemWithText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    QPoint centreOf(QQuickItem *i) const {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+    // One notch of the mouse wheel over the item: up (+1) or down (-1).
+    void wheelOver(QQuickItem *i, int notches) {
+        const QPoint at = centreOf(i);
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&view, &event);
     }
     // Shown where a user sees it: visible, and wholly inside the window.
     bool onScreen(const QString &name) const {
@@ -140,6 +164,9 @@ private slots:
     void scheduleSheetOpensEveryTime();
     void scopeSheetAsksEveryTime();
     void quickAddCard();
+    void scheduleSummaryIsCutAtItsEnd();
+    void timePickerTakesClicksAndTheWheel_data();
+    void timePickerTakesClicksAndTheWheel();
 };
 
 void TestTaskEditorScreen::newTaskWithARepeatRule() {
@@ -304,6 +331,103 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
     QCOMPARE(s.window.text(u"scheduleSummary"_s), u"每天 全天"_s);
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(edit));
+}
+
+// In the 360-pixel window a long rule does not fit the schedule row: it is cut at its end, so the
+// kind of rule stays readable.
+void TestTaskEditorScreen::scheduleSummaryIsCutAtItsEnd() {
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    TaskCreateOptions o;
+    o.deadline = QDateTime(QDate(2025, 3, 17), QTime(0, 0), QTimeZone::utc());
+    o.deadlineIsDateOnly = true;
+    o.repeatType = u"weekly"_s;
+    o.repeatConfig = u"{\"days\":[1,2,3,4,5,6,7]}"_s;
+    o.repeatCount = 3;
+    const Task instance = await(s.store.repo.create(u"Stretch"_s, o));
+    auto edit = s.editor.showTaskEditSheet(instance);
+    QTRY_VERIFY(s.window.opened(u"repeatScopeSheet"_s));
+    QVERIFY(s.window.click(u"scopeSeries"_s));
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
+    QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
+    QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
+    QTRY_VERIFY(summary->property("truncated").toBool());
+    QCOMPARE(summary->property("elide").toInt(), int(Qt::ElideRight));
+    // The cut summary stays beside its label and clear button, inside the row.
+    QQuickItem *row = s.window.item(u"scheduleRow"_s);
+    const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
+    QVERIFY(inRow.left() >= 0 && inRow.right() <= row->width());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(edit));
+}
+
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("use12Hour");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("en 24-hour") << "en" << false << "10:59";
+    QTest::newRow("zh 12-hour") << "zh" << true << "上午10:59";
+}
+
+// A click on an hour picks it, each notch of the wheel over the minutes steps them; drag and keys
+// are the tumbler's own.
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
+    QFETCH(QString, locale);
+    QFETCH(bool, use12Hour);
+    QFETCH(QString, picked);
+    EditorScreen s(locale);
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QObject *sheet = s.window.object(u"scheduleSheet"_s);
+    sheet->setProperty("use12Hour", use12Hour);
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"allDaySwitch"_s));
+    QTRY_VERIFY(s.window.item(u"timeRow"_s)->isVisible());
+    QVERIFY(s.window.click(u"timeRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleTimePicker"_s));
+
+    // The editor has a time picker of its own for reminders: take the schedule sheet's.
+    QObject *picker = s.window.object(u"scheduleTimePicker"_s);
+    auto *hours = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerHours"_s));
+    auto *minutes = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerMinutes"_s));
+    QVERIFY(hours && minutes);
+    const int nine = use12Hour ? 8 : 9; // the 12-hour wheel starts at 1
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 0);
+
+    // The wheel turns to the opening time; then "10" sits one row below the middle.
+    const auto settled = [](QQuickItem *wheel, const QString &text) {
+        QQuickItem *cell = Window::itemWithText(wheel, text);
+        return cell && std::abs(cell->y() + cell->height() / 2 - wheel->height() / 2) < 1;
+    };
+    QTRY_VERIFY(settled(hours, u"09"_s));
+    QQuickItem *ten = Window::itemWithText(hours, u"10"_s);
+    QVERIFY(ten);
+    QVERIFY(s.window.click(ten));
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+
+    s.window.wheelOver(minutes, -1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 1);
+    // Up past the first value wraps round to the last.
+    s.window.wheelOver(minutes, 1);
+    s.window.wheelOver(minutes, 1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 59);
+    // The wheel over the hours steps them, and leaves the minutes alone.
+    s.window.wheelOver(hours, -1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 2);
+    s.window.wheelOver(hours, 1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 59);
+
+    QVERIFY(s.window.click(u"timePickerOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleTimePicker"_s));
+    QTRY_COMPARE(s.window.text(u"timeText"_s), picked);
+    QVERIFY(s.window.click(u"scheduleCancel"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(shown));
 }
 
 // The sheet opens again after each way of closing it; none of them touches the editor or its
