@@ -68,48 +68,19 @@ AppDraggableSheet {
             }
 
             // The two segments with their counts.
-            Row {
+            AppSegmentedButton {
                 id: segments
                 objectName: "segments"
                 anchors.horizontalCenter: parent.horizontalCenter
-                Repeater {
-                    model: 2
-                    delegate: T.AbstractButton {
-                        id: seg
-                        required property int index
-                        readonly property bool chosen: (index === 0) === popup.sheet.showSessions
-                        objectName: "segment" + index
-                        width: Math.max(140, segRow.implicitWidth + 24)
-                        height: 36
-                        onClicked: popup.sheet.showSessions = index === 0
-                        background: Rectangle {
-                            radius: 18
-                            color: seg.chosen ? Theme.colors.secondaryContainer : "transparent"
-                            border.width: 1
-                            border.color: Theme.colors.outline
-                        }
-                        contentItem: Item {
-                            Row {
-                                id: segRow
-                                anchors.centerIn: parent
-                                spacing: 6
-                                Loader {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 14
-                                    height: 14
-                                    sourceComponent: seg.index === 0 ? tomato14 : potato14
-                                }
-                                AppText {
-                                    objectName: "segmentLabel"
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    textStyle: Theme.text.labelLarge
-                                    text: seg.index === 0
-                                          ? (Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")"
-                                          : (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"
-                                }
-                            }
-                        }
-                    }
+                height: 36
+                segmentMinWidth: 140
+                model: [(Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")",
+                        (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"]
+                icons: [tomato14, potato14]
+                currentIndex: popup.sheet.showSessions ? 0 : 1
+                onActivated: index => {
+                    popup.sheet.showSessions = index === 0;
+                    currentIndex = Qt.binding(() => popup.sheet.showSessions ? 0 : 1);
                 }
             }
 
