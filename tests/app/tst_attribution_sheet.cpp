@@ -8,6 +8,7 @@
 #include "core/settings_notifier.h"
 #include "core/strings.h"
 #include "support/find_named.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -106,6 +107,7 @@ struct SheetWindow {
 class TstAttributionSheet : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase() { timertest::pinTimeZone(); }
 
     void listsByDeadlineWithTheCompletedGroup() {

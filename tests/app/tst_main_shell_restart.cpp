@@ -5,6 +5,7 @@
 #include "core/theme/theme.h"
 #include "features/timer/timer_fixture.h"
 #include "features/timer/timer_view_model.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -110,6 +111,7 @@ void TestMainShellRestart::initTestCase() {
 }
 
 void TestMainShellRestart::init() {
+    failOnQmlWarnings();
     m_rung.clear();
     m_icons.clear();
     m_home = std::make_unique<TempHome>();

@@ -5,6 +5,7 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -83,6 +84,7 @@ struct RootView {
 class TestMainShellView : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void showsTheThreeTabsAndStartsAtTheFirstFrame();
     void firstFrameViewsCompile_data();

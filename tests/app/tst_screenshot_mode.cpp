@@ -1,4 +1,5 @@
 #include "app/screenshot_mode.h"
+#include "support/qml_warnings.h"
 
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -58,6 +59,7 @@ private:
 };
 
 void TestScreenshotMode::init() {
+    failOnQmlWarnings();
     m_engine = std::make_unique<QQmlApplicationEngine>();
 }
 

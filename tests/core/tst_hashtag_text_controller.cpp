@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "support/type_text.h"
+#include "support/qml_warnings.h"
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -49,6 +50,7 @@ QStringList highlightedTags(const QString &text) {
 class TestHashtagTextController : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void pieces_data();
     void pieces();
     void parserAgrees_data();

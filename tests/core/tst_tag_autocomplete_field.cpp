@@ -13,6 +13,7 @@
 #include "support/type_text.h"
 
 #include "support/find_named.h"
+#include "support/qml_warnings.h"
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -84,6 +85,7 @@ struct Field {
 class TestTagAutocompleteField : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void activeToken_data();
     void activeToken();
     void suggestions_data();

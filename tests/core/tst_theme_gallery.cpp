@@ -1,5 +1,6 @@
 #include "core/theme/theme.h"
 #include "core/theme/theme_data.h"
+#include "support/qml_warnings.h"
 
 #include <QDir>
 #include <QGlyphRun>
@@ -61,6 +62,7 @@ void verifyHasContent(const QImage &image) {
 class TestThemeGallery : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void chineseAndLatinTextHaveRealGlyphs();
     void rendersBothBrightnesses();

@@ -12,6 +12,7 @@
 #include "features/history/line_chart_canvas.h"
 #include "support/find_named.h"
 #include "support/history_store.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -104,7 +105,10 @@ private slots:
         storetest::pinTimeZone("Europe/Berlin");
         Theme::installApplicationFont();
     }
-    void init() { Clock::setFixed(local(2025, 3, 19, 14, 30)); }
+    void init() {
+        failOnQmlWarnings();
+        Clock::setFixed(local(2025, 3, 19, 14, 30));
+    }
     void cleanup() { Clock::reset(); }
 
     void emptyDayMode();

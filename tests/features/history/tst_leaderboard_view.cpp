@@ -5,6 +5,7 @@
 #include "features/history/leaderboard_extras.h"
 #include "support/standin_backend.h"
 #include "support/standin_leaderboard_backend.h"
+#include "support/qml_warnings.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -160,6 +161,8 @@ private slots:
     }
 
     void init() {
+
+        failOnQmlWarnings();
         QVERIFY(board.start());
         fillFixture(*backend, session.userId);
     }

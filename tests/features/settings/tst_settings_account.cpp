@@ -4,6 +4,7 @@
 #include "features/settings/account_controller.h"
 
 #include "app/log_capture.h"
+#include "support/qml_warnings.h"
 
 #include <QFontMetricsF>
 #include <QQmlComponent>
@@ -25,6 +26,7 @@ std::optional<Profile> profileOf(SettingsScreenFixture &f, const QString &userId
 class TestSettingsAccount : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void tileForms_data();
     void tileForms();

@@ -2,6 +2,7 @@
 
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_state.h"
+#include "support/qml_warnings.h"
 
 #include <QQuickItemGrabResult>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@ QStringList pageFields(const AppSettings &s) {
 class TestSettingsScreen : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void sectionsStartClosedAndOpenWithTheirChevron();
     void eachControlPatchesItsOwnField();

@@ -4,6 +4,7 @@
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
 #include "support/find_named.h"
+#include "support/qml_warnings.h"
 
 #include <QCoroTimer>
 #include <QQmlEngine>
@@ -104,6 +105,7 @@ struct EditorScreen {
 class TestTaskEditorScreen : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase() {
         pinTimeZone();
         Theme::installApplicationFont();

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "support/type_text.h"
+#include "support/qml_warnings.h"
 
 #include <ctime>
 
@@ -86,6 +87,7 @@ struct Screen : TaskTabRig<Screen> {
 class TestTaskListScreen : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void addBarAddsOnceOnDoubleEnter();
     void listAlreadyReadShowsAtOnce();

@@ -3,6 +3,7 @@
 #include "core/theme/theme_data.h"
 #include "features/timer/timer_ring.h"
 #include "features/timer/timer_view_model.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -78,6 +79,7 @@ struct Screen {
 class TestTimerScreen : public QObject {
     Q_OBJECT
 private slots:
+    void init() { failOnQmlWarnings(); }
     void initTestCase();
     void progress_data();
     void progress();
