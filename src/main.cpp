@@ -343,6 +343,7 @@ QCoro::Task<void> startUp(Run *run) {
     // opens no editor), later ones as they arrive.
     TaskRepository *tasks = container->taskRepoProvider();
     run->links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
+    run->links.setSignInMark(supabaseService().pendingSignIn());
     run->links.setSignInHandler([] { return supabaseService().initialized(); },
                                 [](QString link) -> QCoro::Task<void> {
                                     BackendClient *client = supabaseService().client();

@@ -78,25 +78,31 @@ void DeepLinkHandler::setSignInHandler(Predicate configured, SessionFromUrl sess
     m_sessionFromUrl = std::move(sessionFromUrl);
 }
 
+void DeepLinkHandler::setSignInMark(std::shared_ptr<PendingSignIn> mark) {
+    if (mark)
+        m_signIn = std::move(mark);
+}
+
 void DeepLinkHandler::beginSignIn() {
-    m_signInDeadline = Clock::nowUtc().addSecs(kSignInWindowSeconds);
+    m_signIn->begin();
     emit signInPendingChanged();
 }
 
 void DeepLinkHandler::cancelSignIn() {
-    if (!m_signInDeadline)
+    if (!m_signIn->isPending())
         return;
-    m_signInDeadline.reset();
+    m_signIn->clear();
     emit signInPendingChanged();
 }
 
 bool DeepLinkHandler::signInPending() const {
-    return m_signInDeadline && Clock::nowUtc() <= *m_signInDeadline;
+    return m_signIn->isPending();
 }
 
 bool DeepLinkHandler::takeSignInPending() {
-    const bool pending = signInPending();
-    cancelSignIn();
+    const bool pending = m_signIn->take();
+    if (pending)
+        emit signInPendingChanged();
     return pending;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/rows.h"
+#include "data/sync/pending_sign_in.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Follows the app's incoming links: sign-in callbacks go to the backend client, "edit-task" and
@@ -27,7 +29,7 @@ public:
     using Predicate = std::function<bool()>;
 
     // How long a sign-in started from the settings screen waits for its callback link.
-    static constexpr qint64 kSignInWindowSeconds = 10 * 60;
+    static constexpr qint64 kSignInWindowSeconds = PendingSignIn::kWindowSeconds;
 
     explicit DeepLinkHandler(QObject *parent = nullptr);
 
@@ -44,6 +46,8 @@ public:
     // Sign-in gate: a callback link is accepted only after the user started a sign-in in the
     // app, once, and within kSignInWindowSeconds. Otherwise any web page could open a callback
     // link that signs the app into an account of the page's choosing.
+    // The mark is kept for this run only unless one kept across restarts is set.
+    void setSignInMark(std::shared_ptr<PendingSignIn> mark);
     Q_INVOKABLE void beginSignIn();
     Q_INVOKABLE void cancelSignIn();
     bool signInPending() const;
@@ -82,5 +86,5 @@ private:
     Predicate m_backendConfigured;
     SessionFromUrl m_sessionFromUrl;
     bool m_editorAvailable = false;
-    std::optional<QDateTime> m_signInDeadline;
+    std::shared_ptr<PendingSignIn> m_signIn = std::make_shared<PendingSignIn>();
 };

@@ -345,6 +345,9 @@ void AppContainer::autoSyncTriggerProvider() {
                                      &AppContainer::restartAutoSyncTimer);
     m_autoSyncConnections << connect(sessionAttributionRepoProvider(), &SessionAttributionRepository::writes,
                                      this, &AppContainer::restartAutoSyncTimer);
+    // After a realtime reconnect: edits made offline go out, missed changes come in.
+    m_autoSyncConnections << connect(syncServiceProvider(), &SyncService::runWanted, this,
+                                     &AppContainer::restartAutoSyncTimer);
 }
 
 void AppContainer::restartAutoSyncTimer() {

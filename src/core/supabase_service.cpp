@@ -1,6 +1,7 @@
 #include "core/supabase_service.h"
 
 #include "data/sync/backend_client.h"
+#include "data/sync/pending_sign_in.h"
 #include "data/sync/session_store.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,12 @@ SupabaseService &supabaseService() { return SupabaseService::instance(); }
 
 QString SupabaseService::configuredUrl() { return QStringLiteral(QLM_SUPABASE_URL); }
 QString SupabaseService::configuredAnonKey() { return QStringLiteral(QLM_SUPABASE_ANON_KEY); }
+
+std::shared_ptr<PendingSignIn> SupabaseService::pendingSignIn() {
+    if (!m_pendingSignIn)
+        m_pendingSignIn = std::make_shared<PendingSignIn>(PendingSignIn::defaultFilePath());
+    return m_pendingSignIn;
+}
 
 std::optional<AuthUser> SupabaseService::currentUser() const {
     return m_client ? m_client->currentUser() : std::nullopt;

@@ -10,6 +10,7 @@
 #include <optional>
 
 class BackendClient;
+class PendingSignIn;
 struct BackendConfig;
 
 // The process-wide holder of the backend client. Without both build-time values the app runs
@@ -33,6 +34,10 @@ public:
     // Times one small query against the backend and logs the result; never fails.
     QCoro::Task<void> prewarm();
 
+    // The sign-in started in the app and waiting for its callback link, kept across restarts
+    // beside the session. Cleared when the user signs out.
+    std::shared_ptr<PendingSignIn> pendingSignIn();
+
     static QString configuredUrl();
     static QString configuredAnonKey();
 
@@ -44,6 +49,7 @@ private:
     SupabaseService();
     bool m_initialized = false;
     std::unique_ptr<BackendClient> m_client;
+    std::shared_ptr<PendingSignIn> m_pendingSignIn;
 };
 
 SupabaseService &supabaseService();

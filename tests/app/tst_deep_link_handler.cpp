@@ -6,6 +6,7 @@
 
 #include <QCoroTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -78,6 +79,7 @@ private slots:
     void callbackIsDetectedAnywhereInTheText();
     void callbackGate();
     void callbackGateExpires();
+    void signInMarkSurvivesARestart();
     void callbackWithoutBackendIsDropped();
     void failedCallbackIsLoggedWithoutTheToken();
     void initialEditorLinksOpenNothing();
@@ -170,6 +172,48 @@ void TestDeepLinkHandler::callbackGateExpires() {
     await(f.handler.handleAppLink(link));
     QCOMPARE(f.sessions.size(), 1);
     QCOMPARE(log.lines, QStringList{u"OAuth callback dropped: no sign-in in progress."_s});
+}
+
+// A sign-in started before a restart completes after it within the same ten minutes; the callback
+// uses the kept mark up, and a mark that ran out is dropped and removed.
+void TestDeepLinkHandler::signInMarkSurvivesARestart() {
+    QDateTime now = pinnedNow;
+    ScopedClock clock([&now] { return now; });
+    QTemporaryDir dir;
+    const QString markFile = dir.filePath(u"app/pending_sign_in"_s);
+    const QString link = u"quillmere://login-callback#access_token=AT"_s;
+    auto startAndQuit = [&markFile] {
+        Fixture before;
+        before.handler.setSignInMark(std::make_shared<PendingSignIn>(markFile));
+        before.handler.beginSignIn();
+    };
+    auto restartAndCall = [&markFile, &link] {
+        Fixture after;
+        after.handler.setSignInMark(std::make_shared<PendingSignIn>(markFile));
+        await(after.handler.handleAppLink(link));
+        return after.sessions;
+    };
+
+    startAndQuit();
+    QVERIFY(QFile::exists(markFile));
+    now = pinnedNow.addSecs(PendingSignIn::kWindowSeconds - 1);
+    QCOMPARE(restartAndCall(), QStringList{link});
+    QVERIFY(!QFile::exists(markFile));
+    {
+        LogCapture log;
+        QCOMPARE(restartAndCall(), QStringList());
+        QCOMPARE(log.lines, QStringList{u"OAuth callback dropped: no sign-in in progress."_s});
+    }
+
+    now = pinnedNow;
+    startAndQuit();
+    now = pinnedNow.addSecs(PendingSignIn::kWindowSeconds + 1);
+    {
+        LogCapture log;
+        QCOMPARE(restartAndCall(), QStringList());
+        QCOMPARE(log.lines, QStringList{u"OAuth callback dropped: no sign-in in progress."_s});
+    }
+    QVERIFY(!QFile::exists(markFile));
 }
 
 void TestDeepLinkHandler::callbackWithoutBackendIsDropped() {

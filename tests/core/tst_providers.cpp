@@ -99,6 +99,7 @@ private slots:
     void burstOfWritesStartsOneRun();
     void taskAndSessionWritesShareARun();
     void failedRunIsDropped();
+    void serviceAskingForARunGetsOne();
     void patchBeforeSettingsLoaded();
     void languageFollowsTheSettings();
     void knownTagsOrder_data();
@@ -199,6 +200,15 @@ void TstProviders::failedRunIsDropped() {
     QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
     emit rig.c->pomodoroRepoProvider()->writes();
     QTRY_COMPARE(rig.sync->runsAtMs.size(), 2);
+}
+
+// The service asks after a realtime reconnect; the trigger starts the run.
+void TstProviders::serviceAskingForARunGetsOne() {
+    Rig rig(true);
+    rig.c->autoSyncTriggerProvider();
+    QTest::ignoreMessage(QtDebugMsg, "[autoSync] Up to date");
+    emit rig.sync->runWanted();
+    QTRY_COMPARE(rig.sync->runsAtMs.size(), 1);
 }
 
 void TstProviders::patchBeforeSettingsLoaded() {

@@ -29,7 +29,7 @@ public:
 
     std::optional<QString> signedInUserId() const override { return m_userId; }
 
-    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params) override {
+    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params, QString) override {
         QNetworkRequest req(QUrl(m_backend.url() + QStringLiteral("/rest/v1/rpc/") + name));
         req.setRawHeader("apikey", m_backend.anonKey().toUtf8());
         req.setRawHeader("authorization",

@@ -1,5 +1,6 @@
 #include "data/local/app_database.h"
 
+#include "data/local/private_files.h"
 #include "data/local/schema_upgrade.h"
 
 #include <QDir>
@@ -89,8 +90,13 @@ private:
         if (m_path.isEmpty())
             throw DatabaseException(QStringLiteral("No application-support directory is available"));
         const QFileInfo info(m_path);
-        if (!QDir().mkpath(info.absolutePath()))
+        if (!privatefiles::makePrivateDirectory(info.absolutePath()))
             throw DatabaseException(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
+        // A new file starts owner-only, and SQLite gives its journals the mode of the file; files
+        // left readable by an earlier version are tightened. A failure here leaves the opening
+        // below to report.
+        privatefiles::createPrivateFile(info.absoluteFilePath());
+        privatefiles::tightenDatabaseFiles(info.absoluteFilePath());
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

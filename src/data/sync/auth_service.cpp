@@ -1,6 +1,7 @@
 #include "data/sync/auth_service.h"
 
 #include "data/sync/backend_client.h"
+#include "data/sync/pending_sign_in.h"
 
 AuthService::AuthService(QObject *parent) : QObject(parent) {
     connect(&SupabaseService::instance(), &SupabaseService::authStateChanged, this,
@@ -17,6 +18,8 @@ AuthStateSnapshot AuthService::current() const {
 }
 
 QCoro::Task<void> AuthService::signOut() {
+    // A sign-in started before signing out must not complete afterwards.
+    SupabaseService::instance().pendingSignIn()->clear();
     BackendClient *client = SupabaseService::instance().client();
     if (!client)
         co_return;

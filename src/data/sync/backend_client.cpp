@@ -20,6 +20,7 @@ const QString kRestError = QStringLiteral("PostgrestError");
 const QString kNetworkError = QStringLiteral("NetworkError");
 const QString kFormatError = QStringLiteral("FormatError");
 const QString kMask = QStringLiteral("***");
+const QByteArray kApiVersion = "2024-01-01";
 
 // Encoded as a browser encodes form values: letters, digits and "*-._" stay, a blank is "+".
 QByteArray encodeValue(const QString &value) {
@@ -93,6 +94,8 @@ BackendClient::BackendClient(BackendConfig config, QObject *parent)
     m_realtime = std::make_unique<RealtimeClient>(ws, m_config.anonKey, m_config.realtime);
     m_refreshTimer.setInterval(m_config.autoRefreshTickMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &BackendClient::autoRefreshTick);
+    connect(m_realtime.get(), &RealtimeClient::accessTokenRefused, this,
+            &BackendClient::onRealtimeTokenRefused);
 }
 
 BackendClient::~BackendClient() = default;
@@ -181,27 +184,63 @@ QCoro::Task<void> BackendClient::refreshIfExpiring() {
     }
 }
 
-QCoro::Task<BackendClient::HttpAnswer> BackendClient::sendRest(QByteArray verb, QString path, QByteArray query,
-                                                               Headers headers, QByteArray body) {
+void BackendClient::requireSessionOf(const QString &userId) const {
+    if (m_session && m_session->user.id == userId)
+        return;
+    if (!m_session && m_sessionEndError)
+        std::rethrow_exception(m_sessionEndError);
+    throw BackendError(kAuthError, 400, QStringLiteral("session_missing"),
+                       m_session ? QStringLiteral("The session belongs to another user")
+                                 : QStringLiteral("Auth session missing!"));
+}
+
+QCoro::Task<BackendClient::HttpAnswer> BackendClient::sendRest(QByteArray verb, QString path,
+                                                               QByteArray query, Headers headers,
+                                                               QByteArray body, QString asUser) {
     co_await refreshIfExpiring();
+    if (!asUser.isEmpty())
+        requireSessionOf(asUser);
     const std::optional<QString> usedToken = m_session ? std::optional<QString>(m_session->accessToken) : std::nullopt;
     Headers all = headers;
     all.append({"authorization", bearer()});
     HttpAnswer answer = co_await send(verb, endpoint(path, query), all, body);
-    if (answer.status == 401 && usedToken && m_session) {
+    if (answer.status != 401 || !usedToken)
+        co_return answer;
+
+    std::exception_ptr refreshError;
+    // Another call may have refreshed the token while this one was under way.
+    if (m_session && m_session->accessToken == *usedToken) {
         try {
             co_await refreshSession();
+        } catch (...) {
+            refreshError = std::current_exception();
+        }
+    }
+    if (refreshError) {
+        try {
+            std::rethrow_exception(refreshError);
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Session refresh failed: ") +
                                       maskSecrets(QString::fromUtf8(e.what()));
-        }
-        if (!m_session || m_session->accessToken != *usedToken) {
-            all = headers;
-            all.append({"authorization", bearer()});
-            answer = co_await send(verb, endpoint(path, query), all, body);
+        } catch (...) {
         }
     }
-    co_return answer;
+    if (!m_session) {
+        // The session is over: the call fails rather than going out again with the key.
+        if (m_sessionEndError)
+            std::rethrow_exception(m_sessionEndError);
+        if (refreshError)
+            std::rethrow_exception(refreshError);
+        requireSessionOf(QString());
+    }
+    // Retried only with a new token; a refresh that failed and kept the session leaves the 401.
+    if (m_session->accessToken == *usedToken)
+        co_return answer;
+    if (!asUser.isEmpty())
+        requireSessionOf(asUser);
+    all = headers;
+    all.append({"authorization", bearer()});
+    co_return co_await send(verb, endpoint(path, query), all, body);
 }
 
 void BackendClient::throwRestError(const HttpAnswer &answer) const {
@@ -271,6 +310,8 @@ QByteArray BackendClient::sessionToJson(const AuthSession &s) {
 
 QCoro::Task<void> BackendClient::setSession(std::optional<AuthSession> session, AuthEvent event) {
     m_session = std::move(session);
+    if (m_session)
+        m_sessionEndError = nullptr;
     m_realtime->setAuth(m_session ? m_session->accessToken : m_config.anonKey);
     const std::optional<QByteArray> stored =
         m_session ? std::optional<QByteArray>(sessionToJson(*m_session)) : std::nullopt;
@@ -375,10 +416,12 @@ QCoro::Task<void> BackendClient::doRefresh() {
         throw BackendError(kAuthError, 0, QStringLiteral("session_missing"), QStringLiteral("No session to refresh"));
     const QString refreshToken = m_session->refreshToken;
     const QByteArray body = OrderedJsonObject().insert(QStringLiteral("refresh_token"), refreshToken).toJson();
-    const HttpAnswer answer = co_await send(
-        "POST", endpoint(QStringLiteral("/auth/v1/token"), "grant_type=refresh_token"),
-        {{"content-type", "application/json;charset=UTF-8"}, {"authorization", "Bearer " + m_config.anonKey.toUtf8()}},
-        body);
+    const HttpAnswer answer =
+        co_await send("POST", endpoint(QStringLiteral("/auth/v1/token"), "grant_type=refresh_token"),
+                      {{"content-type", "application/json;charset=UTF-8"},
+                       {"authorization", "Bearer " + m_config.anonKey.toUtf8()},
+                       {"x-supabase-api-version", kApiVersion}},
+                      body);
     if (!m_session || m_session->refreshToken != refreshToken)
         co_return; // signed out, or another session arrived, while this one was refreshed
     if (isSuccess(answer.status)) {
@@ -390,13 +433,27 @@ QCoro::Task<void> BackendClient::doRefresh() {
         co_return;
     }
     if (answer.status >= 400 && answer.status < 500) {
-        // The refresh token is refused for good: the session is over.
-        const HttpAnswer refused = answer;
+        // The refresh token is refused for good: the session is over, and calls made for it
+        // fail with this error from now on.
+        std::exception_ptr refused;
+        try {
+            throwAuthError(answer);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        m_sessionEndError = refused;
         co_await setSession(std::nullopt, AuthEvent::signedOut);
-        throwAuthError(refused);
+        std::rethrow_exception(refused);
     }
     // 5xx or no answer: the session stays and the next look of the automatic refresh tries again.
     throwAuthError(answer);
+}
+
+void BackendClient::onRealtimeTokenRefused(const QString &token) {
+    // A token already replaced, or no session at all: nothing to refresh.
+    if (!m_session || m_session->accessToken != token)
+        return;
+    refreshDetached(QPointer<BackendClient>(this));
 }
 
 void BackendClient::autoRefreshTick() {
@@ -410,9 +467,14 @@ QCoro::Task<void> BackendClient::signOut() {
     if (!m_session)
         co_return;
     const QByteArray token = m_session->accessToken.toUtf8();
+    m_sessionEndError = nullptr;
     co_await setSession(std::nullopt, AuthEvent::signedOut);
-    const HttpAnswer answer = co_await send("POST", endpoint(QStringLiteral("/auth/v1/logout"), "scope=local"),
-                                            {{"authorization", "Bearer " + token}}, {});
+    const HttpAnswer answer =
+        co_await send("POST", endpoint(QStringLiteral("/auth/v1/logout"), "scope=local"),
+                      {{"authorization", "Bearer " + token},
+                       {"content-type", "application/json;charset=UTF-8"},
+                       {"x-supabase-api-version", kApiVersion}},
+                      {});
     if (isSuccess(answer.status) || answer.status == 401 || answer.status == 403 || answer.status == 404)
         co_return;
     throwAuthError(answer);
@@ -420,9 +482,10 @@ QCoro::Task<void> BackendClient::signOut() {
 
 // --- REST ------------------------------------------------------------------------------------
 
-QCoro::Task<QJsonArray> BackendClient::select(TableQuery query) {
-    const HttpAnswer answer = co_await sendRest("GET", QStringLiteral("/rest/v1/") + query.table, query.queryString(),
-                                                {{"accept-profile", "public"}}, {});
+QCoro::Task<QJsonArray> BackendClient::select(TableQuery query, QString asUser) {
+    const HttpAnswer answer =
+        co_await sendRest("GET", QStringLiteral("/rest/v1/") + query.table, query.queryString(),
+                          {{"accept-profile", "public"}}, {}, asUser);
     if (!isSuccess(answer.status))
         throwRestError(answer);
     QJsonParseError parseError;
@@ -432,8 +495,8 @@ QCoro::Task<QJsonArray> BackendClient::select(TableQuery query) {
     co_return doc.array();
 }
 
-QCoro::Task<std::optional<QJsonObject>> BackendClient::selectMaybeSingle(TableQuery query) {
-    const QJsonArray rows = co_await select(std::move(query));
+QCoro::Task<std::optional<QJsonObject>> BackendClient::selectMaybeSingle(TableQuery query, QString asUser) {
+    const QJsonArray rows = co_await select(std::move(query), std::move(asUser));
     if (rows.size() > 1)
         throw BackendError(kRestError, 406, QStringLiteral("PGRST116"),
                            QStringLiteral("JSON object requested, multiple (or no) rows returned"));
@@ -445,7 +508,7 @@ QCoro::Task<std::optional<QJsonObject>> BackendClient::selectMaybeSingle(TableQu
 }
 
 QCoro::Task<std::optional<QJsonObject>> BackendClient::upsert(QString table, OrderedJsonObject row,
-                                                              UpsertOptions options) {
+                                                              UpsertOptions options, QString asUser) {
     QByteArray query;
     if (!options.onConflict.isEmpty())
         query = "on_conflict=" + encodeValue(options.onConflict);
@@ -459,7 +522,7 @@ QCoro::Task<std::optional<QJsonObject>> BackendClient::upsert(QString table, Ord
         headers.append(qMakePair(QByteArray("prefer"), QByteArray("resolution=merge-duplicates")));
     }
     const HttpAnswer answer =
-        co_await sendRest("POST", QStringLiteral("/rest/v1/") + table, query, headers, row.toJson());
+        co_await sendRest("POST", QStringLiteral("/rest/v1/") + table, query, headers, row.toJson(), asUser);
     if (!isSuccess(answer.status))
         throwRestError(answer);
     if (!options.returnRow)
@@ -472,18 +535,18 @@ QCoro::Task<std::optional<QJsonObject>> BackendClient::upsert(QString table, Ord
     throw BackendError(kFormatError, answer.status, QString(), QStringLiteral("The stored row did not come back as one object"));
 }
 
-QCoro::Task<QByteArray> BackendClient::rpcText(QString name, QJsonObject params) {
-    const HttpAnswer answer = co_await sendRest(
-        "POST", QStringLiteral("/rest/v1/rpc/") + name, {},
-        {{"content-profile", "public"}, {"content-type", "application/json"}},
-        QJsonDocument(params).toJson(QJsonDocument::Compact));
+QCoro::Task<QByteArray> BackendClient::rpcText(QString name, QJsonObject params, QString asUser) {
+    const HttpAnswer answer =
+        co_await sendRest("POST", QStringLiteral("/rest/v1/rpc/") + name, {},
+                          {{"content-profile", "public"}, {"content-type", "application/json"}},
+                          QJsonDocument(params).toJson(QJsonDocument::Compact), asUser);
     if (!isSuccess(answer.status))
         throwRestError(answer);
     co_return answer.body;
 }
 
-QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject params) {
-    const QByteArray body = co_await rpcText(name, params);
+QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject params, QString asUser) {
+    const QByteArray body = co_await rpcText(name, params, asUser);
     if (body.trimmed().isEmpty())
         co_return QJsonValue();
     QJsonParseError parseError;

@@ -89,7 +89,12 @@ struct UpsertOptions {
 // Our client of the hosted backend: auth (implicit flow: the session comes back in a callback
 // link), the REST tables and procedures of the schema "public", and one realtime websocket.
 // Every request carries the publishable key; REST requests carry the user's access token while
-// signed in, else the key. The access token is refreshed ahead of its expiry and after a 401.
+// signed in, else the key. The access token is refreshed ahead of its expiry, after a 401 and
+// when the realtime service refuses it.
+//
+// A REST call made for a user (`asUser` set) goes out only with that user's session: without it
+// the call fails unsent, with the error of the refresh that ended the session when that is what
+// happened. It never falls back to the publishable key.
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -117,17 +122,24 @@ public:
     // One look of the automatic refresh at the expiry (the timer calls it).
     void autoRefreshTick();
 
+    // Throws unless `userId`'s session is the current one: the error of the refresh that ended
+    // the session, or "session_missing".
+    void requireSessionOf(const QString &userId) const;
+
     // --- REST ---
-    QCoro::Task<QJsonArray> select(TableQuery query);
+    // `asUser`: the user the call is made for (see the class comment); empty: whoever is signed
+    // in, or nobody.
+    QCoro::Task<QJsonArray> select(TableQuery query, QString asUser = {});
     // At most one row (limit 1 as given by the query); none when nothing matched.
-    QCoro::Task<std::optional<QJsonObject>> selectMaybeSingle(TableQuery query);
+    QCoro::Task<std::optional<QJsonObject>> selectMaybeSingle(TableQuery query, QString asUser = {});
     // Insert, or update the row with the same key. With returnRow the stored row comes back as
     // one object; without it nothing does.
-    QCoro::Task<std::optional<QJsonObject>> upsert(QString table, OrderedJsonObject row, UpsertOptions options = {});
+    QCoro::Task<std::optional<QJsonObject>> upsert(QString table, OrderedJsonObject row,
+                                                   UpsertOptions options = {}, QString asUser = {});
     // A remote procedure; its answer as parsed JSON.
-    QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params);
+    QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params, QString asUser = {});
     // The same call, its answer as the raw text (for readers that must tell 3 from 3.0).
-    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params);
+    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params, QString asUser = {});
 
     // --- Realtime ---
     RealtimeClient *realtime() { return m_realtime.get(); }
@@ -150,10 +162,11 @@ private:
 
     QCoro::Task<HttpAnswer> send(QByteArray verb, QUrl url, Headers headers, QByteArray body);
     QCoro::Task<HttpAnswer> sendRest(QByteArray verb, QString path, QByteArray query, Headers headers,
-                                     QByteArray body);
+                                     QByteArray body, QString asUser);
     QCoro::Task<void> refreshIfExpiring();
     QCoro::Task<void> doRefresh();
     QCoro::Task<void> setSession(std::optional<AuthSession> session, AuthEvent event);
+    void onRealtimeTokenRefused(const QString &token);
     QUrl endpoint(const QString &path, const QByteArray &query = {}) const;
     QByteArray bearer() const;
     [[noreturn]] void throwRestError(const HttpAnswer &answer) const;
@@ -168,4 +181,6 @@ private:
     QTimer m_refreshTimer;
     bool m_refreshing = false;
     std::exception_ptr m_refreshError;
+    // The error of the refresh that ended the session; cleared by the next session or sign-out.
+    std::exception_ptr m_sessionEndError;
 };

@@ -81,11 +81,35 @@ RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString topic)
     connect(&m_rejoinTimer, &QTimer::timeout, this, [this] {
         if (!m_wanted)
             return;
-        if (m_client->isConnected())
-            sendJoin();
-        else
-            m_client->ensureConnected();
+        if (!m_refusedToken.isEmpty()) {
+            const QString &token = m_client->accessToken();
+            if (token == m_refusedToken) {
+                // Still no new token (the refresh failed and kept the session): ask again later.
+                emit m_client->accessTokenRefused(token);
+                scheduleRejoin();
+                return;
+            }
+            // Signed out: nothing to join with until a session brings its token.
+            if (token == m_client->m_apiKey)
+                return;
+        }
+        rejoinNow();
     });
+}
+
+void RealtimeChannel::rejoinNow() {
+    if (m_client->isConnected())
+        sendJoin();
+    else
+        m_client->ensureConnected();
+}
+
+void RealtimeChannel::onNewToken(const QString &token) {
+    if (!m_wanted || m_state != State::errored || m_refusedToken.isEmpty() || token == m_refusedToken ||
+        token == m_client->m_apiKey)
+        return;
+    m_rejoinTimer.stop();
+    rejoinNow();
 }
 
 void RealtimeChannel::setState(State state) {
@@ -153,6 +177,7 @@ void RealtimeChannel::sendJoin() {
     const QByteArray payload = "{\"config\":" + configText + ",\"access_token\":" +
                                OrderedJsonObject::valueText(m_client->accessToken()) + '}';
     m_joinRef = m_client->nextRef();
+    m_joinToken = m_client->accessToken();
     setState(State::joining);
     m_client->push(m_joinRef, m_joinRef, m_topic, QStringLiteral("phx_join"), payload);
     m_joinTimer.start(m_client->options().joinTimeoutMs);
@@ -178,13 +203,32 @@ void RealtimeChannel::onReply(const QJsonObject &payload) {
         b.serverId = qint64(e.value(QStringLiteral("id")).toDouble());
     }
     if (!ok) {
+        const QString reason =
+            payload.value(QStringLiteral("response")).toObject().value(QStringLiteral("reason")).toString();
         qDebug().noquote() << QStringLiteral("Realtime join of %1 refused: %2")
-                                  .arg(m_topic, status.isEmpty() ? QStringLiteral("no status") : status);
+                                      .arg(m_topic, status.isEmpty() ? QStringLiteral("no status") : status) +
+                                  (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
         setState(State::errored);
+        // "Invalid JWT Token", "Token has expired ...": the same token would be refused again.
+        const bool tokenRefused = status == QLatin1String("error") &&
+                                  (reason.contains(QLatin1String("jwt"), Qt::CaseInsensitive) ||
+                                   reason.contains(QLatin1String("token"), Qt::CaseInsensitive));
+        if (tokenRefused) {
+            m_refusedToken = m_joinToken;
+            if (m_client->accessToken() != m_refusedToken) {
+                // A new token arrived while this join was under way.
+                rejoinNow();
+                return;
+            }
+            scheduleRejoin();
+            emit m_client->accessTokenRefused(m_refusedToken);
+            return;
+        }
         scheduleRejoin();
         return;
     }
     m_rejoinAttempts = 0;
+    m_refusedToken.clear();
     setState(State::joined);
 }
 
@@ -281,9 +325,11 @@ void RealtimeClient::maybeCloseIdle() {
 
 void RealtimeClient::setAuth(const QString &token) {
     m_accessToken = token.isEmpty() ? m_apiKey : token;
-    for (RealtimeChannel *channel : std::as_const(m_channels)) {
-        if (channel->state() != RealtimeChannel::State::joined)
+    for (RealtimeChannel *channel : QList<RealtimeChannel *>(m_channels)) {
+        if (channel->state() != RealtimeChannel::State::joined) {
+            channel->onNewToken(m_accessToken);
             continue;
+        }
         push(channel->m_joinRef, nextRef(), channel->topic(), QStringLiteral("access_token"),
              "{\"access_token\":" + OrderedJsonObject::valueText(m_accessToken) + '}');
     }

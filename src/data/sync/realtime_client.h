@@ -50,7 +50,8 @@ public:
     RealtimeChannel &onPostgresChanges(const QString &event, const QString &schema, const QString &table,
                                        Handler handler);
     // Joins the channel (connecting the socket when needed) and keeps it joined: a failed or
-    // lost join is retried with backoff.
+    // lost join is retried with backoff. A join refused for its access token waits for another
+    // token (the client is told through accessTokenRefused) instead of repeating the refused one.
     void subscribe();
     // Leaves the channel and removes it from the client; the object is deleted later.
     void unsubscribe();
@@ -75,12 +76,17 @@ private:
     void onChange(const QJsonObject &payload);
     void onSocketLost();
     void scheduleRejoin();
+    void rejoinNow();
+    void onNewToken(const QString &token);
 
     RealtimeClient *m_client;
     QString m_topic;
     State m_state = State::closed;
     bool m_wanted = false;
     QString m_joinRef;
+    // The token of the latest join, and the one the service refused (empty: none refused).
+    QString m_joinToken;
+    QString m_refusedToken;
     QList<Binding> m_bindings;
     QTimer m_joinTimer;
     QTimer m_rejoinTimer;
@@ -109,6 +115,9 @@ public:
 
 signals:
     void connectedChanged(bool connected);
+    // A channel's join was refused for this access token (expired or invalid): a new one is
+    // wanted, through setAuth.
+    void accessTokenRefused(const QString &token);
 
 private:
     friend class RealtimeChannel;

@@ -1,10 +1,9 @@
 #include "data/sync/session_store.h"
 
+#include "data/local/private_files.h"
+
 #include <QCoroSignal>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -109,17 +108,7 @@ std::optional<QByteArray> KeychainSessionStore::readFile() const {
 }
 
 bool KeychainSessionStore::writeFile(const QByteArray &data) const {
-    QDir().mkpath(QFileInfo(m_fallbackPath).absolutePath());
-    QSaveFile file(m_fallbackPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Owner-only before the first byte of the session is written.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    if (file.write(data) != data.size())
-        return false;
-    return file.commit() &&
-           QFile::setPermissions(m_fallbackPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return privatefiles::writePrivateFile(m_fallbackPath, data);
 }
 
 void KeychainSessionStore::removeFile() const { QFile::remove(m_fallbackPath); }

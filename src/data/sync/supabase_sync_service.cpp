@@ -13,6 +13,8 @@
 
 #include <QtDebug>
 
+#include <algorithm>
+
 using namespace syncrows;
 
 namespace {
@@ -39,12 +41,21 @@ qint64 secondsOf(const QDateTime &t) { return t.toSecsSinceEpoch(); }
 
 } // namespace
 
-SupabaseSyncService::SupabaseSyncService(BackendClient *client, TaskRepository *tasks, PomodoroRepository *sessions,
-                                         SessionAttributionRepository *attributions, SettingsRepository *settings,
-                                         ProfileRepository *profiles, std::function<void()> onRemoteSessionWrite,
-                                         QObject *parent)
-    : SyncService(parent), m_client(client), m_tasks(tasks), m_sessions(sessions), m_attributions(attributions),
-      m_settings(settings), m_profiles(profiles), m_onRemoteSessionWrite(std::move(onRemoteSessionWrite)) {}
+SupabaseSyncService::SupabaseSyncService(BackendClient *client, TaskRepository *tasks,
+                                         PomodoroRepository *sessions,
+                                         SessionAttributionRepository *attributions,
+                                         SettingsRepository *settings, ProfileRepository *profiles,
+                                         std::function<void()> onRemoteSessionWrite, QObject *parent)
+    : SyncService(parent), m_client(client), m_tasks(tasks), m_sessions(sessions),
+      m_attributions(attributions), m_settings(settings), m_profiles(profiles),
+      m_onRemoteSessionWrite(std::move(onRemoteSessionWrite)) {
+    // Rows pushed late while nobody was signed in here came through no channel.
+    if (m_client)
+        connect(m_client, &BackendClient::authStateChanged, this, [this](AuthEvent event) {
+            if (event == AuthEvent::signedIn)
+                setLookBackDue();
+        });
+}
 
 SupabaseSyncService::~SupabaseSyncService() { stopRealtime(); }
 
@@ -67,6 +78,14 @@ void SupabaseSyncService::logFailure(const QString &prefix, const std::exception
 }
 
 // --- Status and the run ------------------------------------------------------------------------
+
+bool SupabaseSyncService::lookBackDue() const {
+    return std::all_of(std::begin(m_lookBack), std::end(m_lookBack), [](bool b) { return b; });
+}
+
+void SupabaseSyncService::setLookBackDue() {
+    std::fill(std::begin(m_lookBack), std::end(m_lookBack), true);
+}
 
 QCoro::Task<SyncStatus> SupabaseSyncService::status() {
     SyncStatus s;
@@ -108,6 +127,10 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
     }
     if (failure)
         logFailure(QStringLiteral("pushProfile threw: "), failure, QStringLiteral("pushProfile"));
+
+    // The session may have ended in the steps above (a refused refresh): then the run fails here,
+    // and none of the user's rows goes out without it.
+    m_client->requireSessionOf(userId);
 
     // All three lists are read before the first push.
     const QList<Task> tasks = co_await m_tasks->getPendingSync();
@@ -216,29 +239,44 @@ QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
                                       : table == Table::sessions ? kSessionCursorKey
                                                                  : kAttributionCursorKey);
     const std::optional<QDateTime> cursor = co_await getCursor(key);
+    bool &due = m_lookBack[int(table)];
+    const bool lookBack = due;
+    due = false;
     TableQuery query(name);
     query.eq(QStringLiteral("user_id"), userId);
     if (cursor)
-        query.gt(QStringLiteral("updated_at"), formatTime(cursor->addDays(-kLookBackDays)));
+        query.gt(QStringLiteral("updated_at"),
+                 formatTime(lookBack ? cursor->addDays(-kLookBackDays) : *cursor));
     query.orderBy(QStringLiteral("updated_at"), false, false);
-    const QJsonArray rows = co_await m_client->select(query);
 
-    std::optional<QDateTime> newest;
     int beyondCursor = 0;
-    for (const QJsonValue &value : rows) {
-        const QJsonObject row = value.toObject();
-        const std::optional<QDateTime> time = parseTime(row.value(QStringLiteral("updated_at")));
-        if (time && (!newest || *time > *newest))
-            newest = time;
-        // The run's message counts what is new since the cursor, not what the look-back
-        // brings again.
-        if (!cursor || (time && *time > *cursor))
-            ++beyondCursor;
-        co_await applyRow(table, row);
+    std::exception_ptr failure;
+    try {
+        const QJsonArray rows = co_await m_client->select(query, userId);
+        std::optional<QDateTime> newest;
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            const std::optional<QDateTime> time = parseTime(row.value(QStringLiteral("updated_at")));
+            if (time && (!newest || *time > *newest))
+                newest = time;
+            // The run's message counts what is new since the cursor, not what the look-back
+            // brings again.
+            if (!cursor || (time && *time > *cursor))
+                ++beyondCursor;
+            co_await applyRow(table, row);
+        }
+        // Kept as the newest time seen (not moved back by the look-back).
+        if (newest && (!cursor || *newest > *cursor))
+            co_await m_settings->setString(key, formatTime(*newest));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // Kept as the newest time seen (not moved back by the look-back).
-    if (newest && (!cursor || *newest > *cursor))
-        co_await m_settings->setString(key, formatTime(*newest));
+    if (failure) {
+        // What this pull was to fetch is fetched by the next one, look-back included.
+        if (lookBack)
+            due = true;
+        std::rethrow_exception(failure);
+    }
     co_return beyondCursor;
 }
 
@@ -332,14 +370,16 @@ QCoro::Task<void> SupabaseSyncService::recount(QString taskId) {
 // --- Push ----------------------------------------------------------------------------------------
 
 QCoro::Task<void> SupabaseSyncService::pushTask(Task task, QString userId) {
-    const std::optional<QJsonObject> stored = co_await m_client->upsert(kTasks, taskRow(task, userId));
+    const std::optional<QJsonObject> stored =
+        co_await m_client->upsert(kTasks, taskRow(task, userId), {}, userId);
     // Stored only while the local row is the one that was pushed: an edit made meanwhile stays
     // pending and goes out with the next run.
     co_await m_tasks->dao().upsertIfUnchanged(readTask(stored.value_or(QJsonObject()), Clock::nowUtc()), task);
 }
 
 QCoro::Task<void> SupabaseSyncService::pushSession(PomodoroSession session, QString userId) {
-    const std::optional<QJsonObject> stored = co_await m_client->upsert(kSessions, sessionRow(session, userId));
+    const std::optional<QJsonObject> stored =
+        co_await m_client->upsert(kSessions, sessionRow(session, userId), {}, userId);
     co_await m_sessions->dao().upsertIfUnchanged(readSession(stored.value_or(QJsonObject()), Clock::nowUtc()),
                                                  session);
 }
@@ -348,7 +388,7 @@ QCoro::Task<void> SupabaseSyncService::pushAttribution(SessionAttribution link, 
     UpsertOptions options;
     options.onConflict = QStringLiteral("session_id,task_id");
     const std::optional<QJsonObject> stored =
-        co_await m_client->upsert(kAttributions, attributionRow(link, userId), options);
+        co_await m_client->upsert(kAttributions, attributionRow(link, userId), options, userId);
     co_await m_attributions->dao().upsertIfUnchanged(
         readAttribution(stored.value_or(QJsonObject()), Clock::nowUtc()), link);
 }
@@ -360,8 +400,8 @@ QCoro::Task<void> SupabaseSyncService::pullProfile() {
     if (!user)
         co_return;
     const QString userId = user->id;
-    const std::optional<QJsonObject> row =
-        co_await m_client->selectMaybeSingle(TableQuery(kProfiles).eq(QStringLiteral("user_id"), userId).limitTo(1));
+    const std::optional<QJsonObject> row = co_await m_client->selectMaybeSingle(
+        TableQuery(kProfiles).eq(QStringLiteral("user_id"), userId).limitTo(1), userId);
     if (!row)
         co_return;
     const std::optional<QDateTime> remote = parseTime(row->value(QStringLiteral("updated_at")));
@@ -411,7 +451,7 @@ QCoro::Task<ProfilePushOutcome> SupabaseSyncService::pushProfile() {
     try {
         UpsertOptions options;
         options.returnRow = false;
-        co_await m_client->upsert(kProfiles, profileRow(*profile, userId), options);
+        co_await m_client->upsert(kProfiles, profileRow(*profile, userId), options, userId);
         uploaded = true;
         // A change made while the upload was under way stays pending for the next push.
         co_await m_profiles->markSyncedIfUnchanged(userId, pushTime, *profile);
@@ -458,7 +498,34 @@ void SupabaseSyncService::startRealtime(const QString &userId) {
     if (m_channel)
         m_channel->unsubscribe();
     m_channel = nullptr;
+    m_channelJoined = false;
     RealtimeChannel *channel = m_client->realtime()->channel(QStringLiteral("sync:") + userId);
+    connect(channel, &RealtimeChannel::stateChanged, this, [this, channel](RealtimeChannel::State state) {
+        if (channel != m_channel)
+            return;
+        switch (state) {
+        case RealtimeChannel::State::joined:
+            m_channelJoined = true;
+            if (m_channelLost) {
+                // Back after a drop: catch up on what went by without the channel.
+                m_channelLost = false;
+                setLookBackDue();
+                emit runWanted();
+            }
+            break;
+        case RealtimeChannel::State::errored:
+            m_channelLost = true;
+            m_channelJoined = false;
+            break;
+        case RealtimeChannel::State::joining:
+            if (m_channelJoined)
+                m_channelLost = true;
+            m_channelJoined = false;
+            break;
+        default:
+            break;
+        }
+    });
     const QList<QPair<Table, QString>> tables{{Table::tasks, kTasks}, {Table::sessions, kSessions},
                                               {Table::attributions, kAttributions}};
     for (const auto &entry : tables) {
@@ -478,9 +545,13 @@ void SupabaseSyncService::startRealtime(const QString &userId) {
 }
 
 void SupabaseSyncService::stopRealtime() {
-    if (m_channel)
+    if (m_channel) {
         m_channel->unsubscribe();
+        // Changes go by unheard until the next channel joins.
+        m_channelLost = true;
+    }
     m_channel = nullptr;
+    m_channelJoined = false;
 }
 
 QCoro::Task<void> SupabaseSyncService::applyRealtime(Table table, QJsonObject record) {

@@ -21,10 +21,15 @@ class SettingsRepository;
 class TaskRepository;
 
 // Keeps the signed-in user's tasks, sessions, attributions and profile in step with the backend:
-// a run pulls what changed since the cursors (with a look-back), applies each remote row that is
-// strictly newer, runs the one-time backfills, brings the profile in step and pushes every
-// pending row of that user (or of nobody). The realtime channel applies other devices' changes
-// as they happen, by the same rule.
+// a run pulls what changed since the cursors, applies each remote row that is strictly newer,
+// runs the one-time backfills, brings the profile in step and pushes every pending row of that
+// user (or of nobody). The realtime channel applies other devices' changes as they happen, by
+// the same rule.
+//
+// A pull asks for rows newer than its cursor. Rows edited offline on another device and pushed
+// late are older than that; the realtime channel brings them while it is joined. Where it may
+// have missed some (before the first run after start-up, after a sign-in, after the channel was
+// lost) the next pull of each table reaches kLookBackDays behind its cursor instead.
 class SupabaseSyncService : public SyncService {
     Q_OBJECT
 public:
@@ -37,8 +42,8 @@ public:
     static constexpr auto kTagsBackfillKey = "_tags_backfill_v1_done";
     static constexpr auto kRepeatBackfillKey = "_repeat_backfill_v1_done";
     // A row's `updated_at` is its edit time, not its arrival at the backend: a row edited
-    // offline and pushed late is older than the other device's cursor. The pull reaches this far
-    // behind the cursor so that such rows still arrive.
+    // offline and pushed late is older than the other device's cursor. A look-back pull reaches
+    // this far behind the cursor so that such rows still arrive.
     static constexpr int kLookBackDays = 14;
 
     SupabaseSyncService(BackendClient *client, TaskRepository *tasks, PomodoroRepository *sessions,
@@ -63,6 +68,8 @@ public:
     QCoro::Task<bool> applyRemoteAttribution(QJsonObject row);
 
     RealtimeChannel *channel() const { return m_channel; }
+    // Whether the next pull of every table reaches behind its cursor.
+    bool lookBackDue() const;
 
 signals:
     // A realtime record of the table has been handled (applied, kept local or failed).
@@ -74,6 +81,7 @@ private:
         int sessions = 0;
     };
     enum class Table { tasks, sessions, attributions };
+    static constexpr int kTableCount = 3;
 
     QCoro::Task<PullCounts> pull(QString userId);
     // One table's pull; returns the number of rows newer than the cursor (all without one).
@@ -87,6 +95,7 @@ private:
     QCoro::Task<void> pushSession(PomodoroSession session, QString userId);
     QCoro::Task<void> pushAttribution(SessionAttribution link, QString userId);
     QCoro::Task<void> applyRealtime(Table table, QJsonObject record);
+    void setLookBackDue();
     void logFailure(const QString &prefix, const std::exception_ptr &error, const QString &operation) const;
     QString errorText(const std::exception_ptr &error) const;
 
@@ -98,4 +107,11 @@ private:
     ProfileRepository *m_profiles;
     std::function<void()> m_onRemoteSessionWrite;
     QPointer<RealtimeChannel> m_channel;
+    // Per table: the next pull looks back. Taken by the pull that uses it, given back when that
+    // pull fails.
+    bool m_lookBack[kTableCount] = {true, true, true};
+    // Changes may have gone by without the channel since the last join: the next join wants a
+    // look-back run.
+    bool m_channelLost = false;
+    bool m_channelJoined = false;
 };

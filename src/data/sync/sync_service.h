@@ -36,6 +36,11 @@ public:
     virtual QCoro::Task<SyncStatus> syncNow() = 0;
     // True for the service that synchronises nothing (no backend configured).
     virtual bool isNoop() const { return false; }
+
+signals:
+    // The service wants a run soon: its realtime channel joined again after a drop, so edits made
+    // meanwhile wait for upload and changes of other devices may have been missed.
+    void runWanted();
 };
 
 // Without a configured backend: synchronises nothing.

@@ -397,8 +397,8 @@ public:
         const std::optional<AuthUser> user = m_client->currentUser();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     }
-    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params) override {
-        return m_client->rpcText(std::move(name), std::move(params));
+    QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params, QString userId) override {
+        return m_client->rpcText(std::move(name), std::move(params), std::move(userId));
     }
 
 private:
@@ -407,16 +407,20 @@ private:
 
 } // namespace
 
+std::unique_ptr<LeaderboardBackend> leaderboardBackendOf(BackendClient *client) {
+    return std::make_unique<ClientLeaderboardBackend>(client);
+}
+
 LeaderboardProvider::LeaderboardProvider(QObject *parent) : QObject(parent) {
     // Without a backend client (local-only builds) the leaderboard counts as not configured.
     m_backendSource = []() -> LeaderboardBackend * {
         BackendClient *client = supabaseService().client();
         if (!client)
             return nullptr;
-        static std::unique_ptr<ClientLeaderboardBackend> adapter;
+        static std::unique_ptr<LeaderboardBackend> adapter;
         static BackendClient *adapted = nullptr;
         if (adapted != client) {
-            adapter = std::make_unique<ClientLeaderboardBackend>(client);
+            adapter = leaderboardBackendOf(client);
             adapted = client;
         }
         return adapter.get();
@@ -492,10 +496,11 @@ QCoro::Task<LeaderboardSnapshot> LeaderboardProvider::load() {
     try {
         // The four calls start at once (coroutine tasks run eagerly); each is awaited with its own
         // error handling, so none is left running unobserved when another fails.
-        QCoro::Task<QByteArray> calls[] = {client->rpcText(QStringLiteral("leaderboard_top"), params),
-                                           client->rpcText(QStringLiteral("leaderboard_meta"), params),
-                                           client->rpcText(QStringLiteral("pomodoro_distribution"), params),
-                                           client->rpcText(QStringLiteral("top_countries"), params)};
+        QCoro::Task<QByteArray> calls[] = {
+            client->rpcText(QStringLiteral("leaderboard_top"), params, *user),
+            client->rpcText(QStringLiteral("leaderboard_meta"), params, *user),
+            client->rpcText(QStringLiteral("pomodoro_distribution"), params, *user),
+            client->rpcText(QStringLiteral("top_countries"), params, *user)};
         QByteArray answers[4];
         for (int i = 0; i < 4; ++i) {
             try {
@@ -505,6 +510,9 @@ QCoro::Task<LeaderboardSnapshot> LeaderboardProvider::load() {
                     failure = std::current_exception();
             }
         }
+        // A session that ended while the calls ran: its result is not kept.
+        if (!failure && client->signedInUserId() != user)
+            throw LeaderboardUnavailable(QStringLiteral("not_signed_in"));
         if (!failure) {
             LeaderboardSnapshot s =
                 groupLeaderboard(answers[0], answers[1], answers[2], answers[3], QDateTime());

@@ -18,6 +18,7 @@ class QQmlEngine;
 class QJSEngine;
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -105,13 +106,18 @@ public:
 };
 
 // What the leaderboard needs of the backend client: who is signed in, and the raw JSON text of a
-// remote procedure's answer (kept as text so that integer values can be told from 3.0).
+// remote procedure's answer (kept as text so that integer values can be told from 3.0). A call is
+// made for `userId` and fails, unsent, once that user's session is gone.
 class LeaderboardBackend {
 public:
     virtual ~LeaderboardBackend() = default;
     virtual std::optional<QString> signedInUserId() const = 0;
-    virtual QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params) = 0;
+    virtual QCoro::Task<QByteArray> rpcText(QString name, QJsonObject params, QString userId) = 0;
 };
+
+class BackendClient;
+// The leaderboard's view of a backend client.
+std::unique_ptr<LeaderboardBackend> leaderboardBackendOf(BackendClient *client);
 
 // The window kinds in display order.
 const QStringList &leaderboardWindowKinds();

@@ -78,10 +78,15 @@ struct Device {
         attributions = std::make_unique<SessionAttributionRepository>(db.get(), auth.get());
         settings = std::make_unique<SettingsRepository>(SettingsDao(db.get()));
         profiles = std::make_unique<ProfileRepository>(ProfileDao(db.get()));
-        sync = std::make_unique<SupabaseSyncService>(client.get(), tasks.get(), sessions.get(), attributions.get(),
-                                                     settings.get(), profiles.get(),
-                                                     [this] { ++remoteSessionWrites; });
+        restartSync();
         await(settings->setString(QStringLiteral("locale"), QStringLiteral("en")));
+    }
+    // A new sync service over the same database and client, as after a restart of the app.
+    void restartSync() {
+        sync.reset();
+        sync = std::make_unique<SupabaseSyncService>(client.get(), tasks.get(), sessions.get(),
+                                                     attributions.get(), settings.get(), profiles.get(),
+                                                     [this] { ++remoteSessionWrites; });
     }
     ~Device() {
         sync.reset();
@@ -109,6 +114,52 @@ template <typename F> bool waitUntil(F done, int timeoutMs = 5000) {
     while (!done() && !deadline.hasExpired())
         QTest::qWait(10);
     return done();
+}
+
+// Rows as the backend holds them, of every column the app sends.
+inline QJsonObject remoteTask(const QString &id, const QString &userId, const QDateTime &updatedAt,
+                              const QString &title = QStringLiteral("Remote")) {
+    return QJsonObject{{"id", id},
+                       {"user_id", userId},
+                       {"title", title},
+                       {"notes", QJsonValue()},
+                       {"estimated_pomodoros", QJsonValue()},
+                       {"completed_pomodoros", 0},
+                       {"is_completed", false},
+                       {"completed_at", QJsonValue()},
+                       {"is_pinned", false},
+                       {"sort_order", 0},
+                       {"parent_id", QJsonValue()},
+                       {"deadline", QJsonValue()},
+                       {"deadline_is_date_only", false},
+                       {"reminder_at", QJsonValue()},
+                       {"tags", QJsonValue()},
+                       {"repeat_type", QJsonValue()},
+                       {"repeat_config", QJsonValue()},
+                       {"repeat_end_date", QJsonValue()},
+                       {"repeat_count", QJsonValue()},
+                       {"repeat_template_id", QJsonValue()},
+                       {"repeat_instance_date", QJsonValue()},
+                       {"is_template", false},
+                       {"created_at", syncrows::formatTime(updatedAt.addSecs(-3600))},
+                       {"updated_at", syncrows::formatTime(updatedAt)},
+                       {"deleted_at", QJsonValue()}};
+}
+
+inline QJsonObject remoteSession(const QString &id, const QString &userId, const QDateTime &updatedAt,
+                                 const QJsonValue &taskId = QJsonValue()) {
+    return QJsonObject{{"id", id},
+                       {"user_id", userId},
+                       {"task_id", taskId},
+                       {"note", QJsonValue()},
+                       {"type", "work"},
+                       {"started_at", syncrows::formatTime(updatedAt.addSecs(-1500))},
+                       {"ended_at", syncrows::formatTime(updatedAt)},
+                       {"duration_minutes", 25},
+                       {"status", "completed"},
+                       {"created_at", syncrows::formatTime(updatedAt.addSecs(-1500))},
+                       {"updated_at", syncrows::formatTime(updatedAt)},
+                       {"deleted_at", QJsonValue()}};
 }
 
 inline QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {

@@ -184,6 +184,68 @@ private slots:
                  "Bearer " + s.backend.anonKey().toUtf8());
     }
 
+    // After a 401 the call is sent again only with a new token. When the refresh is refused and
+    // the session ends, the call fails with the refresh's error instead of going out with the
+    // key; later calls made for that user fail the same way, unsent.
+    void callAfterTheSessionEndedFailsWithTheRefreshError_data() {
+        QTest::addColumn<bool>("forUser");
+        QTest::newRow("made for the user") << true;
+        QTest::newRow("made for whoever is signed in") << false;
+    }
+    void callAfterTheSessionEndedFailsWithTheRefreshError() {
+        QFETCH(bool, forUser);
+        Signed s;
+        StandInBackend::Fault expired;
+        expired.kind = StandInBackend::FaultKind::ExpiredToken;
+        expired.pathContains = QStringLiteral("/rest/v1/tasks");
+        s.backend.addFault(expired);
+        s.backend.failRefresh(400);
+        const QString asUser = forUser ? s.userId : QString();
+        auto codeOf = [](auto task) {
+            try {
+                await(std::move(task));
+            } catch (const BackendError &e) {
+                return e.code();
+            }
+            return QStringLiteral("no failure");
+        };
+        QCOMPARE(codeOf(s.client->select(TableQuery(QStringLiteral("tasks")), asUser)),
+                 QStringLiteral("refresh_token_not_found"));
+        QVERIFY(!s.client->currentUser());
+        const auto reads = s.backend.requestsTo(QStringLiteral("/rest/v1/"));
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().status, 401);
+        if (!forUser)
+            return;
+        OrderedJsonObject row;
+        row.insert(QStringLiteral("id"), QStringLiteral("t1"));
+        QCOMPARE(codeOf(s.client->upsert(QStringLiteral("tasks"), row, {}, s.userId)),
+                 QStringLiteral("refresh_token_not_found"));
+        QCOMPARE(codeOf(s.client->rpcText(QStringLiteral("leaderboard_top"), {}, s.userId)),
+                 QStringLiteral("refresh_token_not_found"));
+        QCOMPARE(s.backend.requestsTo(QStringLiteral("/rest/v1/")).size(), 1);
+        // A new session ends that: calls for its user go out again.
+        await(s.client->getSessionFromUrl(StandInBackend::callbackUrl(s.backend.createSession(s.userId))));
+        await(s.client->select(TableQuery(QStringLiteral("tasks")), s.userId));
+        QCOMPARE(s.backend.requestsTo(QStringLiteral("/rest/v1/")).last().status, 200);
+    }
+
+    void refreshAndSignOutSendTheApiVersion() {
+        Signed s;
+        await(s.client->refreshSession());
+        const auto refreshes = s.backend.requestsTo(QStringLiteral("/auth/v1/token"));
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(refreshes.first().rawQuery, QByteArray("grant_type=refresh_token"));
+        QCOMPARE(refreshes.first().header("x-supabase-api-version"), QByteArray("2024-01-01"));
+        QCOMPARE(refreshes.first().header("content-type"), QByteArray("application/json;charset=UTF-8"));
+        QCOMPARE(refreshes.first().header("authorization"), "Bearer " + s.backend.anonKey().toUtf8());
+        await(s.client->signOut());
+        const auto logouts = s.backend.requestsTo(QStringLiteral("/auth/v1/logout"));
+        QCOMPARE(logouts.size(), 1);
+        QCOMPARE(logouts.first().header("x-supabase-api-version"), QByteArray("2024-01-01"));
+        QCOMPARE(logouts.first().header("content-type"), QByteArray("application/json;charset=UTF-8"));
+    }
+
     void concurrentRefreshesShareOneRequest() {
         Signed s;
         auto a = s.client->refreshSession();

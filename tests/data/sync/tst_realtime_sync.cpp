@@ -188,6 +188,92 @@ private slots:
         QVERIFY(l.d().task(QStringLiteral("after")));
     }
 
+    // A run asks past its cursor while the channel listens; when the channel comes back after a
+    // drop (or after it was stopped), the service wants a run, and that run looks back.
+    void reconnectStartsALookBackRun() {
+        Live l;
+        QSignalSpy wanted(l.d().sync.get(), &SyncService::runWanted);
+        const QDateTime t = utc(2024, 5, 1);
+        l.backend.putRow(QStringLiteral("tasks"), taskRecord(QStringLiteral("a"), l.userId, t));
+        QVERIFY(l.waitHandled(1));
+        l.d().syncNow();
+        auto asked = [&l] {
+            l.backend.clearRecords();
+            l.d().syncNow();
+            for (const auto &r : l.backend.requestsTo(QStringLiteral("/rest/v1/tasks")))
+                if (r.method == "GET")
+                    return r.queryValue(QStringLiteral("updated_at"));
+            return QString();
+        };
+        QCOMPARE(asked(), QStringLiteral("gt.") + iso(t));
+        QCOMPARE(wanted.count(), 0);
+
+        l.backend.dropWebSockets();
+        QVERIFY(waitUntil([&] { return wanted.count() == 1; }));
+        QVERIFY(l.joined());
+        QVERIFY(l.d().sync->lookBackDue());
+        QCOMPARE(asked(), QStringLiteral("gt.") + iso(t.addDays(-14)));
+        QCOMPARE(asked(), QStringLiteral("gt.") + iso(t));
+
+        // Another device's offline edit, older than the cursor, lands while no channel listens.
+        l.d().sync->stopRealtime();
+        l.backend.putRow(QStringLiteral("tasks"),
+                         taskRecord(QStringLiteral("late"), l.userId, t.addDays(-1)));
+        l.d().sync->startRealtime(l.userId);
+        QVERIFY(waitUntil([&] { return wanted.count() == 2; }));
+        l.d().syncNow();
+        QVERIFY(l.d().task(QStringLiteral("late")));
+    }
+
+    // A join refused for its expired token refreshes the session and joins with the new token;
+    // the refused token is never sent again. A refused refresh signs out.
+    void joinRefusedForItsTokenRefreshesFirst_data() {
+        QTest::addColumn<int>("refreshStatus"); // the first refresh's answer; 0: a new session
+        QTest::newRow("refreshed") << 0;
+        QTest::newRow("first refresh failing") << 503;
+        QTest::newRow("refresh refused") << 400;
+    }
+    void joinRefusedForItsTokenRefreshesFirst() {
+        QFETCH(int, refreshStatus);
+        StandInBackend backend;
+        qint64 shift = 0;
+        backend.setClock([&shift] { return QDateTime::currentDateTimeUtc().addSecs(shift); });
+        QVERIFY(backend.start());
+        const QString userId = backend.createUser(QStringLiteral("a@example.com"));
+        Device d(backend);
+        await(d.client->initialize());
+        d.signIn(backend.createSession(userId));
+        const QString expired = d.client->currentSession()->accessToken;
+        // Tokens issued from now on are newer than the expiry.
+        backend.expireAccessTokens();
+        shift = 2;
+        if (refreshStatus)
+            backend.failRefresh(refreshStatus);
+        LogCapture log;
+        d.sync->startRealtime(userId);
+
+        auto joins = [&backend] {
+            QStringList tokens;
+            for (const auto &f : backend.framesWithEvent(QStringLiteral("phx_join"), true))
+                tokens << f.array().at(4).toObject().value(QStringLiteral("access_token")).toString();
+            return tokens;
+        };
+        if (refreshStatus == 400) {
+            QVERIFY(waitUntil([&] { return !d.client->currentUser(); }));
+            QCOMPARE(joins(), QStringList{expired});
+            QCOMPARE(backend.refreshCount(), 0);
+            return;
+        }
+        QVERIFY(waitUntil([&] {
+            return d.sync->channel() && d.sync->channel()->state() == RealtimeChannel::State::joined;
+        }));
+        QCOMPARE(backend.refreshCount(), 1);
+        const QString fresh = d.client->currentSession()->accessToken;
+        QVERIFY(fresh != expired);
+        QCOMPARE(joins(), (QStringList{expired, fresh}));
+        QVERIFY(log.anyContains(QStringLiteral("Invalid JWT Token")));
+    }
+
     void unansweredHeartbeatMeansADeadSocket() {
         Live l;
         l.backend.setHeartbeatReplies(false);

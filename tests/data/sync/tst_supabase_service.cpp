@@ -1,9 +1,12 @@
 #include "../../app/log_capture.h"
 #include "core/providers.h"
 #include "core/supabase_service.h"
-#include "sync_fixture.h"
-#include "support/temp_home.h"
+#include "data/sync/pending_sign_in.h"
 #include "data/sync/supabase_sync_service.h"
+#include "support/temp_home.h"
+#include "sync_fixture.h"
+
+#include <QFile>
 
 using namespace synctest;
 
@@ -66,7 +69,13 @@ private slots:
             QVERIFY(container.autoSyncActive());
         }
 
+        // A sign-in started before signing out does not complete afterwards, here or after a restart.
+        const std::shared_ptr<PendingSignIn> mark = supabaseService().pendingSignIn();
+        mark->begin();
+        QVERIFY(QFile::exists(mark->filePath()));
         await(auth.signOut());
+        QVERIFY(!mark->isPending());
+        QVERIFY(!QFile::exists(mark->filePath()));
         QCOMPARE(snapshots.count(), 2);
         QVERIFY(!snapshots.at(1).at(0).value<AuthStateSnapshot>().signedIn());
         for (const QString &line : log.lines)

@@ -13,51 +13,6 @@ const QString kLinks = QStringLiteral("session_attributions");
 
 QString iso(const QDateTime &t) { return syncrows::formatTime(t); }
 
-QJsonObject remoteTask(const QString &id, const QString &userId, const QDateTime &updatedAt,
-                       const QString &title = QStringLiteral("Remote")) {
-    return QJsonObject{{"id", id},
-                       {"user_id", userId},
-                       {"title", title},
-                       {"notes", QJsonValue()},
-                       {"estimated_pomodoros", QJsonValue()},
-                       {"completed_pomodoros", 0},
-                       {"is_completed", false},
-                       {"completed_at", QJsonValue()},
-                       {"is_pinned", false},
-                       {"sort_order", 0},
-                       {"parent_id", QJsonValue()},
-                       {"deadline", QJsonValue()},
-                       {"deadline_is_date_only", false},
-                       {"reminder_at", QJsonValue()},
-                       {"tags", QJsonValue()},
-                       {"repeat_type", QJsonValue()},
-                       {"repeat_config", QJsonValue()},
-                       {"repeat_end_date", QJsonValue()},
-                       {"repeat_count", QJsonValue()},
-                       {"repeat_template_id", QJsonValue()},
-                       {"repeat_instance_date", QJsonValue()},
-                       {"is_template", false},
-                       {"created_at", iso(updatedAt.addSecs(-3600))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
-QJsonObject remoteSession(const QString &id, const QString &userId, const QDateTime &updatedAt,
-                          const QJsonValue &taskId = QJsonValue()) {
-    return QJsonObject{{"id", id},
-                       {"user_id", userId},
-                       {"task_id", taskId},
-                       {"note", QJsonValue()},
-                       {"type", "work"},
-                       {"started_at", iso(updatedAt.addSecs(-1500))},
-                       {"ended_at", iso(updatedAt)},
-                       {"duration_minutes", 25},
-                       {"status", "completed"},
-                       {"created_at", iso(updatedAt.addSecs(-1500))},
-                       {"updated_at", iso(updatedAt)},
-                       {"deleted_at", QJsonValue()}};
-}
-
 struct One {
     StandInBackend backend;
     QString userId;
@@ -142,7 +97,7 @@ private slots:
         const auto first = o.gets(kTasks).first();
         QCOMPARE(first.rawQuery, "select=*&user_id=eq." + o.userId.toUtf8() + "&order=updated_at.desc.nullslast");
 
-        // The next pull reaches 14 days behind the cursor; what comes again changes nothing.
+        // The next pull asks past the cursor only and fetches nothing.
         const Task before = *o.d().task(QStringLiteral("b"));
         o.backend.clearRecords();
         const SyncStatus again = o.d().syncNow();
@@ -150,8 +105,42 @@ private slots:
         QCOMPARE(*o.d().task(QStringLiteral("b")), before);
         QCOMPARE(o.d().remoteSessionWrites, 1);
         QCOMPARE(o.gets(kTasks).first().queryValue(QStringLiteral("updated_at")),
-                 QStringLiteral("gt.") + iso(t2.addDays(-14)));
+                 QStringLiteral("gt.") + iso(t2));
+        QCOMPARE(o.gets(kTasks).first().responseBody, QByteArray("[]"));
         QCOMPARE(o.d().setting(QStringLiteral("_sync_cursor_tasks")), std::optional<QString>(iso(t2)));
+    }
+
+    // Rows pushed late by another device are older than the cursor: the first run after a start
+    // and after a sign-in reach 14 days behind it (and one that failed tries again); every other
+    // run asks past the cursor.
+    void lookBackOnlyAfterStartAndSignIn() {
+        One o;
+        const QDateTime t = utc(2024, 5, 2, 9, 0, 0);
+        o.backend.putRow(kTasks, remoteTask(QStringLiteral("a"), o.userId, t));
+        o.d().syncNow();
+        auto asked = [&o] {
+            o.backend.clearRecords();
+            o.d().syncNow();
+            return o.gets(kTasks).first().queryValue(QStringLiteral("updated_at"));
+        };
+        const QString steady = QStringLiteral("gt.") + iso(t);
+        const QString lookBack = QStringLiteral("gt.") + iso(t.addDays(-14));
+        QCOMPARE(asked(), steady);
+
+        o.d().restartSync();
+        QVERIFY(o.d().sync->lookBackDue());
+        QCOMPARE(asked(), lookBack);
+        QCOMPARE(asked(), steady);
+
+        o.d().signIn(o.backend.createSession(o.userId));
+        QCOMPARE(asked(), lookBack);
+        QCOMPARE(asked(), steady);
+
+        o.d().restartSync();
+        o.backend.failNext(QStringLiteral("/rest/v1/tasks"), 503, 1);
+        QVERIFY_THROWS_EXCEPTION(BackendError, o.d().syncNow());
+        QCOMPARE(asked(), lookBack);
+        QCOMPARE(asked(), steady);
     }
 
     void equalTimeKeepsTheLocalRowOneSecondLaterReplacesIt() {
@@ -264,6 +253,46 @@ private slots:
         QCOMPARE(await(o.d().attributions->getPendingSync()).size(), 1);
     }
 
+    // A 401 whose refresh is refused ends the session in the middle of the run: the run fails
+    // with the refresh's error wherever that happened, and no request goes out for the user with
+    // the publishable key in place of the token.
+    void runWhoseRefreshIsRefusedFailsWithoutTheKey_data() {
+        QTest::addColumn<QString>("refusedAt");
+        QTest::newRow("task pull") << QStringLiteral("/rest/v1/tasks");
+        QTest::newRow("attribution pull") << QStringLiteral("/rest/v1/session_attributions");
+        QTest::newRow("profile read") << QStringLiteral("/rest/v1/user_profiles");
+    }
+    void runWhoseRefreshIsRefusedFailsWithoutTheKey() {
+        QFETCH(QString, refusedAt);
+        One o;
+        await(o.d().tasks->create(QStringLiteral("Mine")));
+        await(o.d().profiles->ensure(o.userId, QStringLiteral("Ann")));
+        StandInBackend::Fault expired;
+        expired.kind = StandInBackend::FaultKind::ExpiredToken;
+        expired.method = "GET";
+        expired.pathContains = refusedAt;
+        o.backend.addFault(expired);
+        o.backend.failRefresh(400);
+
+        std::optional<QString> code;
+        try {
+            o.d().syncNow();
+        } catch (const BackendError &e) {
+            code = e.code();
+        }
+        QCOMPARE(code, std::optional<QString>(QStringLiteral("refresh_token_not_found")));
+        QVERIFY(!o.d().client->currentUser());
+        const QByteArray keyBearer = "Bearer " + o.backend.anonKey().toUtf8();
+        const auto rest = o.backend.requestsTo(QStringLiteral("/rest/v1/"));
+        for (const auto &r : rest)
+            QVERIFY2(r.header("authorization") != keyBearer, qPrintable(r.method + ' ' + r.path));
+        QCOMPARE(rest.last().path, refusedAt);
+        QCOMPARE(rest.last().status, 401);
+        QCOMPARE(o.d().pendingCount(), 1);
+        QVERIFY(o.backend.rows(kTasks).isEmpty());
+        QVERIFY(o.backend.rows(QStringLiteral("user_profiles")).isEmpty());
+    }
+
     void failingTaskPushFailsTheRunAndKeepsRowsPending() {
         One o;
         await(o.d().tasks->create(QStringLiteral("One")));
@@ -351,11 +380,14 @@ private slots:
         QCOMPARE(o.remoteTitle(local.id), QStringLiteral("Newest"));
     }
 
-    void offlineEditPushedLateStillReachesTheOtherDevice() {
+    // The other device's runs ask past their cursor; its channel brings the late row.
+    void offlineEditPushedLateReachesTheOtherDeviceThroughItsChannel() {
         One o;
         Device other(o.backend, QStringLiteral("other"));
         await(other.client->initialize());
         other.signIn(o.backend.createSession(o.userId));
+        other.sync->startRealtime(o.userId);
+        QVERIFY(waitUntil([&] { return o.backend.joinedChannelCount() == 1; }));
         const QDateTime now = QDateTime::currentDateTime();
         Task task;
         {
@@ -376,8 +408,7 @@ private slots:
         other.syncNow();
         QVERIFY(*other.setting(QStringLiteral("_sync_cursor_tasks")) > iso(QDateTime::currentDateTimeUtc().addSecs(-3000)));
         o.d().syncNow(); // pushed only now
-        other.syncNow();
-        QCOMPARE(other.task(task.id)->title, QStringLiteral("Offline edit"));
+        QVERIFY(waitUntil([&] { return other.task(task.id)->title == QLatin1String("Offline edit"); }));
     }
 
     // --- Profile ---

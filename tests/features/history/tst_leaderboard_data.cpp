@@ -1,6 +1,7 @@
 // Leaderboard loading against the stand-in backend: the four procedures, the wire value rules,
 // the grouping by window, the cache and the provider's states.
 #include "../../app/log_capture.h"
+#include "data/sync/backend_client.h"
 #include "features/history/leaderboard_extras.h"
 #include "support/await.h"
 #include "support/standin_backend.h"
@@ -142,6 +143,38 @@ private slots:
         QVERIFY(log.anyContains(QStringLiteral("[lb] RPC failed: PostgrestException(status: 500)")));
         QCOMPARE(rpcCalls(), 8); // all four calls were made and awaited
         QCOMPARE(LeaderboardProvider::cachedSnapshot()->fetchedAt, first.fetchedAt);
+    }
+
+    // Through the app's backend client: the calls get 401 and the refresh is refused, so the
+    // session is over. The load fails with the refresh's error, stores nothing, and no call goes
+    // out again with the publishable key.
+    void sessionLostDuringTheLoadStoresNothing() {
+        BackendConfig config;
+        config.url = backend->url();
+        config.anonKey = backend->anonKey();
+        BackendClient app(config);
+        await(app.initialize());
+        await(app.getSessionFromUrl(StandInBackend::callbackUrl(session)));
+        const std::unique_ptr<LeaderboardBackend> adapter = leaderboardBackendOf(&app);
+        provider.setBackendSource([&adapter] { return adapter.get(); });
+        StandInBackend::Fault expired;
+        expired.kind = StandInBackend::FaultKind::ExpiredToken;
+        expired.pathContains = QStringLiteral("/rest/v1/rpc/");
+        expired.times = -1;
+        backend->addFault(expired);
+        backend->failRefresh(400);
+        backend->clearRecords();
+
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(BackendError, await(provider.load()));
+        QVERIFY(log.anyContains(QStringLiteral("[lb] RPC failed: ")));
+        QVERIFY(!app.currentUser());
+        QVERIFY(!LeaderboardProvider::cachedSnapshot());
+        const auto calls = backend->requestsTo(QStringLiteral("/rest/v1/rpc/"));
+        QCOMPARE(calls.size(), 4);
+        for (const auto &call : calls)
+            QVERIFY(call.header("authorization") != "Bearer " + backend->anonKey().toUtf8());
+        provider.setBackendSource([this] { return static_cast<LeaderboardBackend *>(client.get()); });
     }
 
     void groupsByWindow() {
