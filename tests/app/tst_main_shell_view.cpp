@@ -59,6 +59,25 @@ struct RootView {
     }
     QQuickItem *pages() const { return find("tabPages"); }
     int pageIndex() const { return pages() ? pages()->property("currentIndex").toInt() : -1; }
+    QQuickItem *focus() const { return window ? window->activeFocusItem() : nullptr; }
+    bool focusIn(const char *name) const {
+        for (QQuickItem *it = focus(); it; it = it->parentItem())
+            if (it->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.data(), Qt::Key(key), modifiers);
+    }
+    // Presses Tab until the item called `name` has the focus (at most a round of 30).
+    bool tabTo(const char *name) {
+        for (int i = 0; i < 30; ++i) {
+            if (focusIn(name))
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return focusIn(name);
+    }
     void click(QQuickItem *item) {
         QVERIFY(item);
         window->grabWindow();
@@ -96,6 +115,8 @@ private slots:
     void breakEndDialog_data();
     void breakEndDialog();
     void settingsPageOpensAndCloses();
+    void keyboardStaysInTheShownTab();
+    void settingsPageByKeys();
     void messageBarShowsReminders();
     void themeFollowsTheSettings();
 };
@@ -247,6 +268,69 @@ void TestMainShellView::settingsPageOpensAndCloses() {
     QTRY_VERIFY(!navigator->property("busy").toBool());
     QMetaObject::invokeMethod(page, "closeRequested");
     QTRY_COMPARE(navigator->property("depth").toInt(), 0);
+}
+
+void TestMainShellView::keyboardStaysInTheShownTab() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.find("timerScreen") && view.find("historyScreen"));
+    // At start the task tab's add field has the focus.
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+
+    // Tab and Shift+Tab go round the task tab and the bar, never into a hidden tab.
+    const auto walk = [&](int key, Qt::KeyboardModifiers modifiers, const char *shownTab) {
+        QSet<QString> seen;
+        for (int i = 0; i < 14; ++i) {
+            view.key(key, modifiers);
+            QVERIFY(view.focus());
+            for (const char *tab : {"taskListScreen", "timerScreen", "historyScreen"})
+                if (qstrcmp(tab, shownTab) != 0)
+                    QVERIFY2(!view.focusIn(tab), qPrintable(view.focus()->objectName()));
+            for (const char *name : {"bottomBarItem0", "bottomBarItem1", "bottomBarItem2", "addTaskField"})
+                if (view.focusIn(name))
+                    seen << QString::fromLatin1(name);
+        }
+        QVERIFY(seen.contains(QStringLiteral("bottomBarItem1")));
+    };
+    walk(Qt::Key_Tab, {}, "taskListScreen");
+    walk(Qt::Key_Backtab, {}, "taskListScreen");
+    walk(Qt::Key_Tab, Qt::ShiftModifier, "taskListScreen");
+
+    // Space on the bar's timer button shows the timer tab, whose first control takes the focus.
+    QVERIFY(view.tabTo("bottomBarItem1"));
+    view.key(Qt::Key_Space);
+    QTRY_COMPARE(view.pageIndex(), 1);
+    QTRY_VERIFY(view.focusIn("startButton"));
+    // Once the pages have slid over, the task tab is out of the focus chain.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 1.0);
+    walk(Qt::Key_Tab, {}, "timerScreen");
+
+    // Enter on the bar's task button: the add field has the focus again.
+    QVERIFY(view.tabTo("bottomBarItem0"));
+    view.key(Qt::Key_Return);
+    QTRY_COMPARE(view.pageIndex(), 0);
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+}
+
+void TestMainShellView::settingsPageByKeys() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+    QVERIFY(view.tabTo("settingsButton"));
+    view.key(Qt::Key_Space);
+    QObject *navigator = view.find<QObject>("appNavigator");
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    // Tab stays on the page: the shell under it takes no focus.
+    QTRY_VERIFY(view.focusIn("settingsScreen"));
+    for (int i = 0; i < 10; ++i) {
+        view.key(Qt::Key_Tab);
+        QVERIFY(view.focusIn("settingsScreen"));
+    }
+    // Escape closes it and the settings button has the focus again.
+    view.key(Qt::Key_Escape);
+    QTRY_COMPARE(navigator->property("depth").toInt(), 0);
+    QTRY_VERIFY(view.focusIn("settingsButton"));
 }
 
 void TestMainShellView::messageBarShowsReminders() {

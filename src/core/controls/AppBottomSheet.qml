@@ -25,6 +25,9 @@ T.Popup {
     padding: 16
     topPadding: 24
     modal: true
+    // Keys go to the sheet while it is open; the focus goes back to where it was when it closes.
+    focus: true
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
     font: Theme.text.bodyMedium.font
 
     background: Item {

@@ -80,6 +80,8 @@ T.AbstractButton {
         objectName: control.objectName !== "" ? control.objectName + "Menu" : ""
         y: control.height
         width: Math.max(control.width, implicitWidth)
+        // The arrows start from the selected entry.
+        onOpened: currentIndex = control.currentIndex
         Instantiator {
             model: control.model
             delegate: AppMenuItem {
@@ -95,6 +97,9 @@ T.AbstractButton {
         }
     }
 
+    AppFocusRing { gap: 0; radius: Theme.current.radiusSmall }
+
     Keys.onSpacePressed: menu.open()
     Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
 }

@@ -39,6 +39,11 @@ T.Control {
                     control.activated(index);
                 }
 
+                Keys.onReturnPressed: segment.clicked()
+                Keys.onEnterPressed: segment.clicked()
+
+                AppFocusRing { gap: -2; radius: segment.first || segment.last ? height / 2 : 4 }
+
                 background: Item {
                     // Fill shaped like its place in the pill: rounded outer ends only. One shape,
                     // its inner rounded end cut off, so a see-through fill is laid on once.

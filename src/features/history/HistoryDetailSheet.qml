@@ -14,6 +14,23 @@ AppDraggableSheet {
 
     scrollTarget: records
 
+    // A record row's action, by tap or by Space or Enter while it has the focus: in selection
+    // mode it toggles the row; otherwise a tomato opens its dialog and a todo is reopened.
+    function activate(kind, id) {
+        if (sheet.selecting)
+            sheet.toggle(id);
+        else if (kind === "session")
+            sessionDialog.show(id);
+        else
+            sheet.uncompleteOne(id);
+    }
+    function activateByKey(event, kind, id) {
+        if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return;
+        event.accepted = true;
+        activate(kind, id);
+    }
+
     // For screenshots: the newest tomato's dialog.
     function openFirstSession() {
         for (const row of sheet.rows)
@@ -178,6 +195,9 @@ AppDraggableSheet {
             width: records.width
             height: Math.max(44, stexts.implicitHeight + 12)
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "session", srow.row.id)
+            AppFocusRing { shown: srow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: slead
                 x: 16
@@ -225,7 +245,7 @@ AppDraggableSheet {
                 }
             }
             TapHandler {
-                onTapped: popup.sheet.selecting ? popup.sheet.toggle(srow.row.id) : sessionDialog.show(srow.row.id)
+                onTapped: popup.activate("session", srow.row.id)
             }
         }
     }
@@ -239,6 +259,9 @@ AppDraggableSheet {
             width: records.width
             height: 48
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "task", trow.row.id)
+            AppFocusRing { shown: trow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: tlead
                 x: 14
@@ -313,6 +336,7 @@ AppDraggableSheet {
         objectName: "confirmDialog"
         parent: T.Overlay.overlay
         width: Math.min(320, (parent ? parent.width : 320) - 32)
+        defaultButton: confirmAction
         property string message
         property string actionLabel
         property var action: null
@@ -335,6 +359,7 @@ AppDraggableSheet {
             rightPadding: 16
             bottomPadding: 12
             AppButton {
+                id: confirmAction
                 objectName: "confirmAction"
                 variant: "text"
                 text: confirm.actionLabel

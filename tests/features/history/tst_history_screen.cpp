@@ -126,6 +126,7 @@ private slots:
     void detailSheetSegmentColours_data();
     void detailSheetSegmentColours();
     void longRankTitleIsElided();
+    void detailSheetByKeys();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -497,6 +498,40 @@ void TstHistoryScreen::longRankTitleIsElided() {
     QVERIFY(title->property("naturalWidth").toReal() > title->width());
     QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
     QCOMPARE(title->width(), title->parentItem()->width());
+void TstHistoryScreen::detailSheetByKeys() {
+    Screen s;
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
+    s.show();
+    s.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    // Space on "View detailed records" opens the sheet, which keeps Tab inside it.
+    QTRY_VERIFY(s.shown("viewDetailButton"));
+    s.find("viewDetailButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.window.get(), Qt::Key_Space);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.find<QObject>("historyDetailSheet")) && sheet->property("opened").toBool());
+    QTRY_VERIFY(sheet->property("activeFocus").toBool());
+    const auto focusName = [&s] {
+        return s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName() : QString();
+    };
+    for (int i = 0; i < 8 && focusName() != QLatin1String("sessionRow_one"); ++i) {
+        QTest::keyClick(s.window.get(), Qt::Key_Tab);
+        QVERIFY(sheet->property("activeFocus").toBool());
+    }
+    QCOMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Enter on a tomato opens its dialog; Escape closes the dialog alone, and the row has the
+    // focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Return);
+    QObject *dialog = nullptr;
+    QTRY_VERIFY((dialog = s.find<QObject>("sessionDetailDialog")) && dialog->property("opened").toBool());
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(sheet->property("opened").toBool());
+    QTRY_COMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Escape closes the sheet; the button that opened it has the focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!s.find<QObject>("historyDetailSheet"));
+    QTRY_COMPARE(s.window->activeFocusItem(), s.find("viewDetailButton"));
 }
 
 QTEST_MAIN(TstHistoryScreen)

@@ -52,6 +52,7 @@ private slots:
     void dividersShowBetweenClosedSections();
     void sliderTracksEndBeforeTheirValues_data();
     void sliderTracksEndBeforeTheirValues();
+    void controlsByKeys();
 };
 
 void TestSettingsScreen::initTestCase() {
@@ -567,6 +568,68 @@ void TestSettingsScreen::sliderTracksEndBeforeTheirValues() {
                             QString::number(textStart)));
         QVERIFY(value->mapToScene(QPointF(value->width(), 0)).x() <= f.window->width());
     }
+
+void TestSettingsScreen::controlsByKeys() {
+    SettingsScreenFixture f;
+    QQuickView *w = f.window.get();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto key = [w](int k) {
+        QTest::keyClick(w, Qt::Key(k));
+        QTest::qWait(20);
+    };
+    const auto focusName = [w] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString(); };
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 40 && focusName() != name; ++i)
+            key(Qt::Key_Tab);
+        return focusName() == name;
+    };
+    QObject *display = f.object(u"displaySection"_s);
+
+    // A section header: Enter and Space flip it, Right opens and Left closes it.
+    QVERIFY(tabTo(u"displaySectionHeader"_s));
+    key(Qt::Key_Return);
+    QVERIFY(display->property("expanded").toBool());
+    key(Qt::Key_Left);
+    QVERIFY(!display->property("expanded").toBool());
+    key(Qt::Key_Right);
+    QVERIFY(display->property("expanded").toBool());
+    key(Qt::Key_Space);
+    QVERIFY(!display->property("expanded").toBool());
+    key(Qt::Key_Space);
+    QVERIFY(display->property("expanded").toBool());
+    QTest::qWait(250);
+
+    // A dropdown: Space opens its menu, the arrows move, Enter chooses.
+    QVERIFY(tabTo(u"themeRowDropdown"_s));
+    key(Qt::Key_Space);
+    QObject *menu = f.object(u"themeRowDropdownMenu"_s);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QTRY_COMPARE(f.settings().themeMode, ThemeMode::dark);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    QTRY_COMPARE(focusName(), u"themeRowDropdown"_s);
+
+    // A switch row: Space and Enter flip it; the switch inside is not a stop of its own.
+    QVERIFY(tabTo(u"use12HourRow"_s));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(f.settings().use12HourFormat);
+    key(Qt::Key_Enter);
+    QTRY_VERIFY(!f.settings().use12HourFormat);
+    key(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"autostartRow"_s);
+
+    // A slider: the arrows move it a division at a time.
+    QVERIFY(tabTo(u"timerSectionHeader"_s));
+    key(Qt::Key_Return);
+    QTest::qWait(250);
+    QVERIFY(tabTo(u"workDurationTileSlider"_s));
+    const int work = f.settings().workDuration;
+    key(Qt::Key_Right);
+    QTRY_COMPARE(f.settings().workDuration, work + 5);
+    key(Qt::Key_Left);
+    QTRY_COMPARE(f.settings().workDuration, work);
 }
 
 QTEST_MAIN(TestSettingsScreen)
