@@ -498,6 +498,8 @@ void TstHistoryScreen::longRankTitleIsElided() {
     QVERIFY(title->property("naturalWidth").toReal() > title->width());
     QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
     QCOMPARE(title->width(), title->parentItem()->width());
+}
+
 void TstHistoryScreen::detailSheetByKeys() {
     Screen s;
     s.put(historytest::workSession("one", local(2025, 3, 19, 8)));

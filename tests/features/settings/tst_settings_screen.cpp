@@ -568,6 +568,7 @@ void TestSettingsScreen::sliderTracksEndBeforeTheirValues() {
                             QString::number(textStart)));
         QVERIFY(value->mapToScene(QPointF(value->width(), 0)).x() <= f.window->width());
     }
+}
 
 void TestSettingsScreen::controlsByKeys() {
     SettingsScreenFixture f;
