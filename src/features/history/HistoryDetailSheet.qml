@@ -85,19 +85,53 @@ AppDraggableSheet {
             }
 
             // The two segments with their counts.
-            AppSegmentedButton {
+            Row {
                 id: segments
                 objectName: "segments"
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 36
-                segmentMinWidth: 140
-                model: [(Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")",
-                        (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"]
-                icons: [tomato14, potato14]
-                currentIndex: popup.sheet.showSessions ? 0 : 1
-                onActivated: index => {
-                    popup.sheet.showSessions = index === 0;
-                    currentIndex = Qt.binding(() => popup.sheet.showSessions ? 0 : 1);
+                Repeater {
+                    model: 2
+                    delegate: T.AbstractButton {
+                        id: seg
+                        required property int index
+                        readonly property bool chosen: (index === 0) === popup.sheet.showSessions
+                        readonly property color fill: chosen ? Theme.colors.primaryContainer : Theme.background
+                        objectName: "segment" + index
+                        width: Math.max(140, segRow.implicitWidth + 24)
+                        height: 36
+                        onClicked: popup.sheet.showSessions = index === 0
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        AppFocusRing { radius: 20 }
+                        background: Rectangle {
+                            radius: 18
+                            color: seg.fill
+                            border.width: 1
+                            border.color: Theme.colors.outline
+                        }
+                        contentItem: Item {
+                            Row {
+                                id: segRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                Loader {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 14
+                                    height: 14
+                                    sourceComponent: seg.index === 0 ? tomato14 : potato14
+                                }
+                                AppText {
+                                    objectName: "segmentLabel"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    textStyle: Theme.text.labelLarge
+                                    color: seg.chosen ? Theme.colors.primary : Theme.hint
+                                    text: seg.index === 0
+                                          ? (Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")"
+                                          : (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"
+                                }
+                            }
+                        }
+                    }
                 }
             }
 
