@@ -25,10 +25,11 @@
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
+#include "data/sync/backend_client.h"
+#include "features/history/history_model.h"
+#include "features/settings/settings_screen_hooks.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
-#include "data/sync/backend_client.h"
-#include "features/settings/settings_screen_hooks.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
@@ -282,6 +283,8 @@ QCoro::Task<void> startUp(Run *run) {
             co_await seedDemoDatabase(container->dbProvider(), kDemoLocale().value_or(QStringLiteral("en")));
             if (kDemoInitialTab())
                 container->setPendingInitialTab(kDemoInitialTab());
+            HistoryModel::setDemoStart({ScreenshotMode::historyModeFromEnvironment(),
+                                        ScreenshotMode::historySheetFromEnvironment()});
             if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
                 co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
         }
@@ -466,6 +469,12 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "--widget-action needs a link, e.g. quillmere-widget://toggle_timer\n");
             return 2;
         }
+        // The widget's own scheme only: a public quillmere:// link is never a widget action.
+        if (!isWidgetActionLink(QUrl(*link))) {
+            std::fprintf(stderr, "--widget-action takes a quillmere-widget:// link, not %s\n",
+                         qPrintable(*link));
+            return 2;
+        }
         return widgetActionMain(argc, argv, *link);
     }
 
@@ -476,6 +485,7 @@ int main(int argc, char *argv[]) {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
+    setApplicationDesktopIdentity();
     // Closing the window hides it, or quits where there is no tray; the shell decides.
     QApplication::setQuitOnLastWindowClosed(false);
 

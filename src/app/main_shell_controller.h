@@ -4,6 +4,7 @@
 #include "core/tray_icon_service.h"
 #include "core/update_checker.h"
 #include "data/models/app_settings.h"
+#include "data/repositories/settings_repository.h"
 #include "data/sync/auth_service.h"
 
 #include <QCoroTask>
@@ -46,7 +47,7 @@ public:
     static constexpr int kTabCount = 3;
     static constexpr int kTimerTab = 1;
     static constexpr int kFocusSyncDelayMs = 1000;
-    static constexpr auto kCachedUserIdKey = "_auth_cached_user_id";
+    static constexpr auto kCachedUserIdKey = SettingsRepository::kCachedUserIdKey;
     static constexpr auto kDismissedUpdateKey = "_dismissed_update_build";
 
     // What the shell needs to know of the timer.

@@ -1,10 +1,10 @@
-#include "support/find_named.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "core/notification_service.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
+#include "support/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>
@@ -112,6 +112,8 @@ private slots:
     void initialOpenLinkSelectsItsTabAtTheFirstFrame();
     void bottomBarSwitchesTabs();
     void bottomBarFollowsThePosition();
+    void historyModeBarMarksTheMode_data();
+    void historyModeBarMarksTheMode();
     void breakEndDialog_data();
     void breakEndDialog();
     void settingsPageOpensAndCloses();
@@ -176,8 +178,8 @@ void TestMainShellView::firstFrameViewsAreTheOnesTheShellBuilds() {
         return item && item->parentItem() ? item->parentItem()->property("source").toUrl() : QUrl();
     };
     QCOMPARE(firstFrameViews(false, 0),
-             (QList<QUrl>{qmlContext(view.window)->baseUrl(), view.find("shellLoader")->property("source").toUrl(),
-                          sourceOf("taskListScreen")}));
+             (QList<QUrl>{qmlContext(view.window)->baseUrl(),
+                          view.find("shellLoader")->property("source").toUrl(), sourceOf("taskListScreen")}));
     QTRY_VERIFY(view.find("historyScreen"));
     QCOMPARE(firstFrameViews(false, 1).constLast(), sourceOf("timerScreen"));
     QCOMPARE(firstFrameViews(false, 2).constLast(), sourceOf("historyScreen"));
@@ -223,6 +225,64 @@ void TestMainShellView::bottomBarFollowsThePosition() {
     QCOMPARE(part(0, "icon")->opacity(), 0.775);
     QCOMPARE(part(1, "icon")->opacity(), 0.775);
     QCOMPARE(part(2, "icon")->opacity(), 0.55);
+}
+
+void TestMainShellView::historyModeBarMarksTheMode_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("en") << "en"
+                        << "zh";
+    QTest::newRow("zh") << "zh"
+                        << "en";
+}
+
+// The history tab is built after the first frame, over several frames, as the app builds it; its
+// mode bar then marks the mode its body shows, in view, and keeps doing so when the language
+// changes.
+void TestMainShellView::historyModeBarMarksTheMode() {
+    QFETCH(QString, locale);
+    QFETCH(QString, other);
+    RootView view(std::nullopt, locale);
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.find("historyScreen"));
+    view.click(view.find("bottomBarItem2"));
+    QTRY_COMPARE(view.pageIndex(), 2);
+    // The pages have slid to the tab, so clicks land where its items are drawn.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 2.0);
+    QObject *model = view.find("historyScreen")->property("model").value<QObject *>();
+    QVERIFY(model);
+    QQuickItem *bar = view.find("modeSelector");
+    QVERIFY(bar);
+    const auto marked = [&](int mode) {
+        QQuickItem *tab = view.find(QStringLiteral("modeTab%1").arg(mode).toLatin1().constData());
+        if (!tab || bar->property("currentIndex").toInt() != mode || !tab->property("checked").toBool())
+            return false;
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *t = view.find(QStringLiteral("modeTab%1").arg(i).toLatin1().constData());
+            if (i != mode && (!t || t->property("checked").toBool()))
+                return false;
+        }
+        const QRectF shown = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRectF r = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+        return r.left() >= shown.left() - 0.5 && r.right() <= shown.right() + 0.5;
+    };
+    const int mode = model->property("mode").toInt();
+    QCOMPARE(mode, 0);
+    QTRY_VERIFY(marked(mode));
+
+    view.strings.setLocaleName(other);
+    QTRY_COMPARE(view.find("modeTab0")->property("text").toString(),
+                 other == QLatin1String("zh") ? QStringLiteral("日") : QStringLiteral("Day"));
+    QTRY_VERIFY(marked(mode));
+
+    // Another mode chosen with the mouse stays marked through a language switch too.
+    view.click(view.find("modeTab1"));
+    QTRY_COMPARE(model->property("mode").toInt(), 1);
+    QTRY_VERIFY(marked(1));
+    view.strings.setLocaleName(locale);
+    QTRY_COMPARE(view.find("modeTab1")->property("text").toString(),
+                 locale == QLatin1String("zh") ? QStringLiteral("周") : QStringLiteral("Week"));
+    QTRY_VERIFY(marked(1));
 }
 
 void TestMainShellView::breakEndDialog_data() {

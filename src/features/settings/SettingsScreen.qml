@@ -229,7 +229,7 @@ Rectangle {
             SettingsSection {
                 id: timer
                 objectName: "timerSection"
-                title: Strings.zh ? "番茄计时" : "Timer"
+                title: Strings.sectionTimer
                 expanded: page.expandAll
 
                 SettingsSliderTile {

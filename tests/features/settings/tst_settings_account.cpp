@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QInputMethodEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -379,7 +380,7 @@ void TestSettingsAccount::nicknameDialog() {
     QCOMPARE(dialog->property("title").toString(), u"Set nickname"_s);
     QObject *field = f.object(u"nicknameField"_s);
     QCOMPARE(field->property("text").toString(), u"ann"_s);
-    QCOMPARE(field->property("maximumLength").toInt(), 20);
+    QCOMPARE(field->property("validator").value<QObject *>()->property("maximumUnits").toInt(), 20);
     QCOMPARE(field->property("placeholderText").toString(), u"Shown on the leaderboard"_s);
     // The field refuses more than 20 units.
     QTRY_VERIFY(f.item(u"nicknameField"_s)->hasActiveFocus());
@@ -388,6 +389,29 @@ void TestSettingsAccount::nicknameDialog() {
         QTest::keyClick(f.window.get(), Qt::Key_Z);
     QCOMPARE(field->property("text").toString().size(), 20);
     QCOMPARE(f.object(u"nicknameCounter"_s)->property("text").toString(), u"20/20"_s);
+    // A whole character that does not fit is refused, typed or composed: 19 letters and a tomato
+    // (two units) stay 19 letters, never 19 letters and half a tomato.
+    const QString nineteen = u"abcdefghijklmnopqrs"_s;
+    const QString tomato = u"\U0001F345"_s;
+    field->setProperty("text", nineteen);
+    QTest::keyClick(f.window.get(), Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), nineteen);
+    QCOMPARE(f.object(u"nicknameCounter"_s)->property("text").toString(), u"19/20"_s);
+    QInputMethodEvent composed;
+    composed.setCommitString(tomato);
+    QCoreApplication::sendEvent(f.item(u"nicknameField"_s), &composed);
+    QCOMPARE(field->property("text").toString(), nineteen);
+    // Inserted in the middle, only the whole characters that fit are kept.
+    field->setProperty("text", u"abcdefghijklmnopq"_s);
+    QTest::keyClick(f.window.get(), Qt::Key_Home);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato + tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), tomato + u"abcdefghijklmnopq"_s);
+    // With room for it, the character is taken whole.
+    field->setProperty("text", nineteen.left(18));
+    QTest::keyClick(f.window.get(), Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), nineteen.left(18) + tomato);
     // Cancel stores nothing.
     f.click(u"nicknameCancel"_s);
     QTRY_VERIFY(!dialog->property("visible").toBool());
