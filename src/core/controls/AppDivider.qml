@@ -1,9 +1,7 @@
 import QtQuick
 import Quillmere
 
-// A horizontal divider: one pixel of space holding a 0.6-pixel line in the outline colour. The
-// line is never thinner than one device pixel: a thinner one can fall between two pixel rows and
-// not be drawn at all.
+// A horizontal divider: one pixel of space holding a 0.6-pixel line in the outline colour.
 Item {
     property real indent: 0
     property real endIndent: 0
@@ -12,10 +10,9 @@ Item {
     implicitHeight: 1
 
     Rectangle {
-        readonly property real pixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
         x: parent.indent
         width: parent.width - parent.indent - parent.endIndent
-        height: Math.max(Theme.current.dividerThickness, 1 / pixelRatio)
+        height: Theme.current.dividerThickness
         anchors.verticalCenter: parent.verticalCenter
         color: Theme.current.dividerColor
     }
