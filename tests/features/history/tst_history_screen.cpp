@@ -564,6 +564,8 @@ void TstHistoryScreen::detailSheetByKeys() {
     const auto focusName = [&s] {
         return s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName() : QString();
     };
+    // The sheet's rows come from a query of their own: Tab only once the row is there.
+    QTRY_VERIFY(s.shown("sessionRow_one"));
     for (int i = 0; i < 8 && focusName() != QLatin1String("sessionRow_one"); ++i) {
         QTest::keyClick(s.window.get(), Qt::Key_Tab);
         QVERIFY(sheet->property("activeFocus").toBool());
