@@ -25,12 +25,15 @@ T.AbstractButton {
 
     signal activated(var value)
 
-    // Chooses the entry at `index`, as a click on it does.
+    // Chooses the entry at `index`, as a click on it does. The menu closes first: the owner's
+    // answer can rebuild the entries (the texts of another language, a list that follows the
+    // value), and a rebuilt entry no longer reaches the menu that would have closed on it.
     function select(index) {
         if (index < 0 || index >= model.length)
             return;
+        const value = model[index].value;
         menu.close();
-        control.activated(model[index].value);
+        control.activated(value);
     }
 
     implicitWidth: label.implicitWidth + arrow.width + leftPadding + rightPadding + 4
@@ -87,7 +90,7 @@ T.AbstractButton {
                 objectName: control.objectName !== "" ? control.objectName + "Item" + index : ""
                 text: modelData.text
                 highlighted: index === control.currentIndex
-                onTriggered: control.activated(modelData.value)
+                onTriggered: control.select(index)
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -95,6 +95,7 @@ AppDraggableSheet {
                         id: seg
                         required property int index
                         readonly property bool chosen: (index === 0) === popup.sheet.showSessions
+                        readonly property color fill: chosen ? Theme.colors.primaryContainer : Theme.background
                         objectName: "segment" + index
                         width: Math.max(140, segRow.implicitWidth + 24)
                         height: 36
@@ -104,7 +105,7 @@ AppDraggableSheet {
                         AppFocusRing { radius: 20 }
                         background: Rectangle {
                             radius: 18
-                            color: seg.chosen ? Theme.colors.secondaryContainer : "transparent"
+                            color: seg.fill
                             border.width: 1
                             border.color: Theme.colors.outline
                         }
@@ -123,6 +124,7 @@ AppDraggableSheet {
                                     objectName: "segmentLabel"
                                     anchors.verticalCenter: parent.verticalCenter
                                     textStyle: Theme.text.labelLarge
+                                    color: seg.chosen ? Theme.colors.primary : Theme.hint
                                     text: seg.index === 0
                                           ? (Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")"
                                           : (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"

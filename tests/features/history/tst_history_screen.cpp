@@ -127,6 +127,11 @@ private slots:
     void sessionDialogEditsTheNote();
     void monthHeadersPinAndStack();
     void sheetDragsBetweenItsHeights();
+    void sessionDialogLabelsKeepTheirColumn_data();
+    void sessionDialogLabelsKeepTheirColumn();
+    void detailSheetSegmentColours_data();
+    void detailSheetSegmentColours();
+    void longRankTitleIsElided();
     void detailSheetByKeys();
 };
 
@@ -546,6 +551,108 @@ void TstHistoryScreen::sheetDragsBetweenItsHeights() {
     QCOMPARE(sheet->property("fraction").toReal(), 0.25);
     QMetaObject::invokeMethod(sheet, "release");
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
+}
+
+
+void TstHistoryScreen::sessionDialogLabelsKeepTheirColumn_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// Each label of the session dialog stays in its 76-pixel column, wrapping when longer, and its
+// value fills the rest of the line.
+void TstHistoryScreen::sessionDialogLabelsKeepTheirColumn() {
+    QFETCH(QString, locale);
+    Screen s(locale);
+    s.put(taskNamed("A", "Write the quarterly report", "work"));
+    PomodoroSession one = historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A"));
+    one.note = QStringLiteral("outline first");
+    s.put(one);
+    s.show();
+    QVERIFY(openSheet(s));
+    s.click(QStringLiteral("sessionRow_one"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "sessionDetailDialog")->property("opened").toBool());
+    s.window->grabWindow();
+    for (const char *name : {"time", "duration", "type", "status", "tasks", "note"}) {
+        QQuickItem *label = s.find(QStringLiteral("detailLabel_") + QLatin1String(name));
+        QQuickItem *value = s.find(QStringLiteral("detail_") + QLatin1String(name));
+        QVERIFY2(label && value, name);
+        QCOMPARE(label->width(), 76.0);
+        const qreal labelEnd = label->mapToScene(QPointF(label->property("contentWidth").toReal(), 0)).x();
+        const qreal valueStart = value->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(labelEnd < valueStart, name);
+        QCOMPARE(valueStart - label->mapToScene(QPointF(0, 0)).x(), 76.0);
+        QCOMPARE(value->width(), value->parentItem()->width() - 76);
+    }
+    if (locale == QLatin1String("en"))
+        QCOMPARE(s.text("detailLabel_tasks"), QStringLiteral("Attributed todo"));
+}
+
+void TstHistoryScreen::detailSheetSegmentColours_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("dark") << "dark" << 60;
+    QTest::newRow("light") << "light" << 32;
+}
+
+// The chosen segment is laid in the primary colour at the theme's container alpha, with its label
+// in the primary colour; the other in the background colour with a muted label.
+void TstHistoryScreen::detailSheetSegmentColours() {
+    QFETCH(QString, theme);
+    QFETCH(int, alpha);
+    Screen s;
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
+    s.show();
+    auto *themeObject = s.engine.singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+    themeObject->setTransitionDuration(0);
+    themeObject->setThemeMode(theme);
+    QVERIFY(openSheet(s));
+    const ThemeColorScheme colors = themeObject->colors();
+    QColor chosen = colors.primary;
+    chosen.setAlpha(alpha);
+    QCOMPARE(s.find("segment0")->property("fill").value<QColor>(), chosen);
+    QCOMPARE(s.find("segment1")->property("fill").value<QColor>(), themeObject->background());
+    QCOMPARE(findNamed(s.find("segment0"), "segmentLabel")->property("color").value<QColor>(), colors.primary);
+    QCOMPARE(findNamed(s.find("segment1"), "segmentLabel")->property("color").value<QColor>(), themeObject->hint());
+
+    // As drawn: the see-through fill laid once over the sheet's surface.
+    const QImage image = s.window->grabWindow();
+    QQuickItem *segment = s.find("segment0");
+    const QPoint at = (segment->mapToScene(QPointF(segment->height() / 2 + 2, 4)) * image.devicePixelRatio()).toPoint();
+    const QColor drawn = image.pixelColor(at);
+    const QColor under = colors.surface;
+    const auto blend = [alpha](int over, int base) { return (over * alpha + base * (255 - alpha)) / 255; };
+    QVERIFY2(std::abs(drawn.red() - blend(colors.primary.red(), under.red())) <= 3 &&
+                 std::abs(drawn.green() - blend(colors.primary.green(), under.green())) <= 3 &&
+                 std::abs(drawn.blue() - blend(colors.primary.blue(), under.blue())) <= 3,
+             qPrintable(drawn.name()));
+    // Switching segments moves the colours.
+    s.click(QStringLiteral("segment1"));
+    QTRY_COMPARE(s.find("segment1")->property("fill").value<QColor>(), chosen);
+    QCOMPARE(s.find("segment0")->property("fill").value<QColor>(), themeObject->background());
+    themeObject->setThemeMode(QStringLiteral("light"));
+}
+
+// A long title in the ranking keeps to one line and ends with an ellipsis.
+void TstHistoryScreen::longRankTitleIsElided() {
+    Screen s;
+    s.put(taskNamed("A", "Read Chapter 4 of the systems design book before the review", "study"));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    s.show();
+    QTRY_VERIFY(s.find("rankTile0"));
+    QQuickItem *tile = s.find("rankTile0");
+    auto *title = qobject_cast<QQuickItem *>(findNamed(tile, "rankTitle"));
+    QVERIFY(title);
+    s.window->grabWindow();
+    QString plain = title->property("text").toString();
+    plain.remove(QRegularExpression("<[^>]*>"));
+    QVERIFY2(plain.startsWith(QStringLiteral("#study Read Chapter 4")), qPrintable(plain));
+    QVERIFY2(plain.endsWith(QChar(0x2026)), qPrintable(plain));
+    QCOMPARE(title->property("lineCount").toInt(), 1);
+    QVERIFY(title->property("naturalWidth").toReal() > title->width());
+    QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
+    QCOMPARE(title->width(), title->parentItem()->width());
 }
 
 void TstHistoryScreen::detailSheetByKeys() {

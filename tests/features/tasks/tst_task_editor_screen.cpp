@@ -164,6 +164,8 @@ private slots:
     void scheduleSheetOpensEveryTime();
     void scopeSheetAsksEveryTime();
     void quickAddCard();
+    void reminderListsStayInsideTheWindow_data();
+    void reminderListsStayInsideTheWindow();
     void scheduleSummaryIsCutAtItsEnd();
     void timePickerTakesClicksAndTheWheel_data();
     void timePickerTakesClicksAndTheWheel();
@@ -569,6 +571,57 @@ void TestTaskEditorScreen::quickAddCard() {
         QCOMPARE(created, QStringList{u"Call mum #home"_s});
         QCOMPARE(pushes, 1);
     }
+}
+
+void TestTaskEditorScreen::reminderListsStayInsideTheWindow_data() {
+    QTest::addColumn<QVariant>("deadline");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QVariant>("reminder");
+    QTest::addColumn<QString>("dropdown");
+    const QDateTime timed = local(2030, 5, 10, 9);
+    const QDateTime day(QDate(2030, 5, 10), QTime(0, 0), QTimeZone::utc());
+    QTest::newRow("lead of a timed deadline")
+        << QVariant(timed) << false << QVariant(local(2030, 5, 10, 8, 30)) << "reminderSecond";
+    QTest::newRow("days of a timed deadline")
+        << QVariant(timed) << false << QVariant(local(2030, 5, 10, 8, 30)) << "reminderDays";
+    QTest::newRow("hour of an all-day deadline")
+        << QVariant(day) << true << QVariant(local(2030, 5, 9, 9)) << "reminderSecond";
+    QTest::newRow("no deadline") << QVariant() << false << QVariant() << "reminderNoDeadline";
+}
+
+// In the 360-pixel window each reminder list opens wholly inside the window.
+void TestTaskEditorScreen::reminderListsStayInsideTheWindow() {
+    QFETCH(QVariant, deadline);
+    QFETCH(bool, allDay);
+    QFETCH(QVariant, reminder);
+    QFETCH(QString, dropdown);
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    TaskCreateOptions o;
+    if (deadline.isValid())
+        o.deadline = deadline.toDateTime();
+    o.deadlineIsDateOnly = allDay;
+    if (reminder.isValid())
+        o.reminderAt = reminder.toDateTime();
+    const Task task = await(s.store.repo.create(u"Call the dentist"_s, o));
+    auto editing = s.editor.showTaskEditSheet(task);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTRY_VERIFY(s.window.item(dropdown) && s.window.item(dropdown)->isVisible());
+    QVERIFY(s.window.click(dropdown));
+    auto *popup = s.window.item(dropdown)->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto *box = popup->property("background").value<QQuickItem *>();
+    QVERIFY(box);
+    const QRectF list = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    const QRectF window(0, 0, s.window.view.width(), s.window.view.height());
+    QVERIFY2(window.contains(list),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+    QVERIFY(list.width() >= 150);
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(editing));
 }
 
 QTEST_MAIN(TestTaskEditorScreen)
