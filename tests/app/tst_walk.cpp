@@ -39,8 +39,6 @@ Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 namespace {
 
 constexpr int kStartTimeoutMs = 60000;
-// How long a step waits that a fix still to come makes pass (marked with QEXPECT_FAIL).
-constexpr int kKnownFaultMs = 3000;
 
 // The database file a launch in this home uses.
 QString databaseFile(bool demo) {
@@ -473,8 +471,7 @@ void TestWalk::settingsDropdownsApply() {
     const QString englishLabel = languageRow->property("text").toString();
     QVERIFY(walk.tapNamed(QStringLiteral("languageRowDropdown")));
     QVERIFY(walk.tapNamed(QStringLiteral("languageRowDropdownItem0")));
-    QEXPECT_FAIL("", "A dropdown's list stays open after a pick, until the fix lands", Abort);
-    QVERIFY(walk.waitGone(QStringLiteral("languageRowDropdownItem0"), nullptr, kKnownFaultMs));
+    QVERIFY(walk.waitGone(QStringLiteral("languageRowDropdownItem0")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("locale")), QStringLiteral("zh"),
                               Walker::kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(languageRow->property("text").toString() != englishLabel, Walker::kTimeoutMs);
@@ -482,9 +479,11 @@ void TestWalk::settingsDropdownsApply() {
     // The bells: each dropdown takes another sound.
     for (const char *picker : {"workBellPicker", "breakBellPicker"}) {
         const QString dropdown = QString::fromLatin1(picker) + QStringLiteral("Dropdown");
-        if (!walk.named(dropdown))
-            QVERIFY(walk.tapNamed(QStringLiteral("timerSectionHeader")));
-        QQuickItem *button = walk.waitNamed(dropdown);
+        QObject *section = walk.object(QStringLiteral("timerSection"));
+        QVERIFY(section);
+        if (!section->property("expanded").toBool())
+            QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
+        QQuickItem *button = walk.scrollTo(dropdown);
         QVERIFY2(button, picker);
         const QString key = qstrcmp(picker, "workBellPicker") == 0 ? QStringLiteral("workBellSound")
                                                                    : QStringLiteral("breakBellSound");

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -174,7 +175,10 @@ void Walker::tapAt(const QPointF &point) {
 bool Walker::tap(QQuickItem *item) {
     // A sheet that slides in moves its contents: tap once the item has stood still a moment.
     QPointer<QQuickItem> target(item);
+    // A popup that fades in takes no clicks reliably until it is fully there: wait for the
+    // opacity too, as a user waits for a menu to appear.
     QPointF last;
+    qreal lastOpacity = -1;
     QElapsedTimer still;
     const bool settled = waitFor([&] {
         if (!target || !isShown(target)) {
@@ -182,8 +186,12 @@ bool Walker::tap(QQuickItem *item) {
             return false;
         }
         const QPointF centre = centreOf(target);
-        if (!still.isValid() || centre != last) {
+        qreal opacity = 1;
+        for (const QQuickItem *at = target; at; at = at->parentItem())
+            opacity *= at->opacity();
+        if (!still.isValid() || centre != last || opacity != lastOpacity) {
             last = centre;
+            lastOpacity = opacity;
             still.start();
             return false;
         }
@@ -201,6 +209,28 @@ bool Walker::tapNamed(const QString &name, QObject *under) {
 
 bool Walker::tapText(const QString &text, QObject *under) {
     return tap(waitText(text, under));
+}
+
+QQuickItem *Walker::scrollTo(const QString &name, QObject *under) {
+    for (int step = 0; step < 60; ++step) {
+        if (QQuickItem *shown = named(name, under))
+            return shown;
+        QQuickItem *item = itemOf(object(name, under));
+        QQuickItem *view = item ? item->parentItem() : nullptr;
+        while (view && !view->inherits("QQuickFlickable"))
+            view = view->parentItem();
+        if (!view || !isShown(view))
+            return waitNamed(name, under);
+        // Down when the item lies below the view's middle, up when above.
+        const qreal itemY = item->mapToItem(view, QPointF(0, item->height() / 2)).y();
+        const int delta = itemY > view->height() / 2 ? -120 : 120;
+        const QPointF at = centreOf(view);
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTest::qWait(30);
+    }
+    return waitNamed(name, under, 1000);
 }
 
 void Walker::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -58,6 +58,10 @@ public:
     bool tapNamed(const QString &name, QObject *under = nullptr);
     bool tapText(const QString &text, QObject *under = nullptr);
 
+    // Turns the mouse wheel over the view that holds the item called `name` until the item shows,
+    // as a user scrolls a long page down to it. The item, or null when it never showed.
+    QQuickItem *scrollTo(const QString &name, QObject *under = nullptr);
+
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(const QString &text);
 
