@@ -5,6 +5,7 @@
 //
 //   build/tools/gen_tray_icons assets/tray
 
+#include "core/app_icons/app_icon_image.h"
 #include "core/app_icons/app_icon_painters.h"
 
 #include <QCoreApplication>
@@ -104,12 +105,9 @@ QImage completionImage(const PictureFn &picture) {
     return image;
 }
 
+// The application's icon at tray size.
 QImage idleImage() {
-    QImage image = blankImage();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawPicture(p, paintTomatoIcon, kFlashPictureBox);
-    return image;
+    return appIconImage(kSize);
 }
 
 QString stepName(const QString &prefix, int step) {

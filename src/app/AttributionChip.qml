@@ -27,28 +27,15 @@ Item {
     Row {
         id: row
         spacing: 0
-        Text {
+        TaggedTitleText {
             id: label
+            objectName: "attributionChipTitle_" + chip.task.id
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, chip.maxWidth - 36 - 24)
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
+            maxWidth: chip.maxWidth - 36 - 24
             font: Theme.text.bodyMedium.font
             color: Theme.colors.onSurface
-            text: chip.task.title
-            Text {
-                // The tags in front, in the primary colour.
-                id: tagLabel
-                anchors.baseline: label.baseline
-                visible: (chip.task.tags || []).length > 0
-                textFormat: Text.PlainText
-                font.family: Theme.text.bodyMedium.font.family
-                font.pixelSize: Theme.text.bodyMedium.size
-                font.weight: 600
-                color: Theme.colors.primary
-                text: (chip.task.tags || []).map(t => "#" + t + " ").join("")
-            }
-            leftPadding: tagLabel.visible ? tagLabel.implicitWidth : 0
+            tags: chip.task.tags || []
+            title: chip.task.title || ""
         }
         Item { width: 4; height: 1 }
         TextInput {

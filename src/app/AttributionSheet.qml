@@ -305,11 +305,13 @@ AppBottomSheet {
         objectName: "attributionDiscardDialog"
         parent: T.Overlay.overlay
         modal: true
-        closePolicy: T.Popup.NoAutoClose
+        // Escape goes back to the sheet, as "Back to submit" does.
+        closePolicy: T.Popup.CloseOnEscape
         // The text's width comes from the same source, not from the dialog: that would loop.
         readonly property real dialogWidth: Math.max(240, Math.min(340, (parent ? parent.width : 340) - 32))
         width: dialogWidth
         title: sheet.zh ? "这个番茄还未提交" : "Tomato not yet submitted"
+        defaultButton: discardBack
 
         AppText {
             width: discardDialog.dialogWidth - discardDialog.leftPadding - discardDialog.rightPadding
@@ -330,6 +332,7 @@ AppBottomSheet {
                 layoutDirection: Qt.RightToLeft
                 spacing: 10
                 AppButton {
+                    id: discardBack
                     objectName: "attributionDiscardBack"
                     variant: "filled"
                     text: sheet.zh ? "返回提交" : "Back to submit"

@@ -17,6 +17,7 @@ AppDialog {
     closePolicy: T.Popup.NoAutoClose
     width: Math.max(240, Math.min(340, hostWidth - 32))
     title: Strings.zh ? "休息结束" : "Break finished"
+    defaultButton: startNextButton
 
     AppText {
         // From the same source as the dialog's width, not from it: that would loop.
@@ -37,6 +38,7 @@ AppDialog {
             layoutDirection: Qt.RightToLeft
             spacing: 8
             AppButton {
+                id: startNextButton
                 objectName: "startNextButton"
                 variant: "filled"
                 text: Strings.zh ? "开始下一个番茄" : "Start next pomodoro"

@@ -33,17 +33,35 @@ Window {
     function openSettings(expandAll, scrollFraction) {
         if (navigator.depth > 0)
             return navigator.currentItem;
+        settingsOpener = root.activeFocusItem;
+        settingsOpen = true;
         const page = navigator.push("../features/settings/SettingsScreen.qml",
                                     { expandAll: expandAll === true,
                                       scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
-        if (page)
+        if (page) {
             page.closeRequested.connect(root.closeSettings);
+            page.forceActiveFocus();
+        }
         return page;
     }
+    // The control that had the focus when the page opened gets it back when it closes.
+    property Item settingsOpener: null
+    property bool settingsOpen: false
     // The page is the stack's only item, which pop() leaves in place: clear it with the pop
     // transition.
     function closeSettings() {
         navigator.clear(T.StackView.PopTransition);
+        settingsOpen = false;
+        if (!navigator.busy)
+            Qt.callLater(root.refocusOpener);
+    }
+    // Once the page has gone.
+    function refocusOpener() {
+        if (navigator.depth > 0 || navigator.busy)
+            return;
+        if (settingsOpener)
+            settingsOpener.forceActiveFocus();
+        settingsOpener = null;
     }
 
     visible: false
@@ -66,6 +84,8 @@ Window {
             id: shell
             objectName: "shellLoader"
             anchors.fill: parent
+            // Under the settings page the shell takes neither focus nor keys.
+            enabled: !root.settingsOpen
             readonly property bool wanted: root.started && !root.quickAddRoute && root.controller !== null
                                            && root.timer !== null
             onWantedChanged: if (wanted && !item)
@@ -84,6 +104,7 @@ Window {
             objectName: "appNavigator"
             anchors.fill: parent
             visible: depth > 0 || busy
+            onBusyChanged: if (!busy) Qt.callLater(root.refocusOpener)
 
             pushEnter: Transition { NumberAnimation { property: "x"; from: navigator.width; to: 0; duration: 220; easing.type: Easing.OutCubic } }
             pushExit: Transition {}

@@ -34,6 +34,30 @@ Item {
             loadTab(i, true);
     }
 
+    // The tab shown gets the keyboard focus on its first control (the task tab: its add field),
+    // at start and after every switch; a tab still being built takes it once it is there.
+    property int focusPending: -1
+    function focusTab(index) {
+        const page = [taskPage, timerPage, historyPage][index];
+        if (!page)
+            return;
+        if (page.status !== Loader.Ready || !page.item) {
+            focusPending = index;
+            return;
+        }
+        focusPending = -1;
+        const first = page.nextItemInFocusChain(true);
+        for (let it = first; it; it = it.parent)
+            if (it === page) {
+                first.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+    }
+    function pageLoaded(index) {
+        if (focusPending === index && pages.currentIndex === index)
+            focusTab(index);
+    }
+
     // Dialogs and sheets are built on first use.
     property var breakEndDialog: null
     property var updateDialog: null
@@ -113,16 +137,25 @@ Item {
                 id: taskPage
                 width: pages.width
                 height: pages.height
+                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
+                enabled: pages.currentIndex === 0 || Math.abs(pages.position - 0) < 0.99
+                onLoaded: shell.pageLoaded(0)
             }
             Loader {
                 id: timerPage
                 width: pages.width
                 height: pages.height
+                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
+                enabled: pages.currentIndex === 1 || Math.abs(pages.position - 1) < 0.99
+                onLoaded: shell.pageLoaded(1)
             }
             Loader {
                 id: historyPage
                 width: pages.width
                 height: pages.height
+                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
+                enabled: pages.currentIndex === 2 || Math.abs(pages.position - 2) < 0.99
+                onLoaded: shell.pageLoaded(2)
             }
         }
 
@@ -132,10 +165,13 @@ Item {
             positionViewAtIndex(currentIndex, ListView.Beginning);
             if (shell.controller.started)
                 shell.loadAllTabs();
+            shell.focusTab(currentIndex);
         }
         onCurrentIndexChanged: {
             shell.controller.currentTab = currentIndex;
             shell.loadTab(currentIndex, false);
+            // After the pages' bindings have followed the new index (the tab is enabled then).
+            Qt.callLater(shell.focusTab, currentIndex);
         }
     }
 

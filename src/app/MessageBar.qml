@@ -2,7 +2,8 @@ import QtQuick
 import Quillmere
 
 // Short messages at the bottom of the window (the reminder service's message area), one line
-// each, cut with an ellipsis when too long. A tap dismisses the message shown.
+// each, cut with an ellipsis when too long, or wrapped onto several lines when the message asks
+// for it. A tap dismisses the message shown.
 Item {
     id: bar
 
@@ -39,7 +40,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             // Rich text from the reminder service, whose user texts are escaped.
             textFormat: Text.RichText
-            wrapMode: Text.NoWrap
+            wrapMode: model.wraps ? Text.Wrap : Text.NoWrap
             clip: true
             font: Theme.text.bodyMedium.font
             color: Theme.colors.onInverseSurface
@@ -50,7 +51,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            visible: message.implicitWidth > box.width - 32
+            visible: !model.wraps && message.implicitWidth > box.width - 32
             font: message.font
             color: message.color
             text: "…"

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quillmere
 
 // The bottom bar: potato, tomato and basket. Each item follows the tab position p (0 to 2) with
@@ -29,7 +30,8 @@ Rectangle {
                 { icon: tomato, label: Strings.tabTomato },
                 { icon: basket, label: Strings.tabWarehouse }
             ]
-            Item {
+            // A button: a tap, or Space or Enter while it has the keyboard focus, switches tabs.
+            T.AbstractButton {
                 id: item
                 required property int index
                 required property var modelData
@@ -37,6 +39,12 @@ Rectangle {
                 objectName: "bottomBarItem" + index
                 width: bar.width / 3
                 height: bar.height
+                focusPolicy: Qt.TabFocus
+                onClicked: bar.tabClicked(item.index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+
+                AppFocusRing { gap: -4; radius: Theme.current.radiusMedium }
 
                 Column {
                     anchors.centerIn: parent
@@ -66,10 +74,6 @@ Rectangle {
                         font.weight: Font.DemiBold
                         color: Theme.mix(Theme.palette.muted, Theme.colors.primary, item.t)
                     }
-                }
-
-                TapHandler {
-                    onTapped: bar.tabClicked(item.index)
                 }
             }
         }

@@ -9,6 +9,7 @@ AppDialog {
 
     signal answered(string choice)
     property real hostWidth: 340
+    defaultButton: downloadButton
     property string message
     property string skipText
     property string laterText
@@ -56,6 +57,7 @@ AppDialog {
             layoutDirection: Qt.RightToLeft
             spacing: 4
             AppButton {
+                id: downloadButton
                 objectName: "updateDownloadButton"
                 variant: "text"
                 text: dialog.downloadText

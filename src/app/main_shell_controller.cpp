@@ -150,13 +150,31 @@ void MainShellController::onFirstFrame() {
             reminders->onFired = m_services.markReminded;
         if (m_services.rescheduleAllReminders)
             runDetached(m_services.rescheduleAllReminders(), QStringLiteral("Reminder rescheduling"));
-        reminders->fireCatchUpReminders();
+        runDetached(catchUpReminders(), QStringLiteral("Missed reminders"));
     }
     initSync();
     consumePendingTab();
     if (!m_services.demoMode && m_services.checkForUpdate)
         runDetached(maybeCheckForUpdate(), QStringLiteral("Update check"));
     emit startedChanged();
+}
+
+// The first frame can come before the stored settings are read, and the defaults' reminder mode
+// shows nothing: the missed reminders wait for the stored mode.
+QCoro::Task<void> MainShellController::catchUpReminders() {
+    QPointer<MainShellController> self(this);
+    if (m_services.settingsLoaded) {
+        try {
+            co_await m_services.settingsLoaded();
+        } catch (...) {
+            // The defaults stand in for settings that could not be read.
+        }
+        if (!self)
+            co_return;
+        onSettingsChanged();
+    }
+    if (NotificationService *reminders = m_services.notifications)
+        co_await reminders->fireCatchUpReminders();
 }
 
 void MainShellController::onTimerStateChanged() {

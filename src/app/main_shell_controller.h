@@ -4,6 +4,7 @@
 #include "core/tray_icon_service.h"
 #include "core/update_checker.h"
 #include "data/models/app_settings.h"
+#include "data/repositories/settings_repository.h"
 #include "data/sync/auth_service.h"
 
 #include <QCoroTask>
@@ -46,7 +47,7 @@ public:
     static constexpr int kTabCount = 3;
     static constexpr int kTimerTab = 1;
     static constexpr int kFocusSyncDelayMs = 1000;
-    static constexpr auto kCachedUserIdKey = "_auth_cached_user_id";
+    static constexpr auto kCachedUserIdKey = SettingsRepository::kCachedUserIdKey;
     static constexpr auto kDismissedUpdateKey = "_dismissed_update_build";
 
     // What the shell needs to know of the timer.
@@ -61,6 +62,9 @@ public:
         bool demoMode = false;
         // The settings of this moment; the defaults while they load.
         std::function<AppSettings()> settings;
+        // Completes once the stored settings have been read (also when the reading failed). None:
+        // the settings are known from the start.
+        std::function<QCoro::Task<void>()> settingsLoaded;
         // The run's texts; follows the `locale` setting. May be none.
         Strings *strings = nullptr;
         AuthService *auth = nullptr;
@@ -196,6 +200,8 @@ private:
     void cacheUserId(const std::optional<QString> &userId);
     void startSync();
     void applyLocale(const QString &locale);
+    // Shows the reminders missed while the app was closed, in the stored reminder mode.
+    QCoro::Task<void> catchUpReminders();
     // Runs fn after the next frame of the window (at the next turn of the event loop when no
     // frame is coming: no window, or a hidden one).
     void afterNextFrame(std::function<void()> fn);

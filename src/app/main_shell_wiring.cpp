@@ -22,6 +22,7 @@ MainShellController::Services mainShellServices(AppContainer *container, bool de
     s.demoMode = demoMode;
     SettingsNotifier *settings = container->settingsProvider();
     s.settings = [settings] { return settings->currentOrDefault(); };
+    s.settingsLoaded = [settings]() -> QCoro::Task<void> { co_await settings->future(); };
     s.strings = strings;
     s.auth = container->authServiceProvider();
     s.sync = container->syncServiceProvider();

@@ -40,7 +40,15 @@ void MessageBarController::setPrimaryColor(const QColor &color) {
 }
 
 void MessageBarController::showMessage(const QString &richText, int durationMs) {
-    m_queue.enqueue({richText, durationMs});
+    enqueue({richText, durationMs, false});
+}
+
+void MessageBarController::showWrappingMessage(const QString &richText, int durationMs) {
+    enqueue({richText, durationMs, true});
+}
+
+void MessageBarController::enqueue(const Pending &message) {
+    m_queue.enqueue(message);
     if (m_text.isEmpty())
         showNext();
 }
@@ -59,6 +67,7 @@ void MessageBarController::showNext() {
         return;
     const Pending next = m_queue.dequeue();
     m_text = next.text;
+    m_wraps = next.wraps;
     emit textChanged();
     m_timer.start(std::max(next.durationMs, 1));
 }

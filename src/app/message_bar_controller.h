@@ -18,6 +18,8 @@ class MessageBarController : public QObject, public MessageArea {
     // The message shown, Qt rich text; empty while none is.
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY textChanged)
+    // Whether the message shown wraps onto several lines (else one line, cut with an ellipsis).
+    Q_PROPERTY(bool wraps READ wraps NOTIFY textChanged)
     // Set by the view: the theme's primary colour where the bar is.
     Q_PROPERTY(QColor primaryColor READ primaryColor WRITE setPrimaryColor NOTIFY primaryColorChanged)
     // While true the bar is the reminder service's message area.
@@ -31,11 +33,13 @@ public:
     void setKey(MessageAreaKey *key);
 
     void showMessage(const QString &richText, int durationMs) override;
+    void showWrappingMessage(const QString &richText, int durationMs) override;
     QColor primaryColor() const override { return m_primary; }
     void setPrimaryColor(const QColor &color);
 
     QString text() const { return m_text; }
     bool showing() const { return !m_text.isEmpty(); }
+    bool wraps() const { return m_wraps; }
     bool installed() const { return m_installed; }
     void setInstalled(bool installed);
 
@@ -53,11 +57,14 @@ private:
     struct Pending {
         QString text;
         int durationMs;
+        bool wraps;
     };
+    void enqueue(const Pending &message);
     MessageAreaKey *m_key = nullptr;
     bool m_installed = false;
     QColor m_primary;
     QString m_text;
+    bool m_wraps = false;
     QQueue<Pending> m_queue;
     QTimer m_timer;
 };

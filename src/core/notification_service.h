@@ -31,6 +31,9 @@ public:
     // Shows one line of Qt rich text for durationMs in the theme's body text style, cut with an
     // ellipsis when too long. A message shown while another is visible waits and follows it.
     virtual void showMessage(const QString &richText, int durationMs) = 0;
+    // The same for a message that must be read whole (an error's text): it wraps onto as many
+    // lines as it needs. An area that shows one line only shows it as showMessage does.
+    virtual void showWrappingMessage(const QString &richText, int durationMs) { showMessage(richText, durationMs); }
     // The theme's primary colour where the area is shown.
     virtual QColor primaryColor() const = 0;
 

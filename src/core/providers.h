@@ -39,6 +39,8 @@ class AppContainer;
 struct AppContainerOptions {
     // Empty: the database file in the application-support directory.
     QString databasePath;
+    // A demo run (seeded demo data; the views open as the demo shows them).
+    bool demoMode = false;
     // None: a new AuthService owned by the container.
     AuthService *authService = nullptr;
     // The sync service to use. None: the backend's sync service over the container's five
@@ -69,6 +71,9 @@ public:
 
     explicit AppContainer(Options options = {}, QObject *parent = nullptr);
     ~AppContainer() override;
+
+    // A demo run: see AppContainerOptions::demoMode.
+    bool demoMode() const { return m_options.demoMode; }
 
     // Makes the container the QML singleton `AppContainer` (module Quillmere) of the engine; the
     // container must outlive the engine's use of it.

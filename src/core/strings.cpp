@@ -177,6 +177,10 @@ QString Strings::weekday(int weekday, bool shortLabel) const {
     }
 }
 
+QString Strings::timeOfDay(int hour, int minute, bool use12Hour) const {
+    return formatTimeOfDay(QTime(hour, minute), use12Hour, m_texts->localeName());
+}
+
 QString Strings::formatDate(const QString &pattern, const QDateTime &dateTime) const {
     const std::optional<DatePattern> p = datePatternFromName(pattern);
     if (!p) {

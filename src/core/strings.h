@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE QString monthDayLabel(int day) const;
     Q_INVOKABLE QString reminderHourLabel(int hour) const;
 
+    // hour 0 to 23 and minute as the active language shows a time of day on the given clock.
+    Q_INVOKABLE QString timeOfDay(int hour, int minute, bool use12Hour) const;
     // pattern "yMd", "Md" or "Hm" of the active language; another pattern gives "".
     Q_INVOKABLE QString formatDate(const QString &pattern, const QDateTime &dateTime) const;
     // null or undefined stand for an absent code.

@@ -2,10 +2,9 @@
 
 #include "core/build_info.h"
 #include "core/error_text.h"
+#include "core/raw_json.h"
 
 #include <QCoroNetworkReply>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,7 +12,6 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -21,13 +19,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// "buildNumber" must be a whole number within int; a text or a fraction is a manifest fault.
-int integerOf(const QJsonValue &value, const char *key) {
-    const double d = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
-        d > std::numeric_limits<int>::max())
-        throw std::runtime_error(std::string("manifest key \"") + key + "\" is not an integer");
-    return int(d);
+// "buildNumber" is an integer as written: a fraction or an exponent ("7.0", "7e0"), a text or a
+// number beyond int is a manifest fault.
+int integerOf(const RawJson *value, const char *key) {
+    const std::optional<qint64> n = value ? value->wholeNumber() : std::nullopt;
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        throw std::runtime_error(
+            std::string("manifest key \"") + key + "\" is not an integer, got " +
+            (value && value->kind == RawJson::Kind::number
+                 ? value->number.toStdString()
+                 : (value ? value->typeName() : QStringLiteral("nothing")).toStdString()));
+    return int(*n);
 }
 
 } // namespace
@@ -93,22 +95,25 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::fetch(int localBuild) {
     if (status != 200)
         co_return std::nullopt;
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw std::runtime_error(("manifest is not JSON: " + parseError.errorString()).toStdString());
-    if (!document.isObject())
+    // Read as written, so that an integer can be told from 7.0.
+    RawJson manifest;
+    try {
+        manifest = parseRawJson(reply->readAll());
+    } catch (const RawJsonError &e) {
+        throw std::runtime_error(std::string("manifest is not JSON: ") + e.what());
+    }
+    if (manifest.kind != RawJson::Kind::object)
         throw std::runtime_error("manifest is not a JSON object");
-    const QJsonObject manifest = document.object();
-    if (!manifest.contains(u"buildNumber"_s) || !manifest.contains(u"display"_s))
+    const RawJson *build = manifest.member(u"buildNumber"_s);
+    const RawJson *display = manifest.member(u"display"_s);
+    if (!build || !display)
         co_return std::nullopt;
-    const int remoteBuild = integerOf(manifest.value(u"buildNumber"_s), "buildNumber");
-    const QJsonValue display = manifest.value(u"display"_s);
-    if (!display.isString())
+    const int remoteBuild = integerOf(build, "buildNumber");
+    if (display->kind != RawJson::Kind::string)
         throw std::runtime_error("manifest key \"display\" is not a text");
     if (remoteBuild <= localBuild)
         co_return std::nullopt;
-    co_return UpdateOffer{remoteBuild, display.toString()};
+    co_return UpdateOffer{remoteBuild, display->string};
 }
 
 std::optional<QUrl> UpdateChecker::downloadPageUrl(const QString &siteBaseUrl, const QString &languageCode) {

@@ -1,6 +1,5 @@
 #include "core/widget_background.h"
 
-#include "app/main_shell_controller.h"
 #include "core/clock.h"
 #include "core/home_widget_store.h"
 #include "core/home_widget_sync.h"
@@ -26,7 +25,7 @@ QString key(const char *name) {
     return QString::fromLatin1(name);
 }
 
-int durationMinutes(TimerPhase phase, const AppSettings &settings) {
+qint64 durationMinutes(TimerPhase phase, const AppSettings &settings) {
     switch (phase) {
     case TimerPhase::work:
         return settings.workDuration;
@@ -36,6 +35,10 @@ int durationMinutes(TimerPhase phase, const AppSettings &settings) {
         return settings.longBreakDuration;
     }
     return settings.workDuration;
+}
+
+int durationSeconds(TimerPhase phase, const AppSettings &settings) {
+    return timerSecondsOfMinutes(durationMinutes(phase, settings));
 }
 
 std::optional<QString> nonEmpty(std::optional<QString> text) {
@@ -65,12 +68,12 @@ QCoro::Task<int> currentRemainingSeconds(SettingsRepository *settingsRepo, Timer
     case TimerStatus::paused: {
         const std::optional<int> stored =
             parseTimerInt(co_await settingsRepo->getString(key(TimerKeys::remainingSeconds)));
-        co_return stored.value_or(durationMinutes(phase, settings) * 60);
+        co_return stored.value_or(durationSeconds(phase, settings));
     }
     case TimerStatus::idle:
         break;
     }
-    co_return durationMinutes(phase, settings) * 60;
+    co_return durationSeconds(phase, settings);
 }
 
 QCoro::Task<void> toggleTaskComplete(QString taskId, TaskRepository *tasks) {
@@ -137,7 +140,7 @@ QCoro::Task<bool> runAction(Background *bg, QString action, QString taskId, Home
     state.remainingSeconds = remaining;
 
     const std::optional<QString> owner =
-        nonEmpty(co_await bg->settings.getString(key(MainShellController::kCachedUserIdKey)));
+        nonEmpty(co_await bg->settings.getString(key(SettingsRepository::kCachedUserIdKey)));
     const QList<Task> tasks = co_await bg->tasks.getAllActive(owner);
     co_await pushHomeWidgetData(tasks, tasks, state, store);
     if (status == TimerStatus::idle)
@@ -181,34 +184,37 @@ QCoro::Task<void> toggleTimerInBackground(PomodoroRepository *sessions, Settings
             n = countWorkCycleSessions(today);
         }
         const TimerPhase next = decideNextPhase(workFinished, n, settings.longBreakInterval);
-        co_await writeKeys(settingsRepo,
-                           {{key(TimerKeys::phase), timerPhaseName(next)},
-                            {key(TimerKeys::status), QStringLiteral("idle")},
-                            {key(TimerKeys::totalSeconds), QString::number(durationMinutes(next, settings) * 60)},
-                            {key(TimerKeys::completedWorkCount), QString::number(workFinished ? count + 1 : count)},
-                            {key(TimerKeys::activeSessionId), QString()},
-                            {key(TimerKeys::pendingAttributionSessionId),
-                             workFinished && sessionId ? *sessionId : QString()}});
+        co_await writeKeys(
+            settingsRepo,
+            {{key(TimerKeys::phase), timerPhaseName(next)},
+             {key(TimerKeys::status), QStringLiteral("idle")},
+             {key(TimerKeys::totalSeconds), QString::number(durationSeconds(next, settings))},
+             {key(TimerKeys::completedWorkCount), QString::number(workFinished ? count + 1 : count)},
+             {key(TimerKeys::activeSessionId), QString()},
+             {key(TimerKeys::pendingAttributionSessionId),
+              workFinished && sessionId ? *sessionId : QString()}});
         co_return;
     }
 
     if (statusText == QLatin1String("paused")) {
         const int remaining =
             parseTimerInt(co_await settingsRepo->getString(key(TimerKeys::remainingSeconds)))
-                .value_or(durationMinutes(phase, settings) * 60);
+                .value_or(durationSeconds(phase, settings));
         co_await writeKeys(settingsRepo,
                            {{key(TimerKeys::status), QStringLiteral("running")},
                             {key(TimerKeys::endAt), formatTimerEndAt(Clock::now().addSecs(remaining))}});
         co_return;
     }
 
-    const int minutes = durationMinutes(phase, settings);
+    const int seconds = durationSeconds(phase, settings);
+    const int minutes = seconds / 60;
     const QString type = phase == TimerPhase::work ? QStringLiteral("work") : QStringLiteral("break");
     const QString newId = co_await sessions->startSession(minutes, taskId, type);
-    co_await writeKeys(settingsRepo, {{key(TimerKeys::status), QStringLiteral("running")},
-                                      {key(TimerKeys::totalSeconds), QString::number(minutes * 60)},
-                                      {key(TimerKeys::endAt), formatTimerEndAt(Clock::now().addSecs(minutes * 60))},
-                                      {key(TimerKeys::activeSessionId), newId}});
+    co_await writeKeys(settingsRepo,
+                       {{key(TimerKeys::status), QStringLiteral("running")},
+                        {key(TimerKeys::totalSeconds), QString::number(seconds)},
+                        {key(TimerKeys::endAt), formatTimerEndAt(Clock::now().addSecs(seconds))},
+                        {key(TimerKeys::activeSessionId), newId}});
 }
 
 QCoro::Task<void> cancelTimerInBackground(PomodoroRepository *sessions, SettingsRepository *settingsRepo) {
@@ -217,12 +223,16 @@ QCoro::Task<void> cancelTimerInBackground(PomodoroRepository *sessions, Settings
         nonEmpty(co_await settingsRepo->getString(key(TimerKeys::activeSessionId)));
     if (sessionId)
         co_await sessions->abandonSession(*sessionId);
-    const QString full = QString::number(settings.workDuration * 60);
+    const QString full = QString::number(timerSecondsOfMinutes(settings.workDuration));
     co_await writeKeys(settingsRepo, {{key(TimerKeys::phase), QStringLiteral("work")},
                                       {key(TimerKeys::status), QStringLiteral("idle")},
                                       {key(TimerKeys::totalSeconds), full},
                                       {key(TimerKeys::remainingSeconds), full},
                                       {key(TimerKeys::activeSessionId), QString()}});
+}
+
+bool isWidgetActionLink(const QUrl &link) {
+    return link.scheme() == QLatin1String(kWidgetActionScheme);
 }
 
 QCoro::Task<void> homeWidgetBackgroundCallback(std::optional<QUrl> link, WidgetBackgroundOptions options) {

@@ -22,6 +22,12 @@ struct WidgetBackgroundOptions {
     HomeWidgetStore *store = nullptr;
 };
 
+// The scheme of the widget's action links ("quillmere-widget://toggle_timer"). It is the widget's
+// own: the app's public "quillmere" links never reach the actions.
+inline constexpr auto kWidgetActionScheme = "quillmere-widget";
+// True for a link of the widget's scheme, whatever its action.
+bool isWidgetActionLink(const QUrl &link);
+
 // Runs the action that the link's host names, then writes the widget payload. Opens its own
 // connection to the database and closes it at the end, also when the action fails (the error is
 // passed on after closing). Any other link, or none, returns at once without opening anything.

@@ -1,5 +1,7 @@
 #include "l10n/locale_date_format.h"
 
+#include <QLocale>
+
 namespace {
 
 QStringView layout(DatePattern pattern, QStringView localeName) {
@@ -70,4 +72,17 @@ QString formatDatePattern(DatePattern pattern, QDate date, QStringView localeNam
     if (!date.isValid())
         return {};
     return render(layout(pattern, localeName), date, QTime(0, 0));
+}
+
+QString formatTimeOfDay(QTime time, bool use12Hour, QStringView localeName) {
+    if (!time.isValid())
+        return {};
+    if (!use12Hour)
+        return render(layout(DatePattern::Hm, localeName), QDate(), time);
+    // The 12-hour patterns of the two languages (CLDR "hm": "h:mm a", "ah:mm"); QLocale supplies
+    // the day-period words ("AM" / "上午").
+    const bool zh = localeName.startsWith(u"zh");
+    const QLocale locale(zh ? QLocale::Chinese : QLocale::English,
+                         zh ? QLocale::China : QLocale::UnitedStates);
+    return locale.toString(time, zh ? QStringLiteral("APh:mm") : QStringLiteral("h:mm AP"));
 }

@@ -22,3 +22,8 @@ std::optional<DatePattern> datePatternFromName(QStringView name);
 // An invalid date or time gives "".
 QString formatDatePattern(DatePattern pattern, const QDateTime &dateTime, QStringView localeName);
 QString formatDatePattern(DatePattern pattern, QDate date, QStringView localeName);
+
+// A time of day as the clock setting shows it: "09:05" and "21:05" on the 24-hour clock in both
+// languages; on the 12-hour clock the locale's 12-hour form with its own day-period words, English
+// "9:05 AM" / "9:05 PM", Chinese "上午9:05" / "下午9:05". An invalid time gives "".
+QString formatTimeOfDay(QTime time, bool use12Hour, QStringView localeName);

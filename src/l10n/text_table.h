@@ -58,6 +58,7 @@
     X(sectionInterfaceDisplay, sectionInterfaceDisplay, "Interface & Display", "界面和显示") \
     X(sectionDeadlineReminder, sectionDeadlineReminder, "Todo deadline reminder", "土豆 Deadline 提醒") \
     X(sectionPomodoroEndReminder, sectionPomodoroEndReminder, "Pomodoro end reminder", "番茄钟结束提醒") \
+    X(sectionTimer, sectionTimer, "Timer", "番茄计时") \
     X(language, language, "Language", "语言") \
     X(langEn, langEn, "English", "English") \
     X(langZh, langZh, "简体中文", "简体中文") \
@@ -78,6 +79,7 @@
     X(pomodorosUnit, pomodorosUnit, "pomodoros", "个番茄") \
     X(workBellPicker, workBellPicker, "Work bell timbre", "番茄完成铃声 · 音色") \
     X(breakBellPicker, breakBellPicker, "Break bell timbre", "休息完成铃声 · 音色") \
+    X(countrySearchHint, countrySearchHint, "Search", "搜索") \
     X(today, today, "Today", "今天") \
     X(noRecords, noRecords, "No records yet", "暂无记录") \
     X(noPotatoRankingRecords, noPotatoRankingRecords, "No todos harvested yet", "这段时间还没有收获土豆") \

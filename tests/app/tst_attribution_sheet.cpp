@@ -59,6 +59,49 @@ QStringList chipIds(const AttributionSheetController &c) {
     return ids;
 }
 
+// The QML sheet over a controller, in a window of its own, driven by real clicks.
+struct SheetWindow {
+    explicit SheetWindow(Tomato &t, AttributionSheetController *controller) : strings(QStringLiteral("en")) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, t.rig.container.get());
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Quillmere
+            Window {
+                width: 360; height: 700; visible: true
+                property alias sheet: sheet
+                AttributionSheet { id: sheet }
+            }
+        )",
+                          QUrl());
+        root.reset(component.create());
+        if (!root)
+            qWarning() << component.errorString();
+        window = qobject_cast<QQuickWindow *>(root.get());
+        if (window) {
+            sheet = root->property("sheet").value<QObject *>();
+            sheet->setProperty("controller", QVariant::fromValue(controller));
+        }
+    }
+    QQuickItem *find(const QString &name) const {
+        return qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+    }
+    void click(QQuickItem *item) const {
+        QVERIFY(item);
+        window->grabWindow();
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, c.toPoint());
+    }
+
+    Strings strings;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    QObject *sheet = nullptr;
+};
+
 } // namespace
 
 class TstAttributionSheet : public QObject {
@@ -338,37 +381,13 @@ private slots:
         t.finishWork();
         auto controller = t.sheet();
 
-        Strings strings(QStringLiteral("en"));
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, t.rig.container.get());
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Quillmere
-            Window {
-                width: 360; height: 700; visible: true
-                property alias sheet: sheet
-                AttributionSheet { id: sheet }
-            }
-        )",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QObject *sheet = root->property("sheet").value<QObject *>();
-        sheet->setProperty("controller", QVariant::fromValue(controller.get()));
+        SheetWindow screen(t, controller.get());
+        QVERIFY(screen.window);
+        QObject *sheet = screen.sheet;
+        auto *window = screen.window;
         QTRY_VERIFY(sheet->property("opened").toBool());
-        const auto find = [&](const QString &name) {
-            return qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
-        };
-        const auto click = [&](QQuickItem *item) {
-            QVERIFY(item);
-            window->grabWindow();
-            const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(window, Qt::LeftButton, {}, c.toPoint());
-        };
+        const auto find = [&](const QString &name) { return screen.find(name); };
+        const auto click = [&](QQuickItem *item) { screen.click(item); };
 
         QVERIFY(find("attributionComposerHint")->isVisible());
         click(find("attributionHarvestButton"));
@@ -420,6 +439,44 @@ private slots:
         click(find("attributionDiscardConfirm"));
         QVERIFY(Tomato::waitFinished(controller.get()));
         QCOMPARE(controller->result()->kind, AttributionSheetResult::Kind::abandon);
+    }
+
+    // Each chip shows its task's title after the task's tags, from the first chip on; a subtask's
+    // chip shows its title alone.
+    void chipsShowTitlesWithTags() {
+        Tomato t;
+        const Task report = t.create("Report #work");
+        const Task parent = t.create("Trip #family");
+        const Task sub = t.create("Visa", parent.id);
+        t.finishWork(std::nullopt);
+        auto controller = t.sheet();
+        SheetWindow screen(t, controller.get());
+        QVERIFY(screen.window);
+        QTRY_VERIFY(screen.sheet->property("opened").toBool());
+        const auto shows = [&](const Task &task, const QString &shown) {
+            QQuickItem *title = screen.find("attributionChipTitle_" + task.id);
+            QVERIFY2(title && title->isVisible(), qPrintable(task.title));
+            screen.window->grabWindow();
+            QString plain = title->property("text").toString();
+            plain.remove(QRegularExpression("<[^>]*>"));
+            QCOMPARE(plain, shown);
+            // Nothing cut: as wide as the text needs, inside its chip.
+            QVERIFY(title->width() >= title->property("naturalWidth").toReal() - 0.5);
+            QVERIFY(title->width() > 0);
+            QQuickItem *chip = screen.find("attributionChip_" + task.id);
+            QVERIFY(chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()))
+                        .contains(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))));
+        };
+
+        screen.click(screen.find("attributionRow_" + report.id));
+        QTRY_VERIFY(screen.find("attributionChip_" + report.id));
+        shows(report, "#work Report");
+        controller->toggleExpanded(parent.id);
+        QTRY_VERIFY(screen.find("attributionRow_" + sub.id));
+        screen.click(screen.find("attributionRow_" + sub.id));
+        QTRY_VERIFY(screen.find("attributionChip_" + sub.id));
+        shows(report, "#work Report");
+        shows(sub, "Visa");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "data/sync/sync_service.h"
 #include "support/await.h"
 
+#include <QCoroSignal>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -151,6 +152,32 @@ struct Fixture {
     int quits = 0;
 };
 
+class RecordingMessageArea : public MessageArea {
+public:
+    void showMessage(const QString &richText, int) override { shown << richText; }
+    QColor primaryColor() const override { return Qt::red; }
+    QStringList shown;
+};
+
+// Opens once: the settings' first reading finishing.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    QCoro::Task<void> passed() {
+        if (!m_open)
+            co_await qCoro(this, &Gate::opened);
+    }
+    void open() {
+        m_open = true;
+        emit opened();
+    }
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 bool staysOnTop(const QWindow &window) {
     return window.flags().testFlag(Qt::WindowStaysOnTopHint);
 }
@@ -161,6 +188,7 @@ class TestMainShell : public QObject {
     Q_OBJECT
 private slots:
     void firstFrameArmsRemindersAndStartsSync();
+    void missedRemindersWaitForTheStoredMode();
     void pendingAttribution_data();
     void pendingAttribution();
     void breakEnd_data();
@@ -183,6 +211,48 @@ private slots:
     void updatePromptChoices_data();
     void updatePromptChoices();
 };
+
+// The first frame can come while the settings are still being read: the missed reminders then
+// wait for the stored "foreground" mode rather than going out in the defaults' "system" mode,
+// which shows nothing. Three of them show as three messages, oldest first, and are marked fired.
+void TestMainShell::missedRemindersWaitForTheStoredMode() {
+    Fixture f;
+    RecordingMessageArea area;
+    f.notifications.messengerKey.install(&area);
+    f.notifications.languageCode = QStringLiteral("en");
+    Gate loaded;
+    QStringList marked;
+    MainShellController::Services s;
+    s.settings = [&f] { return f.settings; };
+    s.settingsLoaded = [&loaded] { return loaded.passed(); };
+    s.notifications = &f.notifications;
+    s.missedReminders = []() -> QCoro::Task<QList<MissedReminder>> {
+        co_return QList<MissedReminder>{{QStringLiteral("a"), false, {}, QStringLiteral("Oldest")},
+                                        {QStringLiteral("b"), true, {}, QStringLiteral("Middle")},
+                                        {QStringLiteral("c"), false, {QStringLiteral("home")}, QStringLiteral("Newest")}};
+    };
+    s.markReminded = [&marked](QString id) -> QCoro::Task<void> {
+        marked << id;
+        co_return;
+    };
+    s.quit = [] {};
+    f.settings.locale = QStringLiteral("en");
+    MainShellController shell(std::move(s));
+    QCOMPARE(f.notifications.deadlineMode, QStringLiteral("system"));
+    shell.onFirstFrame();
+    QVERIFY(area.shown.isEmpty());
+    QVERIFY(marked.isEmpty());
+
+    f.settings.deadlineNotifyMode = QStringLiteral("foreground");
+    loaded.open();
+    QTRY_COMPARE(area.shown.size(), 3);
+    QVERIFY(area.shown.at(0).contains(QStringLiteral("⏰ Todo reminder")));
+    QVERIFY(area.shown.at(0).contains(QStringLiteral("Oldest")));
+    QVERIFY(area.shown.at(1).contains(QStringLiteral("Middle")));
+    QVERIFY(area.shown.at(2).contains(QStringLiteral("Newest")));
+    QTRY_COMPARE(marked, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    f.notifications.messengerKey.uninstall(&area);
+}
 
 void TestMainShell::firstFrameArmsRemindersAndStartsSync() {
     Fixture f;

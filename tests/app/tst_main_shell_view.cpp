@@ -1,10 +1,10 @@
-#include "support/find_named.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "core/notification_service.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
+#include "support/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>
@@ -59,6 +59,25 @@ struct RootView {
     }
     QQuickItem *pages() const { return find("tabPages"); }
     int pageIndex() const { return pages() ? pages()->property("currentIndex").toInt() : -1; }
+    QQuickItem *focus() const { return window ? window->activeFocusItem() : nullptr; }
+    bool focusIn(const char *name) const {
+        for (QQuickItem *it = focus(); it; it = it->parentItem())
+            if (it->objectName() == QLatin1String(name))
+                return true;
+        return false;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window.data(), Qt::Key(key), modifiers);
+    }
+    // Presses Tab until the item called `name` has the focus (at most a round of 30).
+    bool tabTo(const char *name) {
+        for (int i = 0; i < 30; ++i) {
+            if (focusIn(name))
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return focusIn(name);
+    }
     void click(QQuickItem *item) {
         QVERIFY(item);
         window->grabWindow();
@@ -93,9 +112,13 @@ private slots:
     void initialOpenLinkSelectsItsTabAtTheFirstFrame();
     void bottomBarSwitchesTabs();
     void bottomBarFollowsThePosition();
+    void historyModeBarMarksTheMode_data();
+    void historyModeBarMarksTheMode();
     void breakEndDialog_data();
     void breakEndDialog();
     void settingsPageOpensAndCloses();
+    void keyboardStaysInTheShownTab();
+    void settingsPageByKeys();
     void messageBarShowsReminders();
     void themeFollowsTheSettings();
 };
@@ -155,8 +178,8 @@ void TestMainShellView::firstFrameViewsAreTheOnesTheShellBuilds() {
         return item && item->parentItem() ? item->parentItem()->property("source").toUrl() : QUrl();
     };
     QCOMPARE(firstFrameViews(false, 0),
-             (QList<QUrl>{qmlContext(view.window)->baseUrl(), view.find("shellLoader")->property("source").toUrl(),
-                          sourceOf("taskListScreen")}));
+             (QList<QUrl>{qmlContext(view.window)->baseUrl(),
+                          view.find("shellLoader")->property("source").toUrl(), sourceOf("taskListScreen")}));
     QTRY_VERIFY(view.find("historyScreen"));
     QCOMPARE(firstFrameViews(false, 1).constLast(), sourceOf("timerScreen"));
     QCOMPARE(firstFrameViews(false, 2).constLast(), sourceOf("historyScreen"));
@@ -204,6 +227,64 @@ void TestMainShellView::bottomBarFollowsThePosition() {
     QCOMPARE(part(2, "icon")->opacity(), 0.55);
 }
 
+void TestMainShellView::historyModeBarMarksTheMode_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("en") << "en"
+                        << "zh";
+    QTest::newRow("zh") << "zh"
+                        << "en";
+}
+
+// The history tab is built after the first frame, over several frames, as the app builds it; its
+// mode bar then marks the mode its body shows, in view, and keeps doing so when the language
+// changes.
+void TestMainShellView::historyModeBarMarksTheMode() {
+    QFETCH(QString, locale);
+    QFETCH(QString, other);
+    RootView view(std::nullopt, locale);
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.find("historyScreen"));
+    view.click(view.find("bottomBarItem2"));
+    QTRY_COMPARE(view.pageIndex(), 2);
+    // The pages have slid to the tab, so clicks land where its items are drawn.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 2.0);
+    QObject *model = view.find("historyScreen")->property("model").value<QObject *>();
+    QVERIFY(model);
+    QQuickItem *bar = view.find("modeSelector");
+    QVERIFY(bar);
+    const auto marked = [&](int mode) {
+        QQuickItem *tab = view.find(QStringLiteral("modeTab%1").arg(mode).toLatin1().constData());
+        if (!tab || bar->property("currentIndex").toInt() != mode || !tab->property("checked").toBool())
+            return false;
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *t = view.find(QStringLiteral("modeTab%1").arg(i).toLatin1().constData());
+            if (i != mode && (!t || t->property("checked").toBool()))
+                return false;
+        }
+        const QRectF shown = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRectF r = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+        return r.left() >= shown.left() - 0.5 && r.right() <= shown.right() + 0.5;
+    };
+    const int mode = model->property("mode").toInt();
+    QCOMPARE(mode, 0);
+    QTRY_VERIFY(marked(mode));
+
+    view.strings.setLocaleName(other);
+    QTRY_COMPARE(view.find("modeTab0")->property("text").toString(),
+                 other == QLatin1String("zh") ? QStringLiteral("日") : QStringLiteral("Day"));
+    QTRY_VERIFY(marked(mode));
+
+    // Another mode chosen with the mouse stays marked through a language switch too.
+    view.click(view.find("modeTab1"));
+    QTRY_COMPARE(model->property("mode").toInt(), 1);
+    QTRY_VERIFY(marked(1));
+    view.strings.setLocaleName(locale);
+    QTRY_COMPARE(view.find("modeTab1")->property("text").toString(),
+                 locale == QLatin1String("zh") ? QStringLiteral("周") : QStringLiteral("Week"));
+    QTRY_VERIFY(marked(1));
+}
+
 void TestMainShellView::breakEndDialog_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("rest a bit more") << QStringLiteral("restAgainButton");
@@ -247,6 +328,69 @@ void TestMainShellView::settingsPageOpensAndCloses() {
     QTRY_VERIFY(!navigator->property("busy").toBool());
     QMetaObject::invokeMethod(page, "closeRequested");
     QTRY_COMPARE(navigator->property("depth").toInt(), 0);
+}
+
+void TestMainShellView::keyboardStaysInTheShownTab() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.find("timerScreen") && view.find("historyScreen"));
+    // At start the task tab's add field has the focus.
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+
+    // Tab and Shift+Tab go round the task tab and the bar, never into a hidden tab.
+    const auto walk = [&](int key, Qt::KeyboardModifiers modifiers, const char *shownTab) {
+        QSet<QString> seen;
+        for (int i = 0; i < 14; ++i) {
+            view.key(key, modifiers);
+            QVERIFY(view.focus());
+            for (const char *tab : {"taskListScreen", "timerScreen", "historyScreen"})
+                if (qstrcmp(tab, shownTab) != 0)
+                    QVERIFY2(!view.focusIn(tab), qPrintable(view.focus()->objectName()));
+            for (const char *name : {"bottomBarItem0", "bottomBarItem1", "bottomBarItem2", "addTaskField"})
+                if (view.focusIn(name))
+                    seen << QString::fromLatin1(name);
+        }
+        QVERIFY(seen.contains(QStringLiteral("bottomBarItem1")));
+    };
+    walk(Qt::Key_Tab, {}, "taskListScreen");
+    walk(Qt::Key_Backtab, {}, "taskListScreen");
+    walk(Qt::Key_Tab, Qt::ShiftModifier, "taskListScreen");
+
+    // Space on the bar's timer button shows the timer tab, whose first control takes the focus.
+    QVERIFY(view.tabTo("bottomBarItem1"));
+    view.key(Qt::Key_Space);
+    QTRY_COMPARE(view.pageIndex(), 1);
+    QTRY_VERIFY(view.focusIn("startButton"));
+    // Once the pages have slid over, the task tab is out of the focus chain.
+    QTRY_COMPARE(view.find("bottomBar")->property("position").toReal(), 1.0);
+    walk(Qt::Key_Tab, {}, "timerScreen");
+
+    // Enter on the bar's task button: the add field has the focus again.
+    QVERIFY(view.tabTo("bottomBarItem0"));
+    view.key(Qt::Key_Return);
+    QTRY_COMPARE(view.pageIndex(), 0);
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+}
+
+void TestMainShellView::settingsPageByKeys() {
+    RootView view;
+    QTRY_VERIFY(view.shell->started());
+    QTRY_VERIFY(view.focusIn("addTaskField"));
+    QVERIFY(view.tabTo("settingsButton"));
+    view.key(Qt::Key_Space);
+    QObject *navigator = view.find<QObject>("appNavigator");
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    // Tab stays on the page: the shell under it takes no focus.
+    QTRY_VERIFY(view.focusIn("settingsScreen"));
+    for (int i = 0; i < 10; ++i) {
+        view.key(Qt::Key_Tab);
+        QVERIFY(view.focusIn("settingsScreen"));
+    }
+    // Escape closes it and the settings button has the focus again.
+    view.key(Qt::Key_Escape);
+    QTRY_COMPARE(navigator->property("depth").toInt(), 0);
+    QTRY_VERIFY(view.focusIn("settingsButton"));
 }
 
 void TestMainShellView::messageBarShowsReminders() {

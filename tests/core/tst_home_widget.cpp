@@ -343,6 +343,23 @@ private slots:
         QCOMPARE(stored.value(u"task_rows"_s).toString(), u"[]"_s);
         QVERIFY(stored.value(u"timer_end_at_millis"_s).toString().toLongLong() > 0);
 
+        // The public scheme is refused before anything runs: the timer stays as it is.
+        p.start(QStringLiteral(QLM_APP_BINARY), {u"--widget-action"_s, u"quillmere://toggle_timer"_s});
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("quillmere-widget://"));
+        // An unknown action is ignored in silence.
+        p.start(QStringLiteral(QLM_APP_BINARY),
+                {u"--widget-action"_s, u"quillmere-widget://launch_rocket"_s});
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        QFile after(file.fileName());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(after.readAll()).object().value(u"timer_status"_s).toString(),
+                 u"running"_s);
+
         // A broken database: the error is printed and the exit code says so.
         const QString dbDir = home.path() + u"/.local/share/Quillmere/Quillmere/quillmere_db.sqlite"_s;
         QFile::remove(dbDir);

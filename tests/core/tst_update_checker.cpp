@@ -105,6 +105,22 @@ void TestUpdateChecker::manifestAnswers_data() {
                                    << true;
     QTest::newRow("build as fraction") << 200 << QByteArray(R"({"buildNumber": 43.5, "display": "1.4.0"})") << 0
                                        << true;
+    // The build number is an integer as written: a whole-valued fraction or an exponent is refused.
+    QTest::newRow("build 43.0") << 200 << QByteArray(R"({"buildNumber": 43.0, "display": "1.4.0"})") << 0
+                                << true;
+    QTest::newRow("build 4.3e1") << 200 << QByteArray(R"({"buildNumber": 4.3e1, "display": "1.4.0"})") << 0
+                                 << true;
+    QTest::newRow("build 43E0") << 200 << QByteArray(R"({"buildNumber": 43E0, "display": "1.4.0"})") << 0
+                                << true;
+    QTest::newRow("build beyond int")
+        << 200 << QByteArray(R"({"buildNumber": 4294967339, "display": "1.4.0"})") << 0 << true;
+    QTest::newRow("build true") << 200 << QByteArray(R"({"buildNumber": true, "display": "1.4.0"})") << 0
+                                << true;
+    QTest::newRow("build null") << 200 << QByteArray(R"({"buildNumber": null, "display": "1.4.0"})") << 0
+                                << true;
+    QTest::newRow("newer, spaced") << 200
+                                   << QByteArray(" {\n \"display\" : \"1.4.0\" ,\"buildNumber\":43 }\n") << 43
+                                   << false;
     QTest::newRow("display as number") << 200 << QByteArray(R"({"buildNumber": 43, "display": 1.4})") << 0
                                        << true;
     QTest::newRow("array") << 200 << QByteArray(R"([43, "1.4.0"])") << 0 << true;

@@ -83,7 +83,7 @@ void TestAppLocalizations::everyKeyHasTextInBothLanguages() {
         QVERIFY2(!en.text(key).trimmed().isEmpty(), qPrintable(u"en "_s + name));
         QVERIFY2(!zh.text(key).trimmed().isEmpty(), qPrintable(u"zh "_s + name));
     }
-    QCOMPARE(textKeyCount, 107);
+    QCOMPARE(textKeyCount, 109);
     // The getters read their own row.
     QCOMPARE(en.delete_(), u"Delete"_s);
     QCOMPARE(zh.cancel(), zh.text(TextKey::cancel));
@@ -122,6 +122,11 @@ void TestAppLocalizations::textsKeepTheirExactCodePoints_data() {
     QTest::newRow("zh quickAddCancel")
         << AppLocalizationsZh().quickAddCancel() << AppLocalizationsZh().cancel();
     QTest::newRow("zh quickAddPlant") << AppLocalizationsZh().quickAddPlant() << u"\u57cb\u4e0b"_s;
+    // Settings texts that once lived in the screens.
+    QTest::newRow("en sectionTimer") << AppLocalizationsEn().sectionTimer() << u"Timer"_s;
+    QTest::newRow("zh sectionTimer") << AppLocalizationsZh().sectionTimer() << u"\u756a\u8304\u8ba1\u65f6"_s;
+    QTest::newRow("en countrySearchHint") << AppLocalizationsEn().countrySearchHint() << u"Search"_s;
+    QTest::newRow("zh countrySearchHint") << AppLocalizationsZh().countrySearchHint() << u"\u641c\u7d22"_s;
 }
 
 void TestAppLocalizations::textsKeepTheirExactCodePoints() {
@@ -299,6 +304,15 @@ void TestAppLocalizations::dates() {
              u"09:00"_s);
     QCOMPARE(formatDatePattern(DatePattern::Md, evening, u"zh"), u"3/7"_s);
     QCOMPARE(formatDatePattern(DatePattern::yMd, evening, u"en"), u"3/7/2024"_s);
+    // Times of day on either clock: the 12-hour forms carry the locale's own day-period words.
+    QCOMPARE(formatTimeOfDay(QTime(9, 5), false, u"en"), u"09:05"_s);
+    QCOMPARE(formatTimeOfDay(QTime(21, 5), false, u"zh"), u"21:05"_s);
+    QCOMPARE(formatTimeOfDay(QTime(9, 5), true, u"en"), u"9:05 AM"_s);
+    QCOMPARE(formatTimeOfDay(QTime(0, 30), true, u"en"), u"12:30 AM"_s);
+    QCOMPARE(formatTimeOfDay(QTime(12, 0), true, u"en"), u"12:00 PM"_s);
+    QCOMPARE(formatTimeOfDay(QTime(9, 5), true, u"zh"), u"\u4e0a\u53489:05"_s);
+    QCOMPARE(formatTimeOfDay(QTime(21, 5), true, u"zh"), u"\u4e0b\u53489:05"_s);
+    QCOMPARE(formatTimeOfDay(QTime(), true, u"en"), QString());
     QVERIFY(!datePatternFromName(u"yMMMd"));
     QCOMPARE(datePatternFromName(u"Md"), DatePattern::Md);
 }

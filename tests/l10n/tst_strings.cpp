@@ -63,6 +63,7 @@ static const char *const kAllKeys[] = {"cancel",
                                        "sectionInterfaceDisplay",
                                        "sectionDeadlineReminder",
                                        "sectionPomodoroEndReminder",
+                                       "sectionTimer",
                                        "language",
                                        "langEn",
                                        "langZh",
@@ -83,6 +84,7 @@ static const char *const kAllKeys[] = {"cancel",
                                        "pomodorosUnit",
                                        "workBellPicker",
                                        "breakBellPicker",
+                                       "countrySearchHint",
                                        "today",
                                        "thisWeekRange",
                                        "todayHarvestSummary",
@@ -159,7 +161,7 @@ QObject *createQml(QQmlEngine *engine, const QByteArray &body) {
 } // namespace
 
 void TestStrings::everyKeyReachesQml() {
-    QCOMPARE(std::size(kAllKeys), 124u);
+    QCOMPARE(std::size(kAllKeys), 126u);
     const QMetaObject &meta = Strings::staticMetaObject;
     QSet<QString> methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)

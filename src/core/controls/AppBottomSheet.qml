@@ -5,17 +5,21 @@ import Quillmere
 // A sheet that slides up from the bottom edge of its parent (the window's overlay unless told
 // otherwise): surface colour, top corners rounded (radius 20 unless told otherwise), bottom corners
 // square, no border, a drag handle unless `showHandle` is off. The sheet is never taller than its
-// parent.
+// parent. A host may keep one sheet and open it again and again.
 T.Popup {
     id: control
 
     property real radius: Theme.current.radiusXLarge
     property bool showHandle: true
+    // How far the sheet stands below its resting place while it slides in or out. The
+    // transitions move this offset, never `y`, so `y` keeps following the parent's and the
+    // sheet's heights and every opening ends where the sheet belongs.
+    property real slideOffset: 0
 
     parent: T.Overlay.overlay
     width: parent ? parent.width : implicitWidth
     x: 0
-    y: parent ? parent.height - height : 0
+    y: (parent ? parent.height - height : 0) + slideOffset
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -25,6 +29,10 @@ T.Popup {
     padding: 16
     topPadding: 24
     modal: true
+    // Keys go to the sheet while it is open, so Escape closes the sheet on top and nothing under
+    // it; the focus goes back to where it was when it closes.
+    focus: true
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
     font: Theme.text.bodyMedium.font
 
     background: Item {
@@ -54,8 +62,8 @@ T.Popup {
         }
     }
 
-    enter: Transition { NumberAnimation { property: "y"; from: control.parent ? control.parent.height : 0; duration: 200; easing.type: Easing.OutCubic } }
-    exit: Transition { NumberAnimation { property: "y"; to: control.parent ? control.parent.height : 0; duration: 150; easing.type: Easing.InCubic } }
+    enter: Transition { NumberAnimation { property: "slideOffset"; from: control.height; to: 0; duration: 200; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "slideOffset"; from: 0; to: control.height; duration: 150; easing.type: Easing.InCubic } }
 
     T.Overlay.modal: Rectangle { color: Theme.withAlpha("black", 138) }
     T.Overlay.modeless: Rectangle { color: "transparent" }

@@ -49,6 +49,12 @@ T.Button {
         color: control.foreground
     }
 
+    // Enter presses a focused button, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    AppFocusRing {}
+
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: 40

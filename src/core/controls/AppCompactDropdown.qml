@@ -93,6 +93,8 @@ T.ComboBox {
     popup: T.Popup {
         y: control.height + 2
         width: Math.max(control.width, 150)
+        // Kept inside the window: a list wider than a dropdown at the window's edge moves in.
+        margins: 8
         implicitHeight: Math.min(contentItem.implicitHeight + 8, 300)
         padding: 4
         contentItem: ListView {

@@ -3,9 +3,19 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A dialog on the surface colour with corner radius 16, its title in titleLarge and its content
-// in bodyMedium; standard buttons appear as text buttons at the bottom right.
+// in bodyMedium; standard buttons appear as text buttons at the bottom right. It takes the
+// keyboard focus while open (Escape closes it where its close policy allows); `defaultButton`
+// holds the focus when it opens, so Enter presses it. The focus goes back to where it was.
 T.Dialog {
     id: control
+
+    property Item defaultButton: null
+
+    focus: true
+    onOpened: if (defaultButton && defaultButton.visible && defaultButton.enabled)
+        defaultButton.forceActiveFocus(Qt.OtherFocusReason)
+
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding,

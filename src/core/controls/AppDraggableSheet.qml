@@ -26,6 +26,10 @@ T.Popup {
     modal: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 0
+    // Keys go to the sheet while it is open (Escape closes it); the focus goes back to where it
+    // was when it closes.
+    focus: true
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: sheet }
 
     // Moves the top edge by dy pixels (down is positive).
     function dragBy(dy) {

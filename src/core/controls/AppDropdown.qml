@@ -25,12 +25,15 @@ T.AbstractButton {
 
     signal activated(var value)
 
-    // Chooses the entry at `index`, as a click on it does.
+    // Chooses the entry at `index`, as a click on it does. The menu closes first: the owner's
+    // answer can rebuild the entries (the texts of another language, a list that follows the
+    // value), and a rebuilt entry no longer reaches the menu that would have closed on it.
     function select(index) {
         if (index < 0 || index >= model.length)
             return;
+        const value = model[index].value;
         menu.close();
-        control.activated(model[index].value);
+        control.activated(value);
     }
 
     implicitWidth: label.implicitWidth + arrow.width + leftPadding + rightPadding + 4
@@ -77,6 +80,8 @@ T.AbstractButton {
         objectName: control.objectName !== "" ? control.objectName + "Menu" : ""
         y: control.height
         width: Math.max(control.width, implicitWidth)
+        // The arrows start from the selected entry.
+        onOpened: currentIndex = control.currentIndex
         Instantiator {
             model: control.model
             delegate: AppMenuItem {
@@ -85,13 +90,16 @@ T.AbstractButton {
                 objectName: control.objectName !== "" ? control.objectName + "Item" + index : ""
                 text: modelData.text
                 highlighted: index === control.currentIndex
-                onTriggered: control.activated(modelData.value)
+                onTriggered: control.select(index)
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
         }
     }
 
+    AppFocusRing { gap: 0; radius: Theme.current.radiusSmall }
+
     Keys.onSpacePressed: menu.open()
     Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
 }

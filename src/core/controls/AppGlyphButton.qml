@@ -29,6 +29,11 @@ T.Button {
         }
     }
 
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    AppFocusRing {}
+
     background: Rectangle {
         radius: Math.min(width, height) / 2
         color: Theme.colors.onSurface

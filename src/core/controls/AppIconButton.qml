@@ -31,6 +31,11 @@ T.Button {
         color: control.foreground
     }
 
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    AppFocusRing {}
+
     background: Rectangle {
         implicitWidth: 40
         implicitHeight: 40

@@ -25,6 +25,11 @@ T.ItemDelegate {
     icon.height: 24
     icon.color: Theme.hint
 
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
+
     contentItem: Item {
         implicitWidth: lead.width + texts.implicitWidth + trail.width + 2 * control.spacing
         implicitHeight: Math.max(lead.height, texts.implicitHeight, trail.height)

@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillmere
 
-// A popup menu on the surface colour with corner radius 8; its items are AppMenuItems.
+// A popup menu on the surface colour with corner radius 8; its items are AppMenuItems. The
+// keyboard focus goes back to where it was when it closes.
 T.Menu {
     id: control
+
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)

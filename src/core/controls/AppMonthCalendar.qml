@@ -6,13 +6,22 @@ import Quillmere
 // An inline month calendar: the month's name with buttons to the months before and after, the
 // weekday row (Monday first) and the days. Dates are plain year, month (1 to 12) and day numbers,
 // so no time zone can move them. `isSelectable(year, month, day)` decides which days can be
-// picked; a pick sets the selection and emits picked().
+// picked; a pick sets the selection and emits picked(). With `rangeMode` on, the calendar picks a
+// range of days instead: the first pick starts it, the next one on or after its start ends it.
 Item {
     id: calendar
 
     property int selectedYear: new Date().getFullYear()
     property int selectedMonth: new Date().getMonth() + 1
     property int selectedDay: new Date().getDate()
+    // The range, as day keys (see dayKey): both ends inclusive.
+    property bool rangeMode: false
+    property int rangeStart: 0
+    property int rangeEnd: 0
+    // The next pick ends the range (else it starts a new one).
+    property bool choosingEnd: false
+    // Today as a day key, when the caller's clock says so; 0 leaves it to the system clock.
+    property int todayKey: 0
     // The month shown.
     property int shownYear: selectedYear
     property int shownMonth: selectedMonth
@@ -25,6 +34,25 @@ Item {
     implicitWidth: 300
     implicitHeight: column.implicitHeight
 
+    // A date as one sortable number, yyyymmdd.
+    function dayKey(year, month, day) {
+        return year * 10000 + month * 100 + day;
+    }
+    function setRange(startKey, endKey) {
+        rangeStart = startKey;
+        rangeEnd = endKey;
+        choosingEnd = false;
+    }
+    function pickRangeDay(key) {
+        if (!choosingEnd || key < rangeStart) {
+            rangeStart = key;
+            rangeEnd = key;
+            choosingEnd = true;
+        } else {
+            rangeEnd = key;
+            choosingEnd = false;
+        }
+    }
     function showMonth(year, month) {
         shownYear = year;
         shownMonth = month;
@@ -96,23 +124,36 @@ Item {
                 readonly property int cellYear: model.year
                 readonly property int cellMonth: model.month + 1
                 readonly property int cellDay: model.day
+                readonly property int key: calendar.dayKey(cellYear, cellMonth, cellDay)
                 readonly property bool inMonth: cellMonth === calendar.shownMonth
-                readonly property bool selected: cellYear === calendar.selectedYear
-                                                 && cellMonth === calendar.selectedMonth
-                                                 && cellDay === calendar.selectedDay
+                readonly property bool inRange: calendar.rangeMode && key >= calendar.rangeStart && key <= calendar.rangeEnd
+                readonly property bool selected: calendar.rangeMode
+                                                 ? key === calendar.rangeStart || key === calendar.rangeEnd
+                                                 : cellYear === calendar.selectedYear
+                                                   && cellMonth === calendar.selectedMonth
+                                                   && cellDay === calendar.selectedDay
+                readonly property bool isToday: calendar.todayKey > 0 ? key === calendar.todayKey : model.today
                 readonly property bool selectable: calendar.isSelectable(cellYear, cellMonth, cellDay)
                 objectName: "day-" + cellYear + "-" + cellMonth + "-" + cellDay
                 implicitHeight: 36
                 implicitWidth: 36
                 opacity: inMonth ? 1 : 0
 
+                // The band under the days of the range.
+                Rectangle {
+                    visible: cell.inRange
+                    anchors.fill: parent
+                    anchors.topMargin: Math.max(0, (parent.height - 36) / 2)
+                    anchors.bottomMargin: anchors.topMargin
+                    color: Theme.withAlpha(Theme.colors.primary, 40)
+                }
                 Rectangle {
                     anchors.centerIn: parent
                     width: Math.min(parent.width, parent.height, 36)
                     height: width
                     radius: width / 2
                     color: cell.selected ? Theme.colors.primary : "transparent"
-                    border.width: cell.model.today && !cell.selected ? 1 : 0
+                    border.width: cell.isToday && !cell.selected ? 1 : 0
                     border.color: Theme.colors.primary
                 }
                 AppText {
@@ -126,6 +167,8 @@ Item {
                     anchors.fill: parent
                     enabled: cell.inMonth && cell.selectable
                     onClicked: {
+                        if (calendar.rangeMode)
+                            calendar.pickRangeDay(cell.key);
                         calendar.selectedYear = cell.cellYear;
                         calendar.selectedMonth = cell.cellMonth;
                         calendar.selectedDay = cell.cellDay;

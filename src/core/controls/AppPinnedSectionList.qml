@@ -64,7 +64,7 @@ ListView {
     Component {
         id: headerBar
         Rectangle {
-            readonly property var row: parent ? parent.row : ({})
+            readonly property var row: parent && parent.row ? parent.row : ({})
             width: list.width
             height: list.headerHeight
             color: Theme.colors.surface

@@ -3,11 +3,14 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A row of mutually exclusive segments inside one pill-shaped outline. `model` holds the labels;
-// `currentIndex` is the selected one and changes on a click (activated(index) follows).
+// `icons` optionally a component per segment, drawn before its label. `currentIndex` is the
+// selected one and changes on a click (activated(index) follows).
 T.Control {
     id: control
 
     property var model: []
+    property var icons: []
+    property real segmentMinWidth: 48
     property int currentIndex: 0
     signal activated(int index)
 
@@ -26,28 +29,32 @@ T.Control {
                 readonly property bool selected: index === control.currentIndex
                 readonly property bool first: index === 0
                 readonly property bool last: index === control.model.length - 1
+                readonly property color fill: selected ? Theme.colors.primaryContainer : Theme.background
 
                 objectName: "segment" + index
-                implicitWidth: Math.max(48, label.implicitWidth + 32)
+                implicitWidth: Math.max(control.segmentMinWidth, face.implicitWidth + 32)
                 height: control.height
                 onClicked: {
                     control.currentIndex = index;
                     control.activated(index);
                 }
 
+                Keys.onReturnPressed: segment.clicked()
+                Keys.onEnterPressed: segment.clicked()
+
+                AppFocusRing { gap: -2; radius: segment.first || segment.last ? height / 2 : 4 }
+
                 background: Item {
-                    // Fill shaped like its place in the pill: rounded outer ends only.
+                    // Fill shaped like its place in the pill: rounded outer ends only. One shape,
+                    // its inner rounded end cut off, so a see-through fill is laid on once.
+                    clip: true
                     Rectangle {
-                        anchors.fill: parent
-                        radius: segment.first || segment.last ? height / 2 : 0
-                        color: segment.selected ? Theme.colors.primaryContainer : Theme.background
-                    }
-                    Rectangle {
-                        visible: segment.first !== segment.last
-                        x: segment.first ? parent.width / 2 : 0
-                        width: parent.width / 2
+                        readonly property real round: segment.first || segment.last ? parent.height / 2 : 0
+                        x: segment.first ? 0 : -round
+                        width: parent.width + (segment.first ? 0 : round) + (segment.last ? 0 : round)
                         height: parent.height
-                        color: segment.selected ? Theme.colors.primaryContainer : Theme.background
+                        radius: round
+                        color: segment.fill
                     }
                     Rectangle {
                         visible: !segment.first
@@ -56,13 +63,28 @@ T.Control {
                         color: Theme.colors.outline
                     }
                 }
-                contentItem: AppText {
-                    id: label
-                    text: segment.modelData
-                    textStyle: Theme.text.labelLarge
-                    color: segment.selected ? Theme.colors.primary : Theme.hint
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                contentItem: Item {
+                    implicitWidth: face.implicitWidth
+                    implicitHeight: face.implicitHeight
+                    Row {
+                        id: face
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Loader {
+                            readonly property Component icon: control.icons[segment.index] || null
+                            anchors.verticalCenter: parent.verticalCenter
+                            active: icon !== null
+                            visible: active
+                            sourceComponent: icon
+                        }
+                        AppText {
+                            objectName: "segmentLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: segment.modelData
+                            textStyle: Theme.text.labelLarge
+                            color: segment.selected ? Theme.colors.primary : Theme.hint
+                        }
+                    }
                 }
             }
         }

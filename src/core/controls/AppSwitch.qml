@@ -42,6 +42,12 @@ T.Switch {
         }
     }
 
+    // Enter flips a focused switch, as Space does.
+    Keys.onReturnPressed: { toggle(); toggled(); }
+    Keys.onEnterPressed: { toggle(); toggled(); }
+
+    AppFocusRing { gap: 0; radius: height / 2 }
+
     contentItem: AppText {
         leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
         rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0

@@ -24,6 +24,11 @@ T.TabButton {
         elide: Text.ElideRight
     }
 
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
+
     background: Rectangle {
         implicitHeight: 46
         color: Theme.colors.primary

@@ -9,6 +9,7 @@ AppDialog {
     id: dialog
 
     property bool use12Hour: false
+    readonly property var dayPeriods: Qt.locale(Strings.zh ? "zh_CN" : "en_US")
     signal picked(int hour, int minute)
 
     function openAt(hour, minute) {
@@ -27,21 +28,40 @@ AppDialog {
     parent: Overlay.overlay
     width: Math.min(300, parent ? parent.width - 32 : 300)
 
+    // Besides dragging and the arrow keys, a click picks the value under the pointer and each notch
+    // of the mouse wheel steps one value (down: the next one), as on a desktop.
     component Wheel: Tumbler {
-        id: wheel
+        id: tumbler
         implicitWidth: 64
         implicitHeight: 180
         visibleItemCount: 5
+
+        function stepBy(steps) {
+            if (count <= 0 || steps === 0)
+                return;
+            const next = currentIndex + steps;
+            currentIndex = wrap ? ((next % count) + count) % count : Math.max(0, Math.min(count - 1, next));
+        }
+
+        WheelStepper {
+            target: tumbler
+            onStepped: steps => tumbler.stepBy(steps)
+        }
+
         delegate: Component {
             AppText {
+                id: cell
                 required property var modelData
                 required property int index
                 text: typeof modelData === "number" ? String(modelData).padStart(2, "0") : modelData
                 textStyle: Theme.text.titleMedium
-                color: index === wheel.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                color: index === tumbler.currentIndex ? Theme.colors.primary : Theme.colors.onSurface
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                TapHandler {
+                    onTapped: tumbler.currentIndex = cell.index
+                }
             }
         }
     }
@@ -63,8 +83,10 @@ AppDialog {
         Wheel {
             id: meridiem
             visible: dialog.use12Hour
+            objectName: "timePickerMeridiem"
             wrap: false
-            model: ["AM", "PM"]
+            // The language's own day-period words.
+            model: [dialog.dayPeriods.amText, dialog.dayPeriods.pmText]
         }
         Item { Layout.fillWidth: true }
     }

@@ -91,6 +91,7 @@ FocusScope {
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText
             focus: true
+            activeFocusOnTab: true
             selectByMouse: true
             persistentSelection: false
             font: Theme.text.bodyMedium.font

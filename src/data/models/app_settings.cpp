@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 using Map = QHash<QString, std::optional<QString>>;
@@ -10,12 +13,12 @@ std::optional<QString> lookup(const Map &map, const QString &key) {
     return map.value(key, std::nullopt);
 }
 
-int readInt(const Map &map, const QString &key, int fallback) {
+qint64 readInt(const Map &map, const QString &key, qint64 fallback) {
     const auto v = lookup(map, key);
     if (!v)
         return fallback;
     bool ok = false;
-    const int parsed = v->toInt(&ok, 10);
+    const qint64 parsed = v->toLongLong(&ok, 10);
     return ok ? parsed : fallback;
 }
 
@@ -59,6 +62,12 @@ QString themeModeName(ThemeMode mode) {
         break;
     }
     return QStringLiteral("system");
+}
+
+int timerSecondsOfMinutes(qint64 minutes) {
+    constexpr qint64 kMost = std::numeric_limits<int>::max() / 60;
+    constexpr qint64 kLeast = std::numeric_limits<int>::min() / 60;
+    return int(std::clamp(minutes, kLeast, kMost) * 60);
 }
 
 AppSettings AppSettings::copyWith(const AppSettingsCopy &c) const {

@@ -11,10 +11,10 @@ enum class ThemeMode { system, light, dark };
 
 // The fields that AppSettings::copyWith may replace; a field left unset keeps its value.
 struct AppSettingsCopy {
-    std::optional<int> workDuration{};
-    std::optional<int> breakDuration{};
-    std::optional<int> longBreakDuration{};
-    std::optional<int> longBreakInterval{};
+    std::optional<qint64> workDuration{};
+    std::optional<qint64> breakDuration{};
+    std::optional<qint64> longBreakDuration{};
+    std::optional<qint64> longBreakInterval{};
     std::optional<bool> bellSoundEnabled{};
     std::optional<bool> use12HourFormat{};
     std::optional<bool> autostart{};
@@ -22,10 +22,10 @@ struct AppSettingsCopy {
     std::optional<ThemeMode> themeMode{};
     std::optional<QString> pomodoroNotifyMode{};
     std::optional<QString> deadlineNotifyMode{};
-    std::optional<int> dateOnlyReminderDaysBefore{};
-    std::optional<int> dateOnlyReminderHour{};
-    std::optional<int> timeReminderDaysBefore{};
-    std::optional<int> timeReminderMinutesBefore{};
+    std::optional<qint64> dateOnlyReminderDaysBefore{};
+    std::optional<qint64> dateOnlyReminderHour{};
+    std::optional<qint64> timeReminderDaysBefore{};
+    std::optional<qint64> timeReminderMinutesBefore{};
     std::optional<bool> migrationV1Done{};
     std::optional<bool> migrationV2Done{};
     std::optional<bool> migrationV3Done{};
@@ -35,17 +35,17 @@ struct AppSettingsCopy {
 };
 
 // The user's configuration. Each field is stored as text under its own name in the settings
-// table. Build one with designated initializers (`AppSettings{.workDuration = 50}`); a
-// default-constructed value holds every default.
+// table; integers are 64-bit, as every stored integer is. Build one with designated initializers
+// (`AppSettings{.workDuration = 50}`); a default-constructed value holds every default.
 struct AppSettings {
     // Read only while `pomodoroNotifyMode` has never been stored; never written.
     static constexpr auto kLegacyPomodoroCompleteModeKey = "pomodoroCompleteMode";
 
-    int workDuration = 25;
-    int breakDuration = 5;
-    int longBreakDuration = 15;
+    qint64 workDuration = 25;
+    qint64 breakDuration = 5;
+    qint64 longBreakDuration = 15;
     // 0 or less: never a long break.
-    int longBreakInterval = 4;
+    qint64 longBreakInterval = 4;
     bool bellSoundEnabled = false;
     bool use12HourFormat = false;
     bool autostart = false;
@@ -57,11 +57,11 @@ struct AppSettings {
     bool splitNotifyMode = false;
     QString deadlineNotifyMode = QStringLiteral("system");
     // Negative: no default reminder.
-    int dateOnlyReminderDaysBefore = 0;
-    int dateOnlyReminderHour = 9;
+    qint64 dateOnlyReminderDaysBefore = 0;
+    qint64 dateOnlyReminderHour = 9;
     // Negative: no default reminder.
-    int timeReminderDaysBefore = 0;
-    int timeReminderMinutesBefore = 30;
+    qint64 timeReminderDaysBefore = 0;
+    qint64 timeReminderMinutesBefore = 30;
     bool migrationV1Done = false;
     bool migrationV2Done = false;
     bool migrationV3Done = false;
@@ -100,3 +100,7 @@ private:
 };
 
 QString themeModeName(ThemeMode mode);
+
+// A duration setting in minutes as the timer's whole seconds. A stored value beyond what the timer
+// counts (about 68 years) is held at that limit.
+int timerSecondsOfMinutes(qint64 minutes);

@@ -1,6 +1,7 @@
 #include "data/repositories/profile_repository.h"
 
 #include "core/clock.h"
+#include "core/text_fit.h"
 
 QString toString(NicknameUpdateErrorKind kind) {
     QString name;
@@ -76,7 +77,8 @@ QCoro::Task<NicknameUpdateResult> ProfileRepository::updateNickname(QString user
     const QString trimmed = nickname.trimmed();
     if (trimmed.isEmpty())
         co_return NicknameUpdateResult::failure(NicknameUpdateErrorKind::empty);
-    if (trimmed.size() > kMaxNicknameLength)
+    // Half a character is what a cut at the length limit leaves: refused as too long, never stored.
+    if (trimmed.size() > kMaxNicknameLength || hasLoneSurrogate(trimmed))
         co_return NicknameUpdateResult::failure(NicknameUpdateErrorKind::tooLong);
     auto current = co_await dao.findByUserId(userId);
     if (!current)

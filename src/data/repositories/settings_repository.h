@@ -11,6 +11,10 @@
 // for the internal keys of other parts (timer state, sync cursors, one-time flags...).
 class SettingsRepository {
 public:
+    // The signed-in user's id, or "" when signed out: written by the main shell, read by the home
+    // widget's background actions to choose whose tasks to show.
+    static constexpr auto kCachedUserIdKey = "_auth_cached_user_id";
+
     explicit SettingsRepository(SettingsDao dao) : m_dao(std::move(dao)) {}
 
     // The stored text of the key, or none when it has no row.

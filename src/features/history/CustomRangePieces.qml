@@ -9,30 +9,44 @@ import Quillmere
 Item {
     id: pieces
 
-    signal picked(int grain, date start, date end)
-    // Today, by the app's clock.
-    property date today: new Date()
+    // A chosen range: its first and last day (the first day of a month or a year for those
+    // grains) as day keys, yyyymmdd.
+    signal picked(int grain, int startKey, int endKey)
+    // Today's local date as a day key, asked each time a picker opens; the host gives the app's
+    // clock.
+    property var todayKey: function () {
+        const d = new Date();
+        return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+    }
+
+    // A day key as a local midnight, for display.
+    function dateOf(key) {
+        return new Date(Math.floor(key / 10000), Math.floor(key / 100) % 100 - 1, key % 100);
+    }
 
     function ask(grain) {
-        const now = pieces.today;
+        const today = pieces.todayKey();
+        const year = Math.floor(today / 10000);
+        const month = Math.floor(today / 100) % 100;
         if (grain === 0) {
-            const today = new Date(now.getFullYear(), now.getMonth(), now.getDate());
-            dayDialog.lastDay = today;
-            dayDialog.startDay = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 7);
-            dayDialog.endDay = today;
-            dayDialog.shownMonth = new Date(today.getFullYear(), today.getMonth(), 1);
+            // Today and the seven days before it.
+            const first = pieces.dateOf(today);
+            first.setDate(first.getDate() - 7);
+            dayDialog.lastKey = today;
+            dayCalendar.setRange(dayCalendar.dayKey(first.getFullYear(), first.getMonth() + 1, first.getDate()), today);
+            dayCalendar.showMonth(year, month);
             dayDialog.open();
             return;
         }
         ymDialog.grain = grain;
-        ymDialog.maxYear = now.getFullYear();
-        ymDialog.maxMonth = now.getMonth() + 1;
+        ymDialog.maxYear = year;
+        ymDialog.maxMonth = month;
         if (grain === 2) {
-            ymDialog.fromY = now.getFullYear() - 2; ymDialog.fromM = 1;
-            ymDialog.toY = now.getFullYear(); ymDialog.toM = 1;
+            ymDialog.fromY = year - 2; ymDialog.fromM = 1;
+            ymDialog.toY = year; ymDialog.toM = 1;
         } else {
-            ymDialog.fromY = now.getFullYear(); ymDialog.fromM = 1;
-            ymDialog.toY = now.getFullYear(); ymDialog.toM = now.getMonth() + 1;
+            ymDialog.fromY = year; ymDialog.fromM = 1;
+            ymDialog.toY = year; ymDialog.toM = month;
         }
         ymDialog.open();
     }
@@ -99,95 +113,30 @@ Item {
         parent: T.Overlay.overlay
         width: Math.min(340, (parent ? parent.width : 340) - 24)
         title: Strings.customRangePickHint
-        property date startDay
-        property date endDay
-        property bool choosingEnd: false
-        property date shownMonth
-        readonly property date firstDay: new Date(2000, 0, 1)
-        property date lastDay: new Date()
-        function dayValue(d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime(); }
+        // The last day that can be picked: today.
+        property int lastKey: 0
+        readonly property int firstKey: 20000101
 
-        Column {
-            width: dayDialog.availableWidth
+        contentItem: Column {
             spacing: 6
             AppText {
+                objectName: "dayRangeText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 textStyle: Theme.text.bodyMedium
                 color: Theme.colors.primary
-                text: Strings.formatDate("yMd", dayDialog.startDay) + " → " + Strings.formatDate("yMd", dayDialog.endDay)
+                text: Strings.formatDate("yMd", pieces.dateOf(dayCalendar.rangeStart)) + " \u2192 "
+                      + Strings.formatDate("yMd", pieces.dateOf(dayCalendar.rangeEnd))
             }
-            Item {
+            AppMonthCalendar {
+                id: dayCalendar
+                objectName: "dayRangeCalendar"
                 width: parent.width
-                height: 32
-                AppIconButton {
-                    objectName: "prevMonth"
-                    anchors.left: parent.left
-                    text: "‹"
-                    enabled: dayDialog.shownMonth > dayDialog.firstDay
-                    onClicked: dayDialog.shownMonth = new Date(dayDialog.shownMonth.getFullYear(), dayDialog.shownMonth.getMonth() - 1, 1)
-                }
-                AppText {
-                    anchors.centerIn: parent
-                    textStyle: Theme.text.titleSmall
-                    text: Strings.zh ? dayDialog.shownMonth.getFullYear() + "年" + (dayDialog.shownMonth.getMonth() + 1) + "月"
-                                     : Qt.locale("en_US").standaloneMonthName(dayDialog.shownMonth.getMonth()) + " " + dayDialog.shownMonth.getFullYear()
-                }
-                AppIconButton {
-                    objectName: "nextMonth"
-                    anchors.right: parent.right
-                    text: "›"
-                    enabled: new Date(dayDialog.shownMonth.getFullYear(), dayDialog.shownMonth.getMonth() + 1, 1) <= dayDialog.lastDay
-                    onClicked: dayDialog.shownMonth = new Date(dayDialog.shownMonth.getFullYear(), dayDialog.shownMonth.getMonth() + 1, 1)
-                }
-            }
-            B.DayOfWeekRow {
-                width: parent.width
-                locale: Qt.locale("en_GB")
-                delegate: Text {
-                    required property int day
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.hint
-                    font.pixelSize: 11
-                    text: Strings.weekdayShortLabel(day === 0 ? 7 : day)
-                }
-            }
-            B.MonthGrid {
-                id: grid
-                objectName: "dayRangeGrid"
-                width: parent.width
-                month: dayDialog.shownMonth.getMonth()
-                year: dayDialog.shownMonth.getFullYear()
-                locale: Qt.locale("en_GB")
-                delegate: Rectangle {
-                    required property var model
-                    readonly property real v: dayDialog.dayValue(model.date)
-                    readonly property bool inRange: v >= dayDialog.dayValue(dayDialog.startDay) && v <= dayDialog.dayValue(dayDialog.endDay)
-                    readonly property bool selectable: v >= dayDialog.dayValue(dayDialog.firstDay) && v <= dayDialog.dayValue(dayDialog.lastDay)
-                    implicitHeight: 32
-                    radius: 16
-                    color: inRange && model.month === grid.month ? Theme.withAlpha(Theme.colors.primary, 60) : "transparent"
-                    Text {
-                        anchors.centerIn: parent
-                        text: parent.model.day
-                        font.pixelSize: 13
-                        opacity: parent.model.month === grid.month ? 1 : 0.3
-                        color: parent.selectable ? Theme.colors.onSurface : Theme.hint
-                    }
-                }
-                onClicked: d => {
-                    const v = dayDialog.dayValue(d);
-                    if (v < dayDialog.dayValue(dayDialog.firstDay) || v > dayDialog.dayValue(dayDialog.lastDay))
-                        return;
-                    const day = new Date(d.getFullYear(), d.getMonth(), d.getDate());
-                    if (!dayDialog.choosingEnd || v < dayDialog.dayValue(dayDialog.startDay)) {
-                        dayDialog.startDay = day;
-                        dayDialog.endDay = day;
-                        dayDialog.choosingEnd = true;
-                    } else {
-                        dayDialog.endDay = day;
-                        dayDialog.choosingEnd = false;
-                    }
+                rangeMode: true
+                todayKey: dayDialog.lastKey
+                isSelectable: (y, m, d) => {
+                    const k = dayCalendar.dayKey(y, m, d);
+                    return k >= dayDialog.firstKey && k <= dayDialog.lastKey;
                 }
             }
         }
@@ -200,11 +149,18 @@ Item {
                 objectName: "dayRangeConfirm"
                 variant: "text"
                 text: Strings.confirm
-                onClicked: { dayDialog.close(); pieces.picked(0, dayDialog.startDay, dayDialog.endDay); }
+                onClicked: {
+                    dayDialog.close();
+                    pieces.picked(0, dayCalendar.rangeStart, dayCalendar.rangeEnd);
+                }
             }
-            AppButton { variant: "text"; text: Strings.cancel; onClicked: dayDialog.close() }
+            AppButton {
+                objectName: "dayRangeCancel"
+                variant: "text"
+                text: Strings.cancel
+                onClicked: dayDialog.close()
+            }
         }
-        onOpened: choosingEnd = false
     }
 
     // Months or years: a start row and an end row of lists.
@@ -287,8 +243,8 @@ Item {
                 onClicked: {
                     ymDialog.close();
                     const g = ymDialog.grain;
-                    pieces.picked(g, new Date(ymDialog.fromY, g === 1 ? ymDialog.fromM - 1 : 0, 1),
-                                  new Date(ymDialog.toY, g === 1 ? ymDialog.toM - 1 : 0, 1));
+                    pieces.picked(g, ymDialog.fromY * 10000 + (g === 1 ? ymDialog.fromM : 1) * 100 + 1,
+                                  ymDialog.toY * 10000 + (g === 1 ? ymDialog.toM : 1) * 100 + 1);
                 }
             }
             AppButton { variant: "text"; text: Strings.zh ? "取消" : "Cancel"; onClicked: ymDialog.close() }

@@ -14,6 +14,23 @@ AppDraggableSheet {
 
     scrollTarget: records
 
+    // A record row's action, by tap or by Space or Enter while it has the focus: in selection
+    // mode it toggles the row; otherwise a tomato opens its dialog and a todo is reopened.
+    function activate(kind, id) {
+        if (sheet.selecting)
+            sheet.toggle(id);
+        else if (kind === "session")
+            sessionDialog.show(id);
+        else
+            sheet.uncompleteOne(id);
+    }
+    function activateByKey(event, kind, id) {
+        if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return;
+        event.accepted = true;
+        activate(kind, id);
+    }
+
     // For screenshots: the newest tomato's dialog.
     function openFirstSession() {
         for (const row of sheet.rows)
@@ -78,13 +95,17 @@ AppDraggableSheet {
                         id: seg
                         required property int index
                         readonly property bool chosen: (index === 0) === popup.sheet.showSessions
+                        readonly property color fill: chosen ? Theme.colors.primaryContainer : Theme.background
                         objectName: "segment" + index
                         width: Math.max(140, segRow.implicitWidth + 24)
                         height: 36
                         onClicked: popup.sheet.showSessions = index === 0
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        AppFocusRing { radius: 20 }
                         background: Rectangle {
                             radius: 18
-                            color: seg.chosen ? Theme.colors.secondaryContainer : "transparent"
+                            color: seg.fill
                             border.width: 1
                             border.color: Theme.colors.outline
                         }
@@ -103,6 +124,7 @@ AppDraggableSheet {
                                     objectName: "segmentLabel"
                                     anchors.verticalCenter: parent.verticalCenter
                                     textStyle: Theme.text.labelLarge
+                                    color: seg.chosen ? Theme.colors.primary : Theme.hint
                                     text: seg.index === 0
                                           ? (Strings.zh ? "番茄" : "Tomatoes") + " (" + popup.sheet.sessionCount + ")"
                                           : (Strings.zh ? "土豆" : "Todos") + " (" + popup.sheet.taskCount + ")"
@@ -207,6 +229,9 @@ AppDraggableSheet {
             width: records.width
             height: Math.max(44, stexts.implicitHeight + 12)
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "session", srow.row.id)
+            AppFocusRing { shown: srow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: slead
                 x: 16
@@ -254,7 +279,7 @@ AppDraggableSheet {
                 }
             }
             TapHandler {
-                onTapped: popup.sheet.selecting ? popup.sheet.toggle(srow.row.id) : sessionDialog.show(srow.row.id)
+                onTapped: popup.activate("session", srow.row.id)
             }
         }
     }
@@ -268,6 +293,9 @@ AppDraggableSheet {
             width: records.width
             height: 48
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
+            activeFocusOnTab: true
+            Keys.onPressed: event => popup.activateByKey(event, "task", trow.row.id)
+            AppFocusRing { shown: trow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: tlead
                 x: 14
@@ -342,6 +370,7 @@ AppDraggableSheet {
         objectName: "confirmDialog"
         parent: T.Overlay.overlay
         width: Math.min(320, (parent ? parent.width : 320) - 32)
+        defaultButton: confirmAction
         property string message
         property string actionLabel
         property var action: null
@@ -364,6 +393,7 @@ AppDraggableSheet {
             rightPadding: 16
             bottomPadding: 12
             AppButton {
+                id: confirmAction
                 objectName: "confirmAction"
                 variant: "text"
                 text: confirm.actionLabel

@@ -62,15 +62,28 @@ Item {
             visible: historyModel.topTab === 0
             width: parent.width
             currentIndex: historyModel.mode
+
+            // The mode is the one source of the marked tab. The bar's list moves its current
+            // index by itself while tabs are added or moved (the tab is built over several
+            // frames), and the binding does not win it back; so the mode is marked again once the
+            // tabs have settled, and the list scrolls it into view.
+            function markMode() {
+                if (count === 6 && currentIndex !== historyModel.mode)
+                    setCurrentIndex(historyModel.mode);
+            }
+            onCountChanged: Qt.callLater(markMode)
+            onCurrentIndexChanged: if (currentIndex !== historyModel.mode) Qt.callLater(markMode)
+            Component.onCompleted: Qt.callLater(markMode)
+
             Repeater {
-                model: Strings.zh ? ["日", "周", "月", "年", "全部", "自定义"]
-                                  : ["Day", "Week", "Month", "Year", "All time", "Custom"]
+                // Fixed tabs whose labels follow the language, so a switch rebuilds no tab.
+                model: 6
                 delegate: AppTabButton {
-                    required property string modelData
                     required property int index
                     objectName: "modeTab" + index
                     width: implicitWidth
-                    text: modelData
+                    text: (Strings.zh ? ["日", "周", "月", "年", "全部", "自定义"]
+                                      : ["Day", "Week", "Month", "Year", "All time", "Custom"])[index]
                     onClicked: historyModel.selectMode(index)
                 }
             }
@@ -167,8 +180,8 @@ Item {
     Component {
         id: grainPicker
         CustomRangePieces {
-            today: historyModel.today()
-            onPicked: (grain, start, end) => historyModel.pickCustomRange(grain, start, end)
+            todayKey: () => historyModel.todayKey()
+            onPicked: (grain, startKey, endKey) => historyModel.pickCustomRangeKeys(grain, startKey, endKey)
         }
     }
     Component {
@@ -176,7 +189,7 @@ Item {
         TodayView {
             objectName: "todayView"
             model: historyModel
-            onShowDayDetail: historyModel.showDayDetail(historyModel.today())
+            onShowDayDetail: historyModel.showTodayDetail()
             onShowRangeDetail: historyModel.showRangeDetail()
         }
     }

@@ -47,6 +47,6 @@ RowLayout {
         visible: tile.showAvg
         textStyle: Theme.text.bodySmall
         color: Theme.hint
-        text: Strings.leaderboardAvgPerDay(LeaderboardFormat.oneDecimal(tile.row.avgPerDay))
+        text: Strings.fmt.leaderboardAvgPerDay(LeaderboardFormat.oneDecimal(tile.row.avgPerDay))
     }
 }

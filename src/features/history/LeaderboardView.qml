@@ -220,6 +220,8 @@ Item {
                             labelColor: Theme.hint
                             fontFamily: Theme.text.bodySmall.font.family
                             Rectangle {
+                                objectName: "leaderboardChartTip"
+                                readonly property alias text: tip.text
                                 visible: chart.hoverText !== ""
                                 x: Math.max(0, Math.min(chart.width - width, chart.hoverPoint.x - width / 2))
                                 y: Math.max(0, chart.hoverPoint.y - height - 6)
@@ -291,7 +293,7 @@ Item {
                                         objectName: "leaderboardCountryStats"
                                         textStyle: Theme.text.bodySmall
                                         color: Theme.hint
-                                        text: Strings.leaderboardCountryStats(modelData.userCount,
+                                        text: Strings.fmt.leaderboardCountryStats(modelData.userCount,
                                                                               LeaderboardFormat.oneDecimal(modelData.avgPomodoros))
                                     }
                                 }

@@ -44,17 +44,13 @@ Item {
         y: 5
         width: tile.width - x - count.width - 8
         spacing: 0
-        AppText {
+        TaggedTitleText {
             objectName: "rankTitle"
-            width: parent.width
-            textStyle: Theme.text.bodyMedium
-            // Escaped rich text (tags in colour); rich text cannot elide, so the line is clipped.
-            textFormat: Text.RichText
-            clip: true
-            wrapMode: Text.NoWrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.0
-            text: tile.model.taggedTitle(tile.row.tags, tile.row.title, Theme.colors.primary)
+            maxWidth: parent.width
+            font: Theme.text.bodyMedium.font
+            color: Theme.colors.onSurface
+            tags: tile.row.tags
+            title: tile.row.title
         }
         Item { width: 1; height: 2 }
         AppText {
@@ -68,18 +64,25 @@ Item {
             text: tile.row.statusText
         }
         Item { width: 1; height: 1; visible: tile.row.hasParent }
-        AppText {
+        Row {
             objectName: "rankParent"
             visible: tile.row.hasParent
             width: parent.width
-            textStyle: Theme.text.bodySmall
-            color: Theme.hint
-            textFormat: Text.RichText
-            clip: true
-            wrapMode: Text.NoWrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.0
-            text: "↳ " + tile.model.taggedTitle(tile.row.parentTags, tile.row.parentTitle, Theme.colors.primary)
+            AppText {
+                id: parentArrow
+                textStyle: Theme.text.bodySmall
+                color: Theme.hint
+                textFormat: Text.PlainText
+                text: "↳ "
+            }
+            TaggedTitleText {
+                objectName: "rankParentTitle"
+                maxWidth: parent.width - parentArrow.width
+                font: Theme.text.bodySmall.font
+                color: Theme.hint
+                tags: tile.row.parentTags
+                title: tile.row.parentTitle
+            }
         }
     }
 

@@ -57,9 +57,13 @@ AppDialog {
                     topPadding: 4
                     bottomPadding: 4
                     AppText {
+                        objectName: "detailLabel_" + parent.modelData.name
+                        // A label longer than its column wraps inside it.
                         width: 76
+                        rightPadding: 8
                         textStyle: Theme.text.bodySmall
                         color: Theme.hint
+                        wrapMode: Text.Wrap
                         text: parent.modelData.label
                     }
                     AppText {

@@ -1,8 +1,6 @@
 #include "features/history/history_model.h"
 
-#include "app/screenshot_mode.h"
 #include "core/clock.h"
-#include "core/demo_seed.h"
 #include "core/error_text.h"
 #include "core/providers.h"
 #include "core/strings.h"
@@ -67,6 +65,15 @@ QVariantList chartList(const QList<ChartBucket> &buckets) {
 
 } // namespace
 
+HistoryModel::DemoStart &HistoryModel::demoStart() {
+    static DemoStart start;
+    return start;
+}
+
+void HistoryModel::setDemoStart(DemoStart start) {
+    demoStart() = std::move(start);
+}
+
 HistoryModel::HistoryModel(QObject *parent) : QObject(parent) {}
 
 HistoryModel::~HistoryModel() = default;
@@ -86,11 +93,9 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
     s.authSource = container;
     s.authChanged = SIGNAL(authStateChanged());
     s.strings = strings;
-    s.demoMode = kDemoSeed();
-    if (s.demoMode) {
-        s.initialMode = ScreenshotMode::historyModeFromEnvironment();
-        s.screenshotSheet = ScreenshotMode::historySheetFromEnvironment();
-    }
+    s.demoMode = container->demoMode();
+    s.initialMode = demoStart().initialMode;
+    s.screenshotSheet = demoStart().screenshotSheet;
     return s;
 }
 
@@ -123,7 +128,8 @@ void HistoryModel::setServices(Services services) {
         m_languageConnection =
             connect(m_services.strings.data(), &Strings::languageChanged, this, &HistoryModel::rebuildView);
     RangeMode initial = m_services.demoMode ? RangeMode::Week : RangeMode::Day;
-    if (m_services.initialMode && *m_services.initialMode < int(RangeMode::Custom))
+    if (m_services.initialMode && *m_services.initialMode >= 0 &&
+        *m_services.initialMode <= int(RangeMode::Custom))
         initial = RangeMode(*m_services.initialMode);
     if (m_mode != initial) {
         m_mode = initial;
@@ -144,6 +150,17 @@ void HistoryModel::onAuthChanged() {
 
 QDate HistoryModel::today() const {
     return Clock::now().date();
+}
+
+namespace {
+QDate fromDayKey(int key) {
+    return QDate(key / 10000, key / 100 % 100, key % 100);
+}
+} // namespace
+
+int HistoryModel::todayKey() const {
+    const QDate d = today();
+    return d.year() * 10000 + d.month() * 100 + d.day();
 }
 
 bool HistoryModel::signedIn() const {
@@ -222,6 +239,10 @@ void HistoryModel::pickCustomRange(int grain, QDate start, QDate end) {
     startLoad();
 }
 
+void HistoryModel::pickCustomRangeKeys(int grain, int startKey, int endKey) {
+    pickCustomRange(grain, fromDayKey(startKey), fromDayKey(endKey));
+}
+
 void HistoryModel::repickCustomRange() {
     if (!m_customRange)
         return;
@@ -243,8 +264,10 @@ void HistoryModel::startLoad() {
 QCoro::Task<void> HistoryModel::load() {
     if (!m_hasServices)
         co_return;
-    if (m_mode == RangeMode::Custom && !m_customRange)
+    if (m_mode == RangeMode::Custom && !m_customRange) {
+        setLoading(false); // nothing to count until a range is picked
         co_return;
+    }
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QPointer<HistoryModel> self(this);
@@ -413,6 +436,10 @@ void HistoryModel::showDayDetail(QDate day) {
     if (!day.isValid())
         day = Clock::now().date();
     detach(openDetail(dayDetailRequest(day)), "detail");
+}
+
+void HistoryModel::showTodayDetail() {
+    showDayDetail(today());
 }
 
 QCoro::Task<void> HistoryModel::openDetail(DetailRequest request) {

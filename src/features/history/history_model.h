@@ -82,6 +82,15 @@ public:
         QString screenshotSheet;
     };
 
+    // What a demo run's screenshot asks of the tab: the range mode to open in and the sheet to open
+    // after the first load. The app layer hands it in, for demo runs only, before the tab is built;
+    // servicesOf puts it into the services.
+    struct DemoStart {
+        std::optional<int> initialMode;
+        QString screenshotSheet;
+    };
+    static void setDemoStart(DemoStart start);
+
     explicit HistoryModel(QObject *parent = nullptr);
     ~HistoryModel() override;
 
@@ -128,11 +137,15 @@ public:
     Q_INVOKABLE void tapBucket(int index);
     // A chosen custom range (grain: 0 day, 1 month, 2 year): stored, then loaded.
     Q_INVOKABLE void pickCustomRange(int grain, QDate start, QDate end);
+    // The same with each date as a day key, yyyymmdd: the view's pickers pass plain dates, since
+    // a QML date is an instant that a time zone can move to another day.
+    Q_INVOKABLE void pickCustomRangeKeys(int grain, int startKey, int endKey);
     // Back to the grain picker; nothing is reloaded.
     Q_INVOKABLE void repickCustomRange();
-    // A task title with its tags in front, as escaped rich text.
-    // Today's date by the app's clock.
+    // Today's local date by the app's clock; as a day key for the view.
     Q_INVOKABLE QDate today() const;
+    Q_INVOKABLE int todayKey() const;
+    // A task title with its tags in front, as escaped rich text.
     Q_INVOKABLE QString taggedTitle(const QStringList &tags, const QString &title,
                                     const QColor &tagColor) const;
 
@@ -140,6 +153,7 @@ public:
     // prepares the sheet's records and then asks the view to show it (detailSheetReady).
     Q_INVOKABLE void showRangeDetail();
     Q_INVOKABLE void showDayDetail(QDate day);
+    Q_INVOKABLE void showTodayDetail();
     // The title and records a range detail would list now (for tests and the openers).
     struct DetailRequest {
         QString title;
@@ -183,6 +197,8 @@ signals:
     void detailSheetReady(HistoryDetailModel *sheet);
 
 private:
+    static DemoStart &demoStart();
+
     struct View {
         QString customRangeText;
         QString periodLabel;

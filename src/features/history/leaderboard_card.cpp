@@ -138,6 +138,8 @@ QString LeaderboardFormat::rankLine(const QVariantMap &meta, bool zh) const {
 
 namespace {
 constexpr qreal kLeftName = 16, kLeftLabels = 28, kBottomLabels = 24, kBottomName = 18, kTop = 8, kRight = 4;
+// Between an axis value and the plot.
+constexpr qreal kLabelGap = 4;
 }
 
 LeaderboardDistributionChart::LeaderboardDistributionChart(QQuickItem *parent) : QQuickPaintedItem(parent) {
@@ -183,9 +185,38 @@ int LeaderboardDistributionChart::maxY() const {
     return leaderboard::chartMaxY(max);
 }
 
+QFont LeaderboardDistributionChart::labelFont() const {
+    QFont font;
+    if (!m_fontFamily.isEmpty())
+        font.setFamily(m_fontFamily);
+    font.setPixelSize(10);
+    return font;
+}
+
+qreal LeaderboardDistributionChart::leftLabelsWidth() const {
+    // The values are whole multiples of the step up to maxY, so the top one is the widest.
+    const qreal widest = QFontMetricsF(labelFont()).horizontalAdvance(QString::number(maxY()));
+    return std::max(kLeftLabels, std::ceil(widest) + kLabelGap);
+}
+
 QRectF LeaderboardDistributionChart::plotRect() const {
-    return QRectF(kLeftName + kLeftLabels, kTop, std::max(0.0, width() - kLeftName - kLeftLabels - kRight),
+    const qreal left = kLeftName + leftLabelsWidth();
+    return QRectF(left, kTop, std::max(0.0, width() - left - kRight),
                   std::max(0.0, height() - kTop - kBottomLabels - kBottomName));
+}
+
+QList<LeaderboardDistributionChart::AxisLabel> LeaderboardDistributionChart::axisLabels() const {
+    QList<AxisLabel> labels;
+    if (m_sorted.isEmpty())
+        return labels;
+    const QRectF plot = plotRect();
+    const int top = maxY();
+    const int step = leaderboard::pickNiceStep(top);
+    for (int v = 0; v <= top; v += step) {
+        const qreal y = plot.bottom() - plot.height() * v / top;
+        labels.append({QString::number(v), QRectF(kLeftName, y - 8, plot.left() - kLeftName - kLabelGap, 16)});
+    }
+    return labels;
 }
 
 QList<LeaderboardDistributionChart::Bar> LeaderboardDistributionChart::layoutBars() const {
@@ -220,26 +251,22 @@ void LeaderboardDistributionChart::paint(QPainter *p) {
         return;
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    const int top = maxY();
-    const int step = leaderboard::pickNiceStep(top);
-    QFont small;
-    if (!m_fontFamily.isEmpty())
-        small.setFamily(m_fontFamily);
-    small.setPixelSize(10);
+    const QFont small = labelFont();
     QFont name = small;
     name.setPixelSize(11);
 
     // Horizontal grid lines with their values on the left.
     p->setFont(small);
-    for (int v = 0; v <= top; v += step) {
-        const qreal y = plot.bottom() - plot.height() * v / top;
-        if (v > 0) {
+    const QList<AxisLabel> labels = axisLabels();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const AxisLabel &label = labels[i];
+        const qreal y = label.rect.center().y();
+        if (i > 0) {
             p->setPen(QPen(m_gridColor, 1));
             p->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
         p->setPen(m_labelColor);
-        p->drawText(QRectF(kLeftName, y - 8, kLeftLabels - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-                    QString::number(v));
+        p->drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
     }
     p->setPen(QPen(m_axisColor, 1));
     p->drawLine(plot.bottomLeft(), plot.bottomRight());
@@ -304,6 +331,11 @@ void LeaderboardDistributionChart::hoverAt(const QPointF &pos) {
         m_hoverPoint = at;
         emit hoverChanged();
     }
+}
+
+// The pointer can come to rest on a bar with the move that enters the chart.
+void LeaderboardDistributionChart::hoverEnterEvent(QHoverEvent *event) {
+    hoverAt(event->position());
 }
 
 void LeaderboardDistributionChart::hoverMoveEvent(QHoverEvent *event) {

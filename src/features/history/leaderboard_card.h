@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QDateTime>
 #include <QObject>
 #include <QQuickPaintedItem>
@@ -106,6 +107,15 @@ public:
     QRectF plotRect() const;
     int maxY() const;
 
+    // One value of the left axis and the box it is drawn in, right-aligned.
+    struct AxisLabel {
+        QString text;
+        QRectF rect;
+    };
+    QList<AxisLabel> axisLabels() const;
+    // The font of the axis values and bar labels.
+    QFont labelFont() const;
+
     void paint(QPainter *painter) override;
 
 signals:
@@ -113,12 +123,15 @@ signals:
     void hoverChanged();
 
 protected:
+    void hoverEnterEvent(QHoverEvent *event) override;
     void hoverMoveEvent(QHoverEvent *event) override;
     void hoverLeaveEvent(QHoverEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void hoverAt(const QPointF &pos);
+    // The width kept for the left axis values: 28, or more when a value needs it.
+    qreal leftLabelsWidth() const;
 
     QVariantList m_points;
     QList<QPair<int, int>> m_sorted; // (pomodoros, users), by pomodoros

@@ -14,6 +14,11 @@ T.ItemDelegate {
     horizontalPadding: 16
     verticalPadding: 8
     onClicked: settings.toggleBellSoundEnabled()
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
 
     contentItem: Item {
         Column {
@@ -57,6 +62,7 @@ T.ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             checked: tile.settings.bellSoundEnabled
             onToggled: tile.settings.setBellSoundEnabled(checked)
+            focusPolicy: Qt.NoFocus
         }
     }
 

@@ -24,7 +24,7 @@ AppBottomSheet {
             id: filter
             objectName: "countryFilter"
             width: parent.width
-            placeholderText: Strings.zh ? "搜索" : "Search"
+            placeholderText: Strings.countrySearchHint
         }
         ListView {
             id: list

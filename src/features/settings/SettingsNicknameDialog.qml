@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillmere
 
-// Edits the nickname: at most 20 characters, with a counter. "Save" hands the text on as typed.
+// Edits the nickname: at most 20 UTF-16 units of whole characters, with a counter. "Save" hands the text on as typed.
 AppDialog {
     id: dialog
 
@@ -27,14 +27,15 @@ AppDialog {
             objectName: "nicknameField"
             width: parent.width
             placeholderText: Strings.zh ? "展示在排行榜上" : "Shown on the leaderboard"
-            maximumLength: 20
+            // 20 UTF-16 units of whole characters: one that does not fit is refused whole.
+            validator: NicknameValidator { objectName: "nicknameLimit" }
             onAccepted: saveButton.clicked()
         }
         AppText {
             objectName: "nicknameCounter"
             width: parent.width
             horizontalAlignment: Text.AlignRight
-            text: field.length + "/20"
+            text: field.length + "/" + field.validator.maximumUnits
             textStyle: Theme.text.bodySmall
             color: Theme.hint
         }

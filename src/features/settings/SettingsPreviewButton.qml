@@ -18,6 +18,10 @@ T.AbstractButton {
     padding: 0
     focusPolicy: Qt.StrongFocus
     onClicked: settings.previewBell(sound, tag)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    AppFocusRing { gap: 0 }
 
     contentItem: Item {
         SettingsGlyph {

@@ -20,6 +20,7 @@ Column {
         subtitle: rows.account.nickname !== "" ? rows.account.nickname : (Strings.zh ? "匿名" : "Anonymous")
         leading: SettingsGlyph { width: 24; height: 24; kind: "badge"; color: Theme.hint }
         trailing: SettingsGlyph { width: 20; height: 20; kind: "edit"; color: Theme.hint }
+        focusPolicy: Qt.StrongFocus
         onClicked: rows.editNicknameRequested()
     }
     AppListTile {
@@ -30,6 +31,7 @@ Column {
         subtitle: rows.account.country !== "" ? rows.account.countryLabel(rows.account.country) : (Strings.zh ? "未设置" : "Not set")
         leading: SettingsGlyph { width: 24; height: 24; kind: "globe"; color: Theme.hint }
         trailing: SettingsGlyph { width: 24; height: 24; kind: "arrowDropDown"; color: Theme.hint }
+        focusPolicy: Qt.StrongFocus
         onClicked: rows.pickCountryRequested()
     }
     AppListTile {
@@ -45,7 +47,9 @@ Column {
             checked: anonymityRow.anonymousOn
             enabled: rows.account.signedIn
             onToggled: rows.account.setAnonymous(checked)
+            focusPolicy: Qt.NoFocus
         }
+        focusPolicy: Qt.StrongFocus
         onClicked: rows.account.setAnonymous(!anonymousOn)
     }
     AppText {

@@ -94,7 +94,7 @@ Rectangle {
                 account: accountModel
                 expanded: page.expandAll
             }
-            AppDivider { width: parent.width }
+            AppDivider { objectName: "sectionDivider0"; width: parent.width }
 
             SettingsSection {
                 id: display
@@ -140,7 +140,7 @@ Rectangle {
                     onSwitched: on => settingsModel.setAutostart(on)
                 }
             }
-            AppDivider { width: parent.width }
+            AppDivider { objectName: "sectionDivider1"; width: parent.width }
 
             SettingsSection {
                 id: pomodoroEnd
@@ -170,7 +170,7 @@ Rectangle {
                     settings: settingsModel
                 }
             }
-            AppDivider { width: parent.width }
+            AppDivider { objectName: "sectionDivider2"; width: parent.width }
 
             SettingsSection {
                 id: deadline
@@ -224,12 +224,12 @@ Rectangle {
                     onSecondChosen: value => settingsModel.setTimeReminderMinutesBefore(value)
                 }
             }
-            AppDivider { width: parent.width }
+            AppDivider { objectName: "sectionDivider3"; width: parent.width }
 
             SettingsSection {
                 id: timer
                 objectName: "timerSection"
-                title: Strings.zh ? "番茄计时" : "Timer"
+                title: Strings.sectionTimer
                 expanded: page.expandAll
 
                 SettingsSliderTile {

@@ -26,6 +26,13 @@ Column {
         rightPadding: 12
         focusPolicy: Qt.StrongFocus
         onClicked: section.expanded = !section.expanded
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        // Right opens the section, Left closes it.
+        Keys.onRightPressed: section.expanded = true
+        Keys.onLeftPressed: section.expanded = false
+
+        AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
 
         contentItem: Item {
             AppText {

@@ -50,7 +50,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: slider.verticalCenter
-        width: 60
+        // 60 wide, or as wide as a longer text ("4 pomodoros"), so the track ends before it.
+        width: Math.max(60, implicitWidth)
         horizontalAlignment: Text.AlignRight
         text: tile.valueText
         textStyle: Theme.text.bodySmall

@@ -11,11 +11,15 @@ AppListTile {
     signal switched(bool on)
 
     onClicked: row.switched(!row.on)
+    // The row is the keyboard's stop: Space or Enter flips it.
+    focusPolicy: Qt.StrongFocus
 
     trailing: AppSwitch {
         objectName: row.objectName !== "" ? row.objectName + "Switch" : ""
         checked: row.on
         enabled: row.enabled
+        // The row takes the keyboard focus and flips the switch.
+        focusPolicy: Qt.NoFocus
         onToggled: row.switched(checked)
     }
 }

@@ -5,6 +5,7 @@
 #include "core/error_text.h"
 #include "core/locale_country.h"
 #include "core/providers.h"
+#include "core/text_fit.h"
 #include "data/repositories/profile_repository.h"
 #include "data/sync/sync_service.h"
 #include "features/settings/settings_screen_hooks.h"
@@ -182,14 +183,7 @@ QString AccountController::defaultNickname(const std::optional<AuthUser> &user) 
         name = user->email->section(u'@', 0, 0);
     if (name.isEmpty())
         return u"User"_s;
-    if (name.size() > ProfileRepository::kMaxNicknameLength) {
-        qsizetype cut = ProfileRepository::kMaxNicknameLength;
-        // Never split a surrogate pair.
-        if (name[cut - 1].isHighSurrogate())
-            --cut;
-        name.truncate(cut);
-    }
-    return name;
+    return fitWholeCharacters(name, ProfileRepository::kMaxNicknameLength);
 }
 
 void AccountController::saveNickname(const QString &text) {

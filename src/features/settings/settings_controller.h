@@ -37,14 +37,14 @@ class SettingsController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString workBellSound READ workBellSound NOTIFY settingsChanged)
     Q_PROPERTY(QString breakBellSound READ breakBellSound NOTIFY settingsChanged)
     Q_PROPERTY(QString deadlineNotifyMode READ deadlineNotifyMode NOTIFY settingsChanged)
-    Q_PROPERTY(int workDuration READ workDuration NOTIFY settingsChanged)
-    Q_PROPERTY(int breakDuration READ breakDuration NOTIFY settingsChanged)
-    Q_PROPERTY(int longBreakDuration READ longBreakDuration NOTIFY settingsChanged)
-    Q_PROPERTY(int longBreakInterval READ longBreakInterval NOTIFY settingsChanged)
-    Q_PROPERTY(int dateOnlyReminderDaysBefore READ dateOnlyReminderDaysBefore NOTIFY settingsChanged)
-    Q_PROPERTY(int dateOnlyReminderHour READ dateOnlyReminderHour NOTIFY settingsChanged)
-    Q_PROPERTY(int timeReminderDaysBefore READ timeReminderDaysBefore NOTIFY settingsChanged)
-    Q_PROPERTY(int timeReminderMinutesBefore READ timeReminderMinutesBefore NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 workDuration READ workDuration NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 breakDuration READ breakDuration NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 longBreakDuration READ longBreakDuration NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 longBreakInterval READ longBreakInterval NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 dateOnlyReminderDaysBefore READ dateOnlyReminderDaysBefore NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 dateOnlyReminderHour READ dateOnlyReminderHour NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 timeReminderDaysBefore READ timeReminderDaysBefore NOTIFY settingsChanged)
+    Q_PROPERTY(qint64 timeReminderMinutesBefore READ timeReminderMinutesBefore NOTIFY settingsChanged)
     // The tag of the bell preview that is playing; empty while none is.
     Q_PROPERTY(QString previewTag READ previewTag NOTIFY previewTagChanged)
     // The five bell names, in list order.
@@ -70,14 +70,14 @@ public:
     QString workBellSound() const { return current().workBellSound; }
     QString breakBellSound() const { return current().breakBellSound; }
     QString deadlineNotifyMode() const { return current().deadlineNotifyMode; }
-    int workDuration() const { return current().workDuration; }
-    int breakDuration() const { return current().breakDuration; }
-    int longBreakDuration() const { return current().longBreakDuration; }
-    int longBreakInterval() const { return current().longBreakInterval; }
-    int dateOnlyReminderDaysBefore() const { return current().dateOnlyReminderDaysBefore; }
-    int dateOnlyReminderHour() const { return current().dateOnlyReminderHour; }
-    int timeReminderDaysBefore() const { return current().timeReminderDaysBefore; }
-    int timeReminderMinutesBefore() const { return current().timeReminderMinutesBefore; }
+    qint64 workDuration() const { return current().workDuration; }
+    qint64 breakDuration() const { return current().breakDuration; }
+    qint64 longBreakDuration() const { return current().longBreakDuration; }
+    qint64 longBreakInterval() const { return current().longBreakInterval; }
+    qint64 dateOnlyReminderDaysBefore() const { return current().dateOnlyReminderDaysBefore; }
+    qint64 dateOnlyReminderHour() const { return current().dateOnlyReminderHour; }
+    qint64 timeReminderDaysBefore() const { return current().timeReminderDaysBefore; }
+    qint64 timeReminderMinutesBefore() const { return current().timeReminderMinutesBefore; }
     QString previewTag() const { return m_previewTag; }
     static QStringList soundNames();
 

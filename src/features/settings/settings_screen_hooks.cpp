@@ -17,7 +17,7 @@ SettingsScreenHooks SettingsScreenHooks::defaults() {
     h.siteBaseUrl = BuildInfo::siteBaseUrl();
     h.showMessage = [](const QString &text) {
         if (MessageArea *area = notificationService().messengerKey.messageArea())
-            area->showMessage(text.toHtmlEscaped(), kSettingsMessageMs);
+            area->showWrappingMessage(text.toHtmlEscaped(), kSettingsMessageMs);
     };
     h.backendConfigured = [] { return supabaseService().initialized(); };
     h.localeName = [] { return QLocale::system().name(); };

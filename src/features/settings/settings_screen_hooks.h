@@ -18,7 +18,7 @@ struct SettingsScreenHooks {
     std::function<bool(const QUrl &)> openUrl;
     // The product web site; empty: no sign-in page.
     QString siteBaseUrl;
-    // A short message at the bottom of the window (plain text).
+    // A short message at the bottom of the window (plain text, wrapped to show it whole).
     std::function<void(const QString &text)> showMessage;
     // Whether the backend client was initialised.
     std::function<bool()> backendConfigured;

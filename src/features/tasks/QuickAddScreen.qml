@@ -60,13 +60,13 @@ Item {
                     AppButton {
                         objectName: "quickAddCancel"
                         variant: "text"
-                        text: Strings.cancel
+                        text: Strings.quickAddCancel
                         enabled: !screen.controller.saving
                         onClicked: screen.controller.close()
                     }
                     AppButton {
                         objectName: "quickAddPlant"
-                        text: Strings.plant
+                        text: Strings.quickAddPlant
                         enabled: !screen.controller.saving
                         onClicked: screen.controller.save(field.text)
                     }

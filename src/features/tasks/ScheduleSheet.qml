@@ -32,13 +32,6 @@ AppBottomSheet {
             editor.applySchedule(schedule);
         close();
     }
-    function timeText(hour, minute) {
-        const mm = String(minute).padStart(2, "0");
-        if (!use12Hour)
-            return String(hour).padStart(2, "0") + ":" + mm;
-        const h = hour % 12 === 0 ? 12 : hour % 12;
-        return zh ? (hour < 12 ? "上午" : "下午") + h + ":" + mm : h + ":" + mm + (hour < 12 ? " AM" : " PM");
-    }
 
     radius: 16
     showHandle: false
@@ -206,7 +199,7 @@ AppBottomSheet {
                     }
                     AppText {
                         objectName: "timeText"
-                        text: sheet.timeText(schedule.hour, schedule.minute)
+                        text: Strings.fmt.timeOfDay(schedule.hour, schedule.minute, sheet.use12Hour)
                         textStyle: Theme.text.bodyMedium
                         font.weight: Font.Medium
                     }
@@ -294,7 +287,7 @@ AppBottomSheet {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     variant: "outlined"
-                    text: Strings.cancel
+                    text: Strings.scheduleCancel
                     onClicked: sheet.close()
                 }
                 AppButton {

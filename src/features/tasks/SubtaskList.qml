@@ -14,6 +14,14 @@ ReorderableListView {
     signal reorderRequested(int from, int to)
     signal deleteRequested(string taskId)
     signal pinRequested(string taskId, bool pinned)
+    // The keyboard: a subtask row took the focus, or Up (-1) or Down (1) was pressed on one.
+    signal tileFocused(int index)
+    signal moveFocusRequested(int index, int step)
+
+    function tileAt(index) {
+        const row = itemAtIndex(index);
+        return row ? row.rowTile : null;
+    }
 
     height: contentHeight
     interactive: false
@@ -33,6 +41,7 @@ ReorderableListView {
         required property bool draggable
 
         objectName: "subtaskRow_" + taskId
+        readonly property Item rowTile: tile
         width: ListView.view ? ListView.view.width : 0
         height: tile.height
         z: index === list.dragRow ? 10 : 0
@@ -73,6 +82,8 @@ ReorderableListView {
             onDragMoved: (handle, x, y) => list.moveDrag(handle, x, y)
             onDragReleased: list.endDrag()
             onDragCanceled: list.cancelDrag()
+            onMoveFocus: step => list.moveFocusRequested(row.index, step)
+            onActiveFocusChanged: if (activeFocus) list.tileFocused(row.index)
         }
     }
 }

@@ -257,7 +257,8 @@ AppBottomSheet {
                             text: sheet.editor.scheduleSummary !== "" ? sheet.editor.scheduleSummary : Strings.notSet
                             textStyle: Theme.text.bodySmall
                             color: sheet.editor.scheduleSummary !== "" ? Theme.colors.primary : Theme.hint
-                            elide: Text.ElideLeft
+                            // Cut at the end, so that the kind of rule stays readable.
+                            elide: Text.ElideRight
                         }
                         AppIconButton {
                             objectName: "scheduleClear"

@@ -24,6 +24,14 @@ Item {
     TaskListViewModel {
         id: vm
         zh: Strings.zh
+        // A title the store refused comes back to the field, unless something new was typed
+        // meanwhile, so that Enter can try again.
+        onAddFailed: title => {
+            if (field.text !== "")
+                return;
+            field.editor.text = title;
+            field.editor.cursorPosition = field.editor.length;
+        }
     }
 
     // The add bar: the title field and the settings button.
@@ -63,7 +71,8 @@ Item {
         }
     }
 
-    // The field is cleared before the task is stored, so a quick second Enter finds it empty.
+    // The field is cleared before the task is stored, so a quick second Enter finds it empty; a
+    // failed add puts the title back (see the view model's addFailed).
     function addTask() {
         const title = field.text.trim();
         if (title === "")
@@ -84,6 +93,84 @@ Item {
             return;
         }
         completeDialog.ask(taskId, open);
+    }
+
+    // The keyboard in the list: the list is one tab stop, which gives the focus to the row that
+    // had it last (or the nearest one still there); Up and Down move between the rows, subtasks
+    // and the future header included.
+    property int focusRow: 0
+    property int focusSub: -1
+    property string focusKey: ""
+    function rowFocused(index, sub, key) {
+        focusRow = index;
+        focusSub = sub;
+        focusKey = key;
+    }
+    // Focuses list row i: the future header, or a task row (sub -1), one of its subtasks (sub >= 0)
+    // or its last subtask when they are open (sub -2). False when row i takes no focus.
+    function focusAt(i, sub) {
+        if (i < 0 || i >= list.count)
+            return false;
+        list.positionViewAtIndex(i, ListView.Contain);
+        const d = list.itemAtIndex(i);
+        if (!d || (d.kind !== "task" && d.kind !== "futureHeader"))
+            return false;
+        let target = d.kind === "task" ? d.tile : d.headerItem;
+        const subs = d.subList;
+        if (d.kind === "task" && subs && subs.count > 0 && sub !== -1)
+            target = subs.tileAt(sub === -2 ? subs.count - 1 : Math.min(sub, subs.count - 1)) || target;
+        target.forceActiveFocus(Qt.TabFocusReason);
+        const y = target.mapToItem(list.contentItem, 0, 0).y;
+        if (y < list.contentY)
+            list.contentY = y;
+        else if (y + target.height > list.contentY + list.height)
+            list.contentY = y + target.height - list.height;
+        return true;
+    }
+    function moveRowFocus(i, sub, step) {
+        const d = list.itemAtIndex(i);
+        const subCount = d && d.subList ? d.subList.count : 0;
+        if (step > 0) {
+            if (sub + 1 < subCount && focusAt(i, sub + 1))
+                return;
+            for (let k = i + 1; k < list.count; ++k)
+                if (focusAt(k, -1))
+                    return;
+        } else {
+            if (sub >= 0 && focusAt(i, sub - 1))
+                return;
+            for (let k = i - 1; k >= 0; --k)
+                if (focusAt(k, -2))
+                    return;
+        }
+    }
+    function enterList() {
+        const top = focusKey !== "" ? vm.rows.rowOf(focusKey) : -1;
+        const from = Math.min(top >= 0 ? top : focusRow, list.count - 1);
+        const sub = top >= 0 ? -1 : focusSub;
+        if (focusAt(from, sub))
+            return;
+        for (let k = from + 1; k < list.count; ++k)
+            if (focusAt(k, -1))
+                return;
+        for (let k = from - 1; k >= 0; --k)
+            if (focusAt(k, -1))
+                return;
+    }
+    Connections {
+        target: screen.Window.window
+        // Something in the list other than a row holds the focus (the list itself, a row's frame,
+        // a subtask list): the focused row went (completed, deleted), or the tab has just come in.
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem;
+            if (!item || item.objectName === "taskTile" || item.keyRow === true)
+                return;
+            for (let it = item; it; it = it.parent)
+                if (it === list) {
+                    Qt.callLater(screen.enterList);
+                    return;
+                }
+        }
     }
 
     Item {
@@ -126,6 +213,18 @@ Item {
             reorderCount: vm.currentCount
             header: Item { width: 1; height: 4 }
             footer: Item { width: 1; height: 4 }
+            activeFocusOnTab: vm.currentCount + vm.futureCount > 0
+            keyNavigationEnabled: false
+            // Shift+Tab leaves the list for the control before it (the tab would find the list
+            // itself first, which gives the focus straight back to its row).
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier))) {
+                    event.accepted = true;
+                    const before = list.nextItemInFocusChain(false);
+                    if (before)
+                        before.forceActiveFocus(Qt.BacktabFocusReason);
+                }
+            }
 
             onReordered: (from, to) => {
                 if (vm.reorderCurrent(from, to))
@@ -155,6 +254,9 @@ Item {
                 required property int headerCount
 
                 objectName: kind === "task" ? "taskRow_" + taskId : kind
+                readonly property Item tile: parentTile
+                readonly property Item headerItem: header
+                readonly property var subList: subtasks.item
                 width: ListView.view ? ListView.view.width : 0
                 height: kind === "task" ? group.height : header.height
                 z: index === list.dragRow ? 10 : 0
@@ -166,47 +268,59 @@ Item {
                     }
                 }
 
-                // Group headers; made only for the two header rows.
-                Loader {
+                // Group headers.
+                Item {
                     id: header
-                    active: row.kind !== "task"
-                    visible: active
+                    readonly property bool keyRow: true
+                    visible: row.kind !== "task"
                     width: parent.width
-                    height: active ? 32 : 0
-                    sourceComponent: Item {
-                        Row {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
+                    height: row.kind === "task" ? 0 : 32
+
+                    Row {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        AppGlyph {
+                            visible: row.kind === "futureHeader"
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: 2
-                            AppGlyph {
-                                visible: row.kind === "futureHeader"
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: vm.futureExpanded ? "expand_less" : "expand_more"
-                                size: 16
-                                width: 16
-                                height: 16
-                                color: Theme.hint
-                            }
-                            Text {
-                                objectName: row.kind + "Label"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
-                                                                    : (Strings.zh ? "未来" : "Future"))
-                                      + " (" + row.headerCount + ")"
-                                font.family: Theme.text.labelMedium.font.family
-                                font.pixelSize: Theme.text.labelMedium.font.pixelSize
-                                font.bold: true
-                                color: Theme.hint
-                            }
+                            name: vm.futureExpanded ? "expand_less" : "expand_more"
+                            size: 16
+                            width: 16
+                            height: 16
+                            color: Theme.hint
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: row.kind === "futureHeader"
-                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                            onClicked: vm.futureExpanded = !vm.futureExpanded
+                        Text {
+                            objectName: row.kind + "Label"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
+                                                                : (Strings.zh ? "未来" : "Future"))
+                                  + " (" + row.headerCount + ")"
+                            font.family: Theme.text.labelMedium.font.family
+                            font.pixelSize: Theme.text.labelMedium.font.pixelSize
+                            font.bold: true
+                            color: Theme.hint
                         }
                     }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: row.kind === "futureHeader"
+                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: vm.futureExpanded = !vm.futureExpanded
+                    }
+                    // The future header, reached with Up and Down: Space or Enter folds it.
+                    onActiveFocusChanged: if (activeFocus) screen.rowFocused(row.index, -1, "")
+                    Keys.onPressed: event => {
+                        const k = event.key;
+                        if (k === Qt.Key_Space || k === Qt.Key_Return || k === Qt.Key_Enter)
+                            vm.futureExpanded = !vm.futureExpanded;
+                        else if (k === Qt.Key_Up || k === Qt.Key_Down)
+                            screen.moveRowFocus(row.index, -1, k === Qt.Key_Up ? -1 : 1);
+                        else
+                            return;
+                        event.accepted = true;
+                    }
+                    AppFocusRing { shown: header.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
                 }
 
                 // One parent with its subtasks.
@@ -262,6 +376,8 @@ Item {
                             onDragMoved: (handle, x, y) => list.moveDrag(handle, x, y)
                             onDragReleased: list.endDrag()
                             onDragCanceled: list.cancelDrag()
+                            onMoveFocus: step => screen.moveRowFocus(row.index, -1, step)
+                            onActiveFocusChanged: if (activeFocus) screen.rowFocused(row.index, -1, row.taskId)
                         }
                     }
 
@@ -280,6 +396,8 @@ Item {
                             onCompletionRequested: (id, done) => screen.toggleCompletion(id, done, true)
                             onDeleteRequested: id => vm.deleteTask(id)
                             onPinRequested: (id, pinned) => vm.setPinned(id, pinned)
+                            onMoveFocusRequested: (index, step) => screen.moveRowFocus(row.index, index, step)
+                            onTileFocused: index => screen.rowFocused(row.index, index, "")
                             onReorderRequested: (from, to) => {
                                 if (vm.reorderSubtasks(row.taskId, from, to))
                                     sub.holdDrop();
@@ -308,10 +426,21 @@ Item {
         modal: true
         width: Math.max(240, Math.min(340, screen.width - 32))
         title: Strings.zh ? "还有未完成的子土豆" : "Unfinished sub-todos"
+        defaultButton: completeAll
+
+        // Asked from a row with the keyboard focus: the list has it again once the dialog closes,
+        // also when that row has gone meanwhile.
+        property bool fromList: false
+        onClosed: {
+            const now = screen.Window.activeFocusItem;
+            if (fromList && (!now || now === screen.Window.contentItem))
+                Qt.callLater(screen.enterList);
+        }
 
         function ask(id, k) {
             taskId = id;
             openCount = k;
+            fromList = list.activeFocus;
             open();
         }
 
@@ -339,6 +468,7 @@ Item {
                 layoutDirection: Qt.RightToLeft
                 spacing: 8
                 AppButton {
+                    id: completeAll
                     objectName: "completeAllButton"
                     variant: "filled"
                     text: Strings.zh ? "一起完成" : "Complete all"

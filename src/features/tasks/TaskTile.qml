@@ -43,6 +43,39 @@ Item {
     signal dragMoved(Item handle, real x, real y)
     signal dragReleased()
     signal dragCanceled()
+    // Up (-1) or Down (1) was pressed while the row had the focus.
+    signal moveFocus(int step)
+
+    function openMenu(byKey) {
+        // Made on demand and dropped when closed: a menu per row is costly in long lists.
+        const menu = menuComponent.createObject(tile, {byKey: byKey});
+        if (!menu)
+            return;
+        menu.popup(menuButton, 0, menuButton.height);
+        if (byKey)
+            menu.currentIndex = 0;
+    }
+
+    // The tab reaches a row through its list. Space completes or reopens, Enter opens the editor,
+    // the menu key or Shift+F10 opens the row menu, Right and Left open and close the subtasks.
+    Keys.onPressed: event => {
+        const k = event.key;
+        if (k === Qt.Key_Space)
+            tile.checkTapped();
+        else if (k === Qt.Key_Return || k === Qt.Key_Enter)
+            tile.bodyTapped();
+        else if (k === Qt.Key_Menu || (k === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+            tile.openMenu(true);
+        else if (k === Qt.Key_Up || k === Qt.Key_Down)
+            tile.moveFocus(k === Qt.Key_Up ? -1 : 1);
+        else if (tile.canToggleExpand && ((k === Qt.Key_Right && !tile.expanded) || (k === Qt.Key_Left && tile.expanded)))
+            tile.toggleExpand();
+        else
+            return;
+        event.accepted = true;
+    }
+
+    AppFocusRing { shown: tile.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
 
     readonly property bool hasMeta: deadlineText !== "" || reminderText !== "" || hasChildren
     // The width of the repeat icon, chevron, pin and menu as their row places them.
@@ -335,6 +368,7 @@ Item {
                 objectName: "chevronButton"
                 visible: tile.hasChildren && tile.canToggleExpand
                 glyph: tile.expanded ? "expand_less" : "expand_more"
+                focusPolicy: Qt.NoFocus
                 onClicked: tile.toggleExpand()
             }
             AppGlyphButton {
@@ -342,18 +376,15 @@ Item {
                 objectName: "pinButton"
                 glyph: tile.isPinned ? "push_pin" : "push_pin_outlined"
                 glyphColor: tile.isPinned ? Theme.colors.primary : Theme.hint
+                focusPolicy: Qt.NoFocus
                 onClicked: tile.pinTapped()
             }
             AppGlyphButton {
                 id: menuButton
                 objectName: "menuButton"
                 glyph: "more_horiz"
-                onClicked: {
-                    // Made on demand and dropped when closed: a menu per row is costly in long lists.
-                    const menu = menuComponent.createObject(tile);
-                    if (menu)
-                        menu.popup(menuButton, 0, menuButton.height);
-                }
+                focusPolicy: Qt.NoFocus
+                onClicked: tile.openMenu(false)
             }
         }
     }
@@ -362,6 +393,8 @@ Item {
         id: menuComponent
         AppMenu {
             objectName: "taskMenu"
+            // Opened from the keyboard: the first entry is highlighted.
+            property bool byKey: false
             onClosed: destroy()
             AppMenuItem {
                 objectName: "menuPin"

@@ -23,11 +23,13 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
     }
 }
 
-QCoro::Task<void> createDetached(TaskRepository *repo, QString title) {
+QCoro::Task<void> createDetached(TaskRepository *repo, QString title, QPointer<TaskListViewModel> model) {
     try {
         co_await repo->create(title);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Add task failed: ") + exceptionText(std::current_exception());
+        if (model)
+            emit model->addFailed(title);
     }
 }
 
@@ -198,7 +200,7 @@ void TaskListViewModel::addTask(const QString &title) {
     TaskRepository *repo = repository();
     if (trimmed.isEmpty() || !repo)
         return;
-    createDetached(repo, trimmed);
+    createDetached(repo, trimmed, this);
 }
 
 int TaskListViewModel::openSubtaskCount(const QString &taskId) const {

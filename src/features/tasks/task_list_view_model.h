@@ -87,6 +87,7 @@ public:
     Q_INVOKABLE TaskRowModel *subtasksOf(const QString &parentId);
 
     // The add bar: stores a trimmed, non-empty title as a new task (hashtags become its tags).
+    // When the store refuses it, addFailed hands the title back.
     Q_INVOKABLE void addTask(const QString &title);
     // The number of open subtasks of a parent (the completion question's k).
     Q_INVOKABLE int openSubtaskCount(const QString &taskId) const;
@@ -105,6 +106,8 @@ signals:
     void groupsChanged();
     void futureExpandedChanged();
     void zhChanged();
+    // The task of this title could not be stored (the add bar puts it back in its field).
+    void addFailed(const QString &title);
 
 private:
     AppContainer *container();

@@ -215,6 +215,7 @@ Flickable {
         modal: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         width: Math.max(240, Math.min(320, screen.width - 32))
+        defaultButton: confirmAbandon
 
         AppText {
             // From the same source as the dialog's width, not from it: that would loop.
@@ -233,6 +234,7 @@ Flickable {
                 layoutDirection: Qt.RightToLeft
                 spacing: 8
                 AppButton {
+                    id: confirmAbandon
                     objectName: "confirmAbandonButton"
                     variant: "text"
                     text: Strings.zh ? "确认取消" : "Cancel pomodoro"

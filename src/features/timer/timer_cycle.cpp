@@ -14,7 +14,7 @@ int countWorkCycleSessions(const QList<PomodoroSession> &sessions) {
     return count;
 }
 
-TimerPhase decideNextPhase(bool workFinished, int n, int longBreakInterval) {
+TimerPhase decideNextPhase(bool workFinished, int n, qint64 longBreakInterval) {
     if (!workFinished)
         return TimerPhase::work;
     if (longBreakInterval <= 0)

@@ -22,7 +22,7 @@ int countWorkCycleSessions(const QList<PomodoroSession> &sessions);
 // The phase after one that ended: always work after a break. After work, with the count n of the
 // run's work sessions: a long break when n is a multiple of interval (0 included), else a short
 // one; an interval of 0 or less never gives a long break.
-TimerPhase decideNextPhase(bool workFinished, int n, int longBreakInterval);
+TimerPhase decideNextPhase(bool workFinished, int n, qint64 longBreakInterval);
 
 // Today: local midnight of the current date and that instant plus 86,400 seconds.
 std::pair<QDateTime, QDateTime> todayWindow(const QDateTime &now);

@@ -96,7 +96,7 @@ TimerEngine::TimerEngine(Dependencies deps, QObject *parent)
     connect(m_deps.settings, &SettingsNotifier::stateChanged, this, &TimerEngine::onSettingsChanged);
 
     // After a failed settings load the defaults stand in for the initial state.
-    int work = AppSettings{}.workDuration * 60;
+    int work = timerSecondsOfMinutes(AppSettings{}.workDuration);
     try {
         work = durationFor(TimerPhase::work);
     } catch (...) {
@@ -658,13 +658,13 @@ int TimerEngine::durationFor(TimerPhase phase) const {
     const AppSettings s = settings();
     switch (phase) {
     case TimerPhase::work:
-        return s.workDuration * 60;
+        return timerSecondsOfMinutes(s.workDuration);
     case TimerPhase::rest:
-        return s.breakDuration * 60;
+        return timerSecondsOfMinutes(s.breakDuration);
     case TimerPhase::longRest:
-        return s.longBreakDuration * 60;
+        return timerSecondsOfMinutes(s.longBreakDuration);
     }
-    return s.workDuration * 60;
+    return timerSecondsOfMinutes(s.workDuration);
 }
 
 void TimerEngine::syncAudio() {

@@ -15,6 +15,8 @@ private slots:
     void toMapWritesEveryFieldInOrder();
     void copyWithReplacesOnlyGivenFields();
     void completionTextsOrNull();
+    void timerSecondsHoldAtTheLimit_data();
+    void timerSecondsHoldAtTheLimit();
 };
 
 void TestAppSettings::emptyMapGivesDefaults() {
@@ -53,6 +55,34 @@ void TestAppSettings::parseRules_data() {
     QTest::newRow("int fraction") << "longBreakInterval"
                                   << "2.5"
                                   << "4";
+    // Stored integers are 64-bit: values past 32 bits read back whole, up to the 64-bit limits.
+    QTest::newRow("int past 32 bits") << "longBreakDuration"
+                                      << "4294967296"
+                                      << "4294967296";
+    QTest::newRow("int 64-bit max") << "workDuration"
+                                    << "9223372036854775807"
+                                    << "9223372036854775807";
+    QTest::newRow("int 64-bit min") << "timeReminderDaysBefore"
+                                    << "-9223372036854775808"
+                                    << "-9223372036854775808";
+    QTest::newRow("int past 64-bit max") << "workDuration"
+                                         << "9223372036854775808"
+                                         << "25";
+    QTest::newRow("int past 64-bit min") << "timeReminderMinutesBefore"
+                                         << "-9223372036854775809"
+                                         << "30";
+    QTest::newRow("int large negative") << "dateOnlyReminderDaysBefore"
+                                        << "-4294967297"
+                                        << "-4294967297";
+    QTest::newRow("int trailing garbage") << "dateOnlyReminderHour"
+                                          << "12abc"
+                                          << "9";
+    QTest::newRow("int exponent") << "breakDuration"
+                                  << "1e3"
+                                  << "5";
+    QTest::newRow("int hex") << "longBreakInterval"
+                             << "0x10"
+                             << "4";
     QTest::newRow("bool true") << "bellSoundEnabled"
                                << "true"
                                << "true";
@@ -228,6 +258,26 @@ void TestAppSettings::completionTextsOrNull() {
     direct.breakCompleteTitle = QString(QLatin1String(""));
     QVERIFY(!direct.breakCompleteTitleOrNull());
     QVERIFY(!direct.breakCompleteBodyOrNull());
+}
+
+void TestAppSettings::timerSecondsHoldAtTheLimit_data() {
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<int>("seconds");
+    constexpr int kMost = std::numeric_limits<int>::max() / 60 * 60;
+    constexpr int kLeast = std::numeric_limits<int>::min() / 60 * 60;
+    QTest::newRow("default work") << qint64(25) << 1500;
+    QTest::newRow("zero") << qint64(0) << 0;
+    QTest::newRow("negative") << qint64(-1) << -60;
+    QTest::newRow("past 32 bits") << qint64(4294967296) << kMost;
+    QTest::newRow("64-bit max") << std::numeric_limits<qint64>::max() << kMost;
+    QTest::newRow("64-bit min") << std::numeric_limits<qint64>::min() << kLeast;
+}
+
+// A stored duration too long for the timer's seconds is held at the limit, never wrapped round.
+void TestAppSettings::timerSecondsHoldAtTheLimit() {
+    QFETCH(qint64, minutes);
+    QFETCH(int, seconds);
+    QCOMPARE(timerSecondsOfMinutes(minutes), seconds);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

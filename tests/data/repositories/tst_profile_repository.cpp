@@ -72,6 +72,11 @@ void TestProfileRepository::nicknameRules_data() {
         << QString(19, QLatin1Char('c')) + astral(1) << std::optional<K>(K::tooLong) << "Old";
     QTest::newRow("20 astral = 40 units") << astral(20) << std::optional<K>(K::tooLong) << "Old";
     QTest::newRow("20 CJK") << QString(20, QChar(0x756A)) << ok << QString(20, QChar(0x756A));
+    // Half a character (what a cut at 20 units leaves of an emoji) is never stored.
+    QTest::newRow("19 letters + lone high surrogate")
+        << QString(19, QLatin1Char('c')) + QChar(0xD83C) << std::optional<K>(K::tooLong) << "Old";
+    QTest::newRow("lone low surrogate")
+        << QStringLiteral("ab") + QChar(0xDF45) << std::optional<K>(K::tooLong) << "Old";
 }
 
 void TestProfileRepository::nicknameRules() {

@@ -115,6 +115,15 @@ void TstHistoryModel::initialModeAndModeChanges() {
         QCOMPARE(demo.model.rangeMode(), RangeMode::Week);
         QCOMPARE(demo.model.mode(), 1);
     }
+    {
+        // A screenshot run handed in by the app layer may open any mode, custom (5) included.
+        HistoryModel::setDemoStart({5, QString()});
+        Rig demo;
+        demo.start(true);
+        HistoryModel::setDemoStart({});
+        QCOMPARE(demo.model.rangeMode(), RangeMode::Custom);
+        QVERIFY(!demo.model.hasCustomRange());
+    }
     Rig rig;
     rig.start();
     QCOMPARE(rig.model.rangeMode(), RangeMode::Day);

@@ -109,11 +109,17 @@ private slots:
         failOnQmlWarnings();
         Clock::setFixed(local(2025, 3, 19, 14, 30));
     }
-    void cleanup() { Clock::reset(); }
+    void cleanup() {
+        Clock::reset();
+        storetest::pinTimeZone("Europe/Berlin");
+    }
 
     void emptyDayMode();
     void dayModeWithRecords();
     void modeSelectorAndCustomPicker();
+    void customDaysFromTheCalendar();
+    void customDaysEndToday();
+    void modeBarOfATabBuiltLater();
     void topTabsFollowTheSignIn();
     void chartGeometryAndReadout();
     void scrollingChartKeepsTheAxis();
@@ -121,6 +127,12 @@ private slots:
     void sessionDialogEditsTheNote();
     void monthHeadersPinAndStack();
     void sheetDragsBetweenItsHeights();
+    void sessionDialogLabelsKeepTheirColumn_data();
+    void sessionDialogLabelsKeepTheirColumn();
+    void detailSheetSegmentColours_data();
+    void detailSheetSegmentColours();
+    void longRankTitleIsElided();
+    void detailSheetByKeys();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -176,6 +188,155 @@ void TstHistoryScreen::modeSelectorAndCustomPicker() {
     QTRY_COMPARE(s.model()->stats().buckets.size(), 3);
     s.click(QStringLiteral("customRangeRepick"));
     QTRY_VERIFY(s.shown("customGrainPicker"));
+}
+
+namespace {
+// The day cell of the custom day picker's calendar.
+QQuickItem *dayCell(Screen &s, int y, int m, int d) {
+    return qobject_cast<QQuickItem *>(
+        findNamed(s.find("dayRangeCalendar"), QStringLiteral("day-%1-%2-%3").arg(y).arg(m).arg(d)));
+}
+QQuickItem *dayCell(Screen &s, QDate d) {
+    return dayCell(s, d.year(), d.month(), d.day());
+}
+// Taps the first and the last day of a range in the open day picker, then the day after today
+// (which cannot be picked), then Confirm.
+void pickDays(Screen &s, QDate first, QDate last) {
+    const auto shown = [](QDate d) {
+        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    };
+    const QString range = shown(first) + u" \u2192 "_qs + shown(last);
+    s.click(dayCell(s, first));
+    s.click(dayCell(s, last));
+    QTRY_COMPARE(s.text("dayRangeText"), range);
+    s.click(dayCell(s, Clock::now().date().addDays(1)));
+    QCOMPARE(s.text("dayRangeText"), range);
+    s.click(QStringLiteral("dayRangeConfirm"));
+    QTRY_VERIFY(s.shown("customRangeBar"));
+    QCOMPARE(s.text("customRangeText"), range);
+    QTRY_VERIFY(!s.model()->loading());
+}
+// Opens the custom mode's day picker with the mouse.
+void openDayPicker(Screen &s) {
+    // The last tab lies beyond the narrow window's part of the bar: scrolled to its end first.
+    auto *list = s.find("modeSelector")->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    list->setProperty("contentX", list->property("contentWidth").toReal() - list->width());
+    s.window->grabWindow();
+    s.click(QStringLiteral("modeTab5"));
+    QTRY_COMPARE(s.model()->mode(), 5);
+    s.click(QStringLiteral("grainCard0"));
+    QTRY_VERIFY(s.find<QObject>("dayRangeDialog")->property("opened").toBool());
+    s.window->grabWindow();
+}
+} // namespace
+
+// The day picker's days lie in a week grid, Monday first; two taps pick a range, which Confirm
+// turns into one bucket per day.
+void TstHistoryScreen::customDaysFromTheCalendar() {
+    Screen s;
+    s.put(historytest::workSession("in", local(2025, 3, 5, 9)));
+    s.put(historytest::workSession("out", local(2025, 3, 13, 9)));
+    s.show();
+    openDayPicker(s);
+    QCOMPARE(s.text("dayRangeText"), u"3/12/2025 → 3/19/2025"_qs);
+
+    QSet<QPair<int, int>> spots;
+    QMap<int, QSet<int>> columnOfWeekday;
+    for (int d = 1; d <= 31; ++d) {
+        QQuickItem *cell = dayCell(s, 2025, 3, d);
+        QVERIFY(cell);
+        QVERIFY(cell->width() > 20);
+        const QPointF c = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        spots.insert({qRound(c.x()), qRound(c.y())});
+        columnOfWeekday[QDate(2025, 3, d).dayOfWeek()].insert(qRound(c.x()));
+    }
+    // One column per weekday, Monday at the left.
+    QCOMPARE(columnOfWeekday.size(), 7);
+    for (int w = 1; w <= 7; ++w) {
+        QCOMPARE(columnOfWeekday[w].size(), 1);
+        if (w > 1)
+            QVERIFY(*columnOfWeekday[w].begin() > *columnOfWeekday[w - 1].begin());
+    }
+    QCOMPARE(spots.size(), 31);
+
+    pickDays(s, QDate(2025, 3, 3), QDate(2025, 3, 12));
+    QCOMPARE(s.model()->stats().buckets.size(), 10);
+    QCOMPARE(s.model()->stats().buckets.first().start, local(2025, 3, 3));
+    QCOMPARE(s.model()->data().sessions.size(), 1);
+}
+
+// "Today" is the local date, also just after midnight west of UTC: the picker opens on the week
+// that ends today, and today can be picked.
+void TstHistoryScreen::customDaysEndToday() {
+    storetest::pinTimeZone("America/New_York");
+    Clock::setFixed(local(2026, 12, 16, 0, 59));
+    Screen s;
+    s.show();
+    openDayPicker(s);
+    QCOMPARE(s.text("dayRangeText"), u"12/9/2026 → 12/16/2026"_qs);
+    pickDays(s, QDate(2026, 12, 15), QDate(2026, 12, 16));
+    QCOMPARE(s.model()->stats().buckets.size(), 2);
+    QCOMPARE(s.model()->stats().buckets.last().start, local(2026, 12, 16));
+}
+
+// Built over several frames into a window already shown (as the shell builds the tabs it does
+// not show first), the mode bar marks the mode of the body, in view; a mode chosen with the
+// mouse stays marked through language switches.
+void TstHistoryScreen::modeBarOfATabBuiltLater() {
+    Screen s;
+    s.engine.addImportPath(QStringLiteral("qrc:/"));
+    Strings::install(&s.engine, &s.strings);
+    AppContainer::install(&s.engine, s.container.get());
+    s.window = std::make_unique<QQuickWindow>();
+    s.window->resize(360, 640);
+    s.engine.setIncubationController(s.window->incubationController());
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    s.window->grabWindow();
+    QQmlComponent component(&s.engine);
+    component.setData(
+        "import QtQuick\nimport Quillmere\nLoader { width: 360; height: 640; asynchronous: true;"
+        " sourceComponent: Component { HistoryScreen {} } }",
+        QUrl());
+    auto *loader = qobject_cast<QQuickItem *>(component.create());
+    QVERIFY2(loader, qPrintable(component.errorString()));
+    loader->setParentItem(s.window->contentItem());
+    QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
+    s.root = loader;
+    QQuickItem *screen = loader->property("item").value<QQuickItem *>();
+    auto *model = screen->property("model").value<HistoryModel *>();
+    QTRY_VERIFY(!model->loading());
+    QQuickItem *bar = s.find("modeSelector");
+    const auto marked = [&](int mode) {
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *tab = s.find(QStringLiteral("modeTab%1").arg(i));
+            if (!tab || tab->property("checked").toBool() != (i == mode))
+                return false;
+        }
+        QQuickItem *tab = s.find(QStringLiteral("modeTab%1").arg(mode));
+        const QRectF shown = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRectF r = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+        return bar->property("currentIndex").toInt() == mode && r.left() >= shown.left() - 0.5 &&
+               r.right() <= shown.right() + 0.5;
+    };
+    QCOMPARE(model->mode(), 0);
+    QTRY_VERIFY(s.shown("todayView"));
+    QTRY_VERIFY(marked(0));
+
+    s.click(QStringLiteral("modeTab4"));
+    QTRY_COMPARE(model->mode(), 4);
+    QTRY_VERIFY(s.shown("periodStats"));
+    QTRY_VERIFY(marked(4));
+    s.click(QStringLiteral("modeTab1"));
+    QTRY_COMPARE(model->mode(), 1);
+    QTRY_VERIFY(marked(1));
+    for (const char *language : {"zh", "en"}) {
+        s.strings.setLocaleName(QString::fromLatin1(language));
+        QTRY_COMPARE(s.text("modeTab1"), QString::fromUtf8(language == QByteArray("zh") ? "周" : "Week"));
+        QTRY_VERIFY2(marked(1), language);
+        QCOMPARE(model->mode(), 1);
+    }
 }
 
 void TstHistoryScreen::topTabsFollowTheSignIn() {
@@ -390,6 +551,146 @@ void TstHistoryScreen::sheetDragsBetweenItsHeights() {
     QCOMPARE(sheet->property("fraction").toReal(), 0.25);
     QMetaObject::invokeMethod(sheet, "release");
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
+}
+
+
+void TstHistoryScreen::sessionDialogLabelsKeepTheirColumn_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// Each label of the session dialog stays in its 76-pixel column, wrapping when longer, and its
+// value fills the rest of the line.
+void TstHistoryScreen::sessionDialogLabelsKeepTheirColumn() {
+    QFETCH(QString, locale);
+    Screen s(locale);
+    s.put(taskNamed("A", "Write the quarterly report", "work"));
+    PomodoroSession one = historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A"));
+    one.note = QStringLiteral("outline first");
+    s.put(one);
+    s.show();
+    QVERIFY(openSheet(s));
+    s.click(QStringLiteral("sessionRow_one"));
+    QTRY_VERIFY(findNamed(s.window->contentItem(), "sessionDetailDialog")->property("opened").toBool());
+    s.window->grabWindow();
+    for (const char *name : {"time", "duration", "type", "status", "tasks", "note"}) {
+        QQuickItem *label = s.find(QStringLiteral("detailLabel_") + QLatin1String(name));
+        QQuickItem *value = s.find(QStringLiteral("detail_") + QLatin1String(name));
+        QVERIFY2(label && value, name);
+        QCOMPARE(label->width(), 76.0);
+        const qreal labelEnd = label->mapToScene(QPointF(label->property("contentWidth").toReal(), 0)).x();
+        const qreal valueStart = value->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(labelEnd < valueStart, name);
+        QCOMPARE(valueStart - label->mapToScene(QPointF(0, 0)).x(), 76.0);
+        QCOMPARE(value->width(), value->parentItem()->width() - 76);
+    }
+    if (locale == QLatin1String("en"))
+        QCOMPARE(s.text("detailLabel_tasks"), QStringLiteral("Attributed todo"));
+}
+
+void TstHistoryScreen::detailSheetSegmentColours_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("dark") << "dark" << 60;
+    QTest::newRow("light") << "light" << 32;
+}
+
+// The chosen segment is laid in the primary colour at the theme's container alpha, with its label
+// in the primary colour; the other in the background colour with a muted label.
+void TstHistoryScreen::detailSheetSegmentColours() {
+    QFETCH(QString, theme);
+    QFETCH(int, alpha);
+    Screen s;
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
+    s.show();
+    auto *themeObject = s.engine.singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+    themeObject->setTransitionDuration(0);
+    themeObject->setThemeMode(theme);
+    QVERIFY(openSheet(s));
+    const ThemeColorScheme colors = themeObject->colors();
+    QColor chosen = colors.primary;
+    chosen.setAlpha(alpha);
+    QCOMPARE(s.find("segment0")->property("fill").value<QColor>(), chosen);
+    QCOMPARE(s.find("segment1")->property("fill").value<QColor>(), themeObject->background());
+    QCOMPARE(findNamed(s.find("segment0"), "segmentLabel")->property("color").value<QColor>(), colors.primary);
+    QCOMPARE(findNamed(s.find("segment1"), "segmentLabel")->property("color").value<QColor>(), themeObject->hint());
+
+    // As drawn: the see-through fill laid once over the sheet's surface.
+    const QImage image = s.window->grabWindow();
+    QQuickItem *segment = s.find("segment0");
+    const QPoint at = (segment->mapToScene(QPointF(segment->height() / 2 + 2, 4)) * image.devicePixelRatio()).toPoint();
+    const QColor drawn = image.pixelColor(at);
+    const QColor under = colors.surface;
+    const auto blend = [alpha](int over, int base) { return (over * alpha + base * (255 - alpha)) / 255; };
+    QVERIFY2(std::abs(drawn.red() - blend(colors.primary.red(), under.red())) <= 3 &&
+                 std::abs(drawn.green() - blend(colors.primary.green(), under.green())) <= 3 &&
+                 std::abs(drawn.blue() - blend(colors.primary.blue(), under.blue())) <= 3,
+             qPrintable(drawn.name()));
+    // Switching segments moves the colours.
+    s.click(QStringLiteral("segment1"));
+    QTRY_COMPARE(s.find("segment1")->property("fill").value<QColor>(), chosen);
+    QCOMPARE(s.find("segment0")->property("fill").value<QColor>(), themeObject->background());
+    themeObject->setThemeMode(QStringLiteral("light"));
+}
+
+// A long title in the ranking keeps to one line and ends with an ellipsis.
+void TstHistoryScreen::longRankTitleIsElided() {
+    Screen s;
+    s.put(taskNamed("A", "Read Chapter 4 of the systems design book before the review", "study"));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    s.show();
+    QTRY_VERIFY(s.find("rankTile0"));
+    QQuickItem *tile = s.find("rankTile0");
+    auto *title = qobject_cast<QQuickItem *>(findNamed(tile, "rankTitle"));
+    QVERIFY(title);
+    s.window->grabWindow();
+    QString plain = title->property("text").toString();
+    plain.remove(QRegularExpression("<[^>]*>"));
+    QVERIFY2(plain.startsWith(QStringLiteral("#study Read Chapter 4")), qPrintable(plain));
+    QVERIFY2(plain.endsWith(QChar(0x2026)), qPrintable(plain));
+    QCOMPARE(title->property("lineCount").toInt(), 1);
+    QVERIFY(title->property("naturalWidth").toReal() > title->width());
+    QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
+    QCOMPARE(title->width(), title->parentItem()->width());
+}
+
+void TstHistoryScreen::detailSheetByKeys() {
+    Screen s;
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8)));
+    s.show();
+    s.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    // Space on "View detailed records" opens the sheet, which keeps Tab inside it.
+    QTRY_VERIFY(s.shown("viewDetailButton"));
+    s.find("viewDetailButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.window.get(), Qt::Key_Space);
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.find<QObject>("historyDetailSheet")) && sheet->property("opened").toBool());
+    QTRY_VERIFY(sheet->property("activeFocus").toBool());
+    const auto focusName = [&s] {
+        return s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName() : QString();
+    };
+    // The sheet's rows come from a query of their own: Tab only once the row is there.
+    QTRY_VERIFY(s.shown("sessionRow_one"));
+    for (int i = 0; i < 8 && focusName() != QLatin1String("sessionRow_one"); ++i) {
+        QTest::keyClick(s.window.get(), Qt::Key_Tab);
+        QVERIFY(sheet->property("activeFocus").toBool());
+    }
+    QCOMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Enter on a tomato opens its dialog; Escape closes the dialog alone, and the row has the
+    // focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Return);
+    QObject *dialog = nullptr;
+    QTRY_VERIFY((dialog = s.find<QObject>("sessionDetailDialog")) && dialog->property("opened").toBool());
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(sheet->property("opened").toBool());
+    QTRY_COMPARE(focusName(), QStringLiteral("sessionRow_one"));
+    // Escape closes the sheet; the button that opened it has the focus again.
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!s.find<QObject>("historyDetailSheet"));
+    QTRY_COMPARE(s.window->activeFocusItem(), s.find("viewDetailButton"));
 }
 
 QTEST_MAIN(TstHistoryScreen)

@@ -335,6 +335,91 @@ private slots:
         QCOMPARE(backend->requestsTo("/rest/v1/rpc/").size(), 0);
     }
 
+    // A language switch reaches every text of the view at once, the averages and country lines too.
+    void languageSwitchReachesEveryText() {
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        screen.selectTab("week");
+        QTRY_VERIFY(screen.item("leaderboardData_week"));
+        QCOMPARE(screen.texts("leaderboardAvg").first(), QString("(2.5/day)"));
+        QCOMPARE(screen.texts("leaderboardCountryStats").first(), QString("3 users · 10.0 🍅/person"));
+        screen.strings.setLocaleName(QStringLiteral("zh"));
+        QCOMPARE(screen.texts("leaderboardAvg"), (QStringList{"(2.5/天)", "(1.3/天)", "(1.0/天)", "(0.5/天)"}));
+        QCOMPARE(screen.texts("leaderboardCountryStats"), (QStringList{"3 人 · 人均 10.0 🍅", "1 人 · 人均 9.0 🍅"}));
+        QCOMPARE(screen.texts("leaderboardCountryName").first(), QString("中国"));
+        QCOMPARE(screen.texts("leaderboardName").at(1), QString("匿名用户 (你)"));
+        QCOMPARE(screen.texts("leaderboardChartTitle"), QStringList{"本周 番茄数分布"});
+        QCOMPARE(screen.texts("leaderboardRankLine"), QStringList{"你排名 20，超过 4.8% 的用户"});
+        QVERIFY(screen.texts("leaderboardSubtitle").first().startsWith("按 25 分钟标准番茄换算"));
+    }
+
+    // The pointer resting on a bar shows its tooltip, without a press; leaving the chart hides it.
+    void hoveringABarShowsItsTooltip() {
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        auto *chart = qobject_cast<LeaderboardDistributionChart *>(screen.item("leaderboardChart"));
+        QVERIFY(chart);
+        screen.window.grabWindow();
+        const auto bars = chart->layoutBars();
+        QCOMPARE(bars.size(), 8);
+        const QPoint at = chart->mapToScene(bars[2].rect.center()).toPoint();
+        QVERIFY(at.y() < screen.window.height());
+        QQuickItem *tip = screen.item("leaderboardChartTip");
+        QVERIFY(!tip);
+        // A window's first pointer move now and then reaches no item on a busy machine: the
+        // pointer first rests above the chart until the title under it is hovered.
+        QQuickItem *title = screen.item("leaderboardChartTitle");
+        const QPoint above = title->mapToScene(QPointF(4, title->height() / 2)).toPoint();
+        QTest::mouseMove(&screen.window, above);
+        // One move from there onto the bar: the pointer enters the chart on the bar.
+        QTest::mouseMove(&screen.window, at);
+        QTRY_COMPARE(chart->hoverText(), QString("9 🍅 · 6 users"));
+        tip = screen.item("leaderboardChartTip");
+        QVERIFY(tip && tip->isVisible());
+        QCOMPARE(tip->property("text").toString(), QString("9 🍅 · 6 users"));
+        // The next bar, still without a press.
+        QTest::mouseMove(&screen.window, chart->mapToScene(bars[3].rect.center()).toPoint());
+        QTRY_COMPARE(chart->hoverText(), QString("12 🍅 · 5 users"));
+        // Off the chart: gone.
+        QTest::mouseMove(&screen.window, QPoint(screen.window.width() / 2, 4));
+        QTRY_COMPARE(chart->hoverText(), QString());
+        QVERIFY(!screen.item("leaderboardChartTip"));
+    }
+
+    // The left axis shows every value in full, beside the axis name and not over it.
+    void axisValuesShowWhole_data() {
+        QTest::addColumn<int>("users");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("3") << 3 << "3";
+        QTest::newRow("31") << 31 << "40";
+        QTest::newRow("40000") << 40000 << "40000";
+        QTest::newRow("123456") << 123456 << "125000";
+    }
+    void axisValuesShowWhole() {
+        QFETCH(int, users);
+        QFETCH(QString, top);
+        LeaderboardDistributionChart chart;
+        chart.setProperty("fontFamily", appFontFamilies().first());
+        chart.setWidth(388);
+        chart.setHeight(210);
+        chart.setPoints({QVariantMap{{"pomodoros", 1}, {"userCount", users}},
+                         QVariantMap{{"pomodoros", 4}, {"userCount", 1}}});
+        const auto labels = chart.axisLabels();
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first().text, QString("0"));
+        QCOMPARE(labels.last().text, top);
+        const QFontMetricsF metrics(chart.labelFont());
+        const QRectF plot = chart.plotRect();
+        for (const auto &label : labels) {
+            QVERIFY2(label.rect.width() >= metrics.horizontalAdvance(label.text), qPrintable(label.text));
+            QVERIFY2(label.rect.left() >= 16, qPrintable(label.text)); // the axis name's space
+            QVERIFY2(label.rect.right() < plot.left(), qPrintable(label.text));
+        }
+        // The reserved width stays 28 while the values fit in it.
+        if (users < 1000)
+            QCOMPARE(plot.left(), 16.0 + 28.0);
+    }
+
 private:
     static void saveShot(Screen &screen, const char *name) {
         const QString dir = qEnvironmentVariable("QLM_LEADERBOARD_SHOTS");

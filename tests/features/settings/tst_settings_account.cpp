@@ -6,6 +6,10 @@
 #include "app/log_capture.h"
 #include "support/qml_warnings.h"
 
+#include <QFontMetricsF>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QInputMethodEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -44,6 +48,8 @@ private slots:
     void nicknameDialog();
     void countryAndAnonymity();
     void countryNames();
+    void longLoginErrorShowsWhole_data();
+    void longLoginErrorShowsWhole();
 };
 
 void TestSettingsAccount::initTestCase() {
@@ -374,7 +380,7 @@ void TestSettingsAccount::nicknameDialog() {
     QCOMPARE(dialog->property("title").toString(), u"Set nickname"_s);
     QObject *field = f.object(u"nicknameField"_s);
     QCOMPARE(field->property("text").toString(), u"ann"_s);
-    QCOMPARE(field->property("maximumLength").toInt(), 20);
+    QCOMPARE(field->property("validator").value<QObject *>()->property("maximumUnits").toInt(), 20);
     QCOMPARE(field->property("placeholderText").toString(), u"Shown on the leaderboard"_s);
     // The field refuses more than 20 units.
     QTRY_VERIFY(f.item(u"nicknameField"_s)->hasActiveFocus());
@@ -383,6 +389,29 @@ void TestSettingsAccount::nicknameDialog() {
         QTest::keyClick(f.window.get(), Qt::Key_Z);
     QCOMPARE(field->property("text").toString().size(), 20);
     QCOMPARE(f.object(u"nicknameCounter"_s)->property("text").toString(), u"20/20"_s);
+    // A whole character that does not fit is refused, typed or composed: 19 letters and a tomato
+    // (two units) stay 19 letters, never 19 letters and half a tomato.
+    const QString nineteen = u"abcdefghijklmnopqrs"_s;
+    const QString tomato = u"\U0001F345"_s;
+    field->setProperty("text", nineteen);
+    QTest::keyClick(f.window.get(), Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), nineteen);
+    QCOMPARE(f.object(u"nicknameCounter"_s)->property("text").toString(), u"19/20"_s);
+    QInputMethodEvent composed;
+    composed.setCommitString(tomato);
+    QCoreApplication::sendEvent(f.item(u"nicknameField"_s), &composed);
+    QCOMPARE(field->property("text").toString(), nineteen);
+    // Inserted in the middle, only the whole characters that fit are kept.
+    field->setProperty("text", u"abcdefghijklmnopq"_s);
+    QTest::keyClick(f.window.get(), Qt::Key_Home);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato + tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), tomato + u"abcdefghijklmnopq"_s);
+    // With room for it, the character is taken whole.
+    field->setProperty("text", nineteen.left(18));
+    QTest::keyClick(f.window.get(), Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, tomato, Qt::NoModifier);
+    QCOMPARE(field->property("text").toString(), nineteen.left(18) + tomato);
     // Cancel stores nothing.
     f.click(u"nicknameCancel"_s);
     QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -446,6 +475,60 @@ void TestSettingsAccount::countryNames() {
     for (const CountryEntry &e : countryList(u"zh"_s))
         sawJapan |= e.code == u"JP"_s && e.name == u"日本"_s;
     QVERIFY(sawJapan);
+}
+
+void TestSettingsAccount::longLoginErrorShowsWhole_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("en") << "en" << "Login failed: ";
+    QTest::newRow("zh") << "zh" << "登录失败: ";
+}
+
+// A refused callback's message reaches the window's message bar and wraps there, so the whole
+// error shows; the page's messages go through the app's own hook here.
+void TestSettingsAccount::longLoginErrorShowsWhole() {
+    QFETCH(QString, locale);
+    QFETCH(QString, prefix);
+    SettingsScreenFixture f(locale);
+    const QString error = u"AuthApiError(status: 403, code: bad_jwt, message: invalid JWT: unable to parse "
+                          u"or verify signature, token has invalid claims: token is expired)"_s;
+    settingsScreenHooks().showMessage = SettingsScreenHooks::defaults().showMessage;
+    settingsScreenHooks().sessionFromUrl = [error](QString) -> QCoro::Task<void> {
+        throw std::runtime_error(error.toStdString());
+        co_return;
+    };
+
+    // The window's message bar, in a window of its own.
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    Strings::install(&engine, &f.strings);
+    QQuickWindow shell;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillmere\nMessageBar { width: 360 }", QUrl());
+    std::unique_ptr<QQuickItem> bar(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(bar, qPrintable(component.errorString()));
+    shell.resize(360, 700);
+    bar->setParentItem(shell.contentItem());
+    shell.show();
+
+    QSignalSpy finished(f.accountModel(), SIGNAL(manualLoginFinished()));
+    QVERIFY(QMetaObject::invokeMethod(f.accountModel(), "manualLogin",
+                                      Q_ARG(QString, u"quillmere://login-callback#access_token=x"_s)));
+    QTRY_COMPARE(finished.count(), 1);
+    auto *text = qobject_cast<QQuickItem *>(findNamed(bar.get(), u"messageText"_s));
+    auto *box = qobject_cast<QQuickItem *>(findNamed(bar.get(), u"messageBox"_s));
+    QVERIFY(text && box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(text->property("text").toString(), (prefix + error).toHtmlEscaped());
+    shell.grabWindow();
+    // Several lines, each inside the bar, and the bar as tall as they are.
+    const qreal line = QFontMetricsF(text->property("font").value<QFont>()).lineSpacing();
+    QVERIFY2(text->height() > 1.5 * line, qPrintable(QString::number(text->height())));
+    QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
+    QVERIFY(text->property("contentHeight").toReal() <= text->height() + 0.5);
+    QVERIFY(box->height() >= text->height());
+    const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    QVERIFY(shown.top() >= 0 && shown.right() <= shell.width());
 }
 
 QTEST_MAIN(TestSettingsAccount)

@@ -4,6 +4,7 @@
 #include "features/timer/timer_state.h"
 #include "support/qml_warnings.h"
 
+#include <QQuickItemGrabResult>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -45,6 +46,13 @@ private slots:
     void customDaysDialog_data();
     void customDaysDialog();
     void changesMadeElsewhereShow();
+    void dropdownListsCloseAfterAChoice_data();
+    void dropdownListsCloseAfterAChoice();
+    void dividersShowBetweenClosedSections_data();
+    void dividersShowBetweenClosedSections();
+    void sliderTracksEndBeforeTheirValues_data();
+    void sliderTracksEndBeforeTheirValues();
+    void controlsByKeys();
 };
 
 void TestSettingsScreen::initTestCase() {
@@ -412,6 +420,217 @@ void TestSettingsScreen::changesMadeElsewhereShow() {
         [](AppSettings s) { return s.copyWith({.longBreakInterval = 6}); }));
     QCOMPARE(f.object(u"longBreakIntervalTileValue"_s)->property("text").toString(), u"6 pomodoros"_s);
     QCOMPARE(f.object(u"longBreakIntervalTileSlider"_s)->property("value").toDouble(), 6.0);
+}
+
+void TestSettingsScreen::dropdownListsCloseAfterAChoice_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("dropdown");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("theme") << "en" << "displaySection" << "themeRowDropdown" << 2 << "themeMode" << "dark";
+    // The language and the bells rebuild their entries on the choice.
+    QTest::newRow("language en to zh") << "en" << "displaySection" << "languageRowDropdown" << 0 << "locale"
+                                       << "zh";
+    QTest::newRow("language zh to en") << "zh" << "displaySection" << "languageRowDropdown" << 1 << "locale"
+                                       << "en";
+    QTest::newRow("work bell") << "en" << "timerSection" << "workBellPickerDropdown" << 4 << "workBellSound"
+                               << "chime";
+    QTest::newRow("break bell") << "zh" << "timerSection" << "breakBellPickerDropdown" << 3 << "breakBellSound"
+                                << "big_bell";
+    QTest::newRow("alert style") << "en" << "pomodoroEndSection" << "pomodoroNotifyModeRowDropdown" << 1
+                                 << "pomodoroNotifyMode" << "system";
+}
+
+// A click on an entry of an open list stores it and closes the list, so the page takes the next
+// click again.
+void TestSettingsScreen::dropdownListsCloseAfterAChoice() {
+    QFETCH(QString, locale);
+    QFETCH(QString, section);
+    QFETCH(QString, dropdown);
+    QFETCH(int, index);
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    SettingsScreenFixture f(locale);
+    f.expand(section);
+    QObject *control = f.object(dropdown);
+    QVERIFY(control);
+    f.click(dropdown);
+    QTRY_VERIFY(control->property("menuOpen").toBool());
+    QQuickItem *entry = qobject_cast<QQuickItem *>(
+        findNamed(f.window->contentItem(), dropdown + u"Item"_s + QString::number(index)));
+    QVERIFY(entry);
+    // Let the opening fade end, so the entry sits where it is drawn.
+    QTRY_COMPARE(findNamed(f.window->contentItem(), dropdown + u"Menu"_s)->property("opacity").toDouble(), 1.0);
+    f.clickAt(entry, QPointF(entry->width() / 2, entry->height() / 2));
+    const auto fieldValue = [&f, &field] {
+        for (const auto &[key, value] : f.settings().toMap())
+            if (key == field)
+                return value;
+        return QString();
+    };
+    QCOMPARE(fieldValue(), stored);
+    QTRY_VERIFY(!control->property("menuOpen").toBool());
+    QObject *menu = findNamed(f.window->contentItem(), dropdown + u"Menu"_s);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    // The page below takes clicks again: a click on the dropdown opens its list anew.
+    f.click(dropdown);
+    QTRY_VERIFY(control->property("menuOpen").toBool());
+}
+
+void TestSettingsScreen::dividersShowBetweenClosedSections_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<qreal>("offset");
+    QTest::newRow("light") << "light" << 1.0 << 0.0;
+    QTest::newRow("dark") << "dark" << 1.0 << 0.0;
+    // The page need not sit on whole pixels (a sliding page, a scrolled list).
+    QTest::newRow("light, half a pixel down") << "light" << 1.0 << 0.5;
+    QTest::newRow("dark, 0.3 down") << "dark" << 1.0 << 0.3;
+    QTest::newRow("light, ratio 1.5") << "light" << 1.5 << 0.4;
+    QTest::newRow("dark, ratio 2") << "dark" << 2.0 << 0.5;
+}
+
+// With every section closed, each divider between them is a line in the outline colour that
+// covers at least one device pixel wherever it sits, so no renderer can drop it.
+void TestSettingsScreen::dividersShowBetweenClosedSections() {
+    QFETCH(QString, theme);
+    QFETCH(qreal, pixelRatio);
+    QFETCH(qreal, offset);
+    SettingsScreenFixture f;
+    auto *themeObject = f.window->engine()->singletonInstance<Theme *>(qmlTypeId("Quillmere", 1, 0, "Theme"));
+    themeObject->setTransitionDuration(0);
+    themeObject->setThemeMode(theme);
+    QQuickItem *page = f.window->rootObject();
+    page->setY(offset);
+    const QColor background = themeObject->background();
+    const QColor outline = themeObject->current().dividerColor();
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+
+    // The page as drawn at the pixel ratio, as a screen or a screenshot of that ratio shows it.
+    QImage image = f.window->grabWindow();
+    QPointF origin;
+    if (pixelRatio != 1) {
+        const QSharedPointer<QQuickItemGrabResult> grab = page->grabToImage((page->size() * pixelRatio).toSize());
+        QVERIFY(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(ready.wait(5000));
+        image = grab->image();
+        origin = page->position();
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QString name = u"sectionDivider"_s + QString::number(i);
+        QQuickItem *divider = f.item(name);
+        QVERIFY2(divider && divider->isVisible(), qPrintable(name));
+        QQuickItem *line = divider->childItems().value(0);
+        QVERIFY(line);
+        const QRectF drawn = line->mapRectToScene(QRectF(0, 0, line->width(), line->height())).translated(-origin);
+        // Some device pixel's centre k + 0.5 lies inside the line.
+        const qreal top = drawn.top() * pixelRatio, bottom = drawn.bottom() * pixelRatio;
+        QVERIFY2(std::ceil(top - 0.5) <= std::floor(bottom - 0.5),
+                 qPrintable(name + u" spans "_s + QString::number(top) + u".."_s + QString::number(bottom)));
+        QVERIFY(drawn.width() >= divider->width() - 0.5);
+        // And that pixel shows the outline colour, not the background.
+        int best = 1 << 30;
+        for (int y = int(std::floor(top)); y <= int(std::ceil(bottom)); ++y)
+            best = std::min(best, distance(image.pixelColor(int(drawn.center().x() * pixelRatio), y), outline));
+        QVERIFY2(best * 3 <= distance(background, outline), qPrintable(name + u": "_s + QString::number(best)));
+    }
+}
+
+void TestSettingsScreen::sliderTracksEndBeforeTheirValues_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// Each slider's track ends before the value text at its end, and the text shows whole.
+void TestSettingsScreen::sliderTracksEndBeforeTheirValues() {
+    QFETCH(QString, locale);
+    SettingsScreenFixture f(locale);
+    f.expand(u"timerSection"_s);
+    for (const QString &tile : {u"workDurationTile"_s, u"breakDurationTile"_s, u"longBreakDurationTile"_s,
+                                u"longBreakIntervalTile"_s}) {
+        QQuickItem *slider = f.item(tile + u"Slider"_s);
+        QQuickItem *value = f.item(tile + u"Value"_s);
+        QVERIFY(slider && value);
+        auto *track = slider->property("background").value<QQuickItem *>();
+        QVERIFY(track);
+        const qreal trackEnd = track->mapToScene(QPointF(track->width(), 0)).x();
+        const qreal textWidth = value->property("contentWidth").toReal();
+        QVERIFY2(textWidth <= value->width() + 0.5, qPrintable(tile));
+        const qreal textStart = value->mapToScene(QPointF(value->width() - textWidth, 0)).x();
+        QVERIFY2(trackEnd < textStart,
+                 qPrintable(tile + u": track ends at "_s + QString::number(trackEnd) + u", text starts at "_s +
+                            QString::number(textStart)));
+        QVERIFY(value->mapToScene(QPointF(value->width(), 0)).x() <= f.window->width());
+    }
+}
+
+void TestSettingsScreen::controlsByKeys() {
+    SettingsScreenFixture f;
+    QQuickView *w = f.window.get();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto key = [w](int k) {
+        QTest::keyClick(w, Qt::Key(k));
+        QTest::qWait(20);
+    };
+    const auto focusName = [w] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString(); };
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 40 && focusName() != name; ++i)
+            key(Qt::Key_Tab);
+        return focusName() == name;
+    };
+    QObject *display = f.object(u"displaySection"_s);
+
+    // A section header: Enter and Space flip it, Right opens and Left closes it.
+    QVERIFY(tabTo(u"displaySectionHeader"_s));
+    key(Qt::Key_Return);
+    QVERIFY(display->property("expanded").toBool());
+    key(Qt::Key_Left);
+    QVERIFY(!display->property("expanded").toBool());
+    key(Qt::Key_Right);
+    QVERIFY(display->property("expanded").toBool());
+    key(Qt::Key_Space);
+    QVERIFY(!display->property("expanded").toBool());
+    key(Qt::Key_Space);
+    QVERIFY(display->property("expanded").toBool());
+    QTest::qWait(250);
+
+    // A dropdown: Space opens its menu, the arrows move, Enter chooses.
+    QVERIFY(tabTo(u"themeRowDropdown"_s));
+    key(Qt::Key_Space);
+    QObject *menu = f.object(u"themeRowDropdownMenu"_s);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QTRY_COMPARE(f.settings().themeMode, ThemeMode::dark);
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    QTRY_COMPARE(focusName(), u"themeRowDropdown"_s);
+
+    // A switch row: Space and Enter flip it; the switch inside is not a stop of its own.
+    QVERIFY(tabTo(u"use12HourRow"_s));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(f.settings().use12HourFormat);
+    key(Qt::Key_Enter);
+    QTRY_VERIFY(!f.settings().use12HourFormat);
+    key(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"autostartRow"_s);
+
+    // A slider: the arrows move it a division at a time.
+    QVERIFY(tabTo(u"timerSectionHeader"_s));
+    key(Qt::Key_Return);
+    QTest::qWait(250);
+    QVERIFY(tabTo(u"workDurationTileSlider"_s));
+    const int work = f.settings().workDuration;
+    key(Qt::Key_Right);
+    QTRY_COMPARE(f.settings().workDuration, work + 5);
+    key(Qt::Key_Left);
+    QTRY_COMPARE(f.settings().workDuration, work);
 }
 
 QTEST_MAIN(TestSettingsScreen)

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "data/repositories/task_repo_fixture.h"
@@ -10,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimeZone>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -69,9 +72,50 @@ struct Window {
         QObject *o = object(name);
         return !o || !o->property("visible").toBool();
     }
-    bool click(const QString &name) {
-        view.grabWindow();
+    // The first item below `root` whose text is `text`.
+    static QQuickItem *itemWithText(QQuickItem *root, const QString &text) {
+        if (!root)
+            return nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->isVisible() && child->property("text").toString() == text)
+                return child;
+            if (QQuickItem *found = itemWithText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    QPoint centreOf(QQuickItem *i) const {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+    // One notch of the mouse wheel over the item: up (+1) or down (-1).
+    void wheelOver(QQuickItem *i, int notches) {
+        const QPoint at = centreOf(i);
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(&view, &event);
+    }
+    // Shown where a user sees it: visible, and wholly inside the window.
+    bool onScreen(const QString &name) const {
         QQuickItem *i = item(name);
+        if (!i || !i->isVisible())
+            return false;
+        const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        return r.width() > 0 && QRectF(0, 0, view.width(), view.height()).contains(r);
+    }
+    // The top of the popup called `name` in the window, or the window's height when it is none.
+    qreal top(const QString &name) const {
+        QObject *o = object(name);
+        QQuickItem *background = o ? o->property("background").value<QQuickItem *>() : nullptr;
+        return background ? background->mapToScene(QPointF(0, 0)).y() : view.height();
+    }
+    bool click(const QString &name) { return click(item(name)); }
+    // The item called `name` inside the one called `container` (several calendars name their days
+    // alike).
+    bool clickIn(const QString &container, const QString &name) {
+        return click(qobject_cast<QQuickItem *>(findNamed(object(container), name)));
+    }
+    bool click(QQuickItem *i) {
+        view.grabWindow();
         if (!i || !i->isVisible() || !i->isEnabled())
             return false;
         const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
@@ -117,7 +161,14 @@ private slots:
     void tagSuggestionsInTheTitle();
     void deleteAsksFirst();
     void repeatingTaskAsksTheScope();
+    void scheduleSheetOpensEveryTime();
+    void scopeSheetAsksEveryTime();
     void quickAddCard();
+    void reminderListsStayInsideTheWindow_data();
+    void reminderListsStayInsideTheWindow();
+    void scheduleSummaryIsCutAtItsEnd();
+    void timePickerTakesClicksAndTheWheel_data();
+    void timePickerTakesClicksAndTheWheel();
 };
 
 void TestTaskEditorScreen::newTaskWithARepeatRule() {
@@ -284,6 +335,189 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
     await(std::move(edit));
 }
 
+// In the 360-pixel window a long rule does not fit the schedule row: it is cut at its end, so the
+// kind of rule stays readable.
+void TestTaskEditorScreen::scheduleSummaryIsCutAtItsEnd() {
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    TaskCreateOptions o;
+    o.deadline = QDateTime(QDate(2025, 3, 17), QTime(0, 0), QTimeZone::utc());
+    o.deadlineIsDateOnly = true;
+    o.repeatType = u"weekly"_s;
+    o.repeatConfig = u"{\"days\":[1,2,3,4,5,6,7]}"_s;
+    o.repeatCount = 3;
+    const Task instance = await(s.store.repo.create(u"Stretch"_s, o));
+    auto edit = s.editor.showTaskEditSheet(instance);
+    QTRY_VERIFY(s.window.opened(u"repeatScopeSheet"_s));
+    QVERIFY(s.window.click(u"scopeSeries"_s));
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
+    QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
+    QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
+    QTRY_VERIFY(summary->property("truncated").toBool());
+    QCOMPARE(summary->property("elide").toInt(), int(Qt::ElideRight));
+    // The cut summary stays beside its label and clear button, inside the row.
+    QQuickItem *row = s.window.item(u"scheduleRow"_s);
+    const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
+    QVERIFY(inRow.left() >= 0 && inRow.right() <= row->width());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(edit));
+}
+
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("use12Hour");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("en 24-hour") << "en" << false << "10:59";
+    QTest::newRow("zh 12-hour") << "zh" << true << "上午10:59";
+}
+
+// A click on an hour picks it, each notch of the wheel over the minutes steps them; drag and keys
+// are the tumbler's own.
+void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel() {
+    QFETCH(QString, locale);
+    QFETCH(bool, use12Hour);
+    QFETCH(QString, picked);
+    EditorScreen s(locale);
+    auto shown = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QObject *sheet = s.window.object(u"scheduleSheet"_s);
+    sheet->setProperty("use12Hour", use12Hour);
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"allDaySwitch"_s));
+    QTRY_VERIFY(s.window.item(u"timeRow"_s)->isVisible());
+    QVERIFY(s.window.click(u"timeRow"_s));
+    QTRY_VERIFY(s.window.opened(u"scheduleTimePicker"_s));
+
+    // The editor has a time picker of its own for reminders: take the schedule sheet's.
+    QObject *picker = s.window.object(u"scheduleTimePicker"_s);
+    auto *hours = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerHours"_s));
+    auto *minutes = qobject_cast<QQuickItem *>(findNamed(picker, u"timePickerMinutes"_s));
+    QVERIFY(hours && minutes);
+    const int nine = use12Hour ? 8 : 9; // the 12-hour wheel starts at 1
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 0);
+
+    // The wheel turns to the opening time; then "10" sits one row below the middle.
+    const auto settled = [](QQuickItem *wheel, const QString &text) {
+        QQuickItem *cell = Window::itemWithText(wheel, text);
+        return cell && std::abs(cell->y() + cell->height() / 2 - wheel->height() / 2) < 1;
+    };
+    QTRY_VERIFY(settled(hours, u"09"_s));
+    QQuickItem *ten = Window::itemWithText(hours, u"10"_s);
+    QVERIFY(ten);
+    QVERIFY(s.window.click(ten));
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+
+    s.window.wheelOver(minutes, -1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 1);
+    // Up past the first value wraps round to the last.
+    s.window.wheelOver(minutes, 1);
+    s.window.wheelOver(minutes, 1);
+    QTRY_COMPARE(minutes->property("currentIndex").toInt(), 59);
+    // The wheel over the hours steps them, and leaves the minutes alone.
+    s.window.wheelOver(hours, -1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 2);
+    s.window.wheelOver(hours, 1);
+    QTRY_COMPARE(hours->property("currentIndex").toInt(), nine + 1);
+    QCOMPARE(minutes->property("currentIndex").toInt(), 59);
+
+    QVERIFY(s.window.click(u"timePickerOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleTimePicker"_s));
+    QTRY_COMPARE(s.window.text(u"timeText"_s), picked);
+    QVERIFY(s.window.click(u"scheduleCancel"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(shown));
+}
+
+// The sheet opens again after each way of closing it; none of them touches the editor or its
+// unsaved edits, and only OK changes the schedule.
+void TestTaskEditorScreen::scheduleSheetOpensEveryTime() {
+    ScopedClock clock(local(2026, 12, 16, 10));
+    EditorScreen s;
+    const Task t = await(s.store.repo.create(u"Old"_s));
+    auto edit = s.editor.showTaskEditSheet(t);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    s.window.titleText()->setProperty("text", u"Renamed"_s);
+
+    QVERIFY(s.window.click(u"scheduleRow"_s));
+    QTRY_VERIFY(s.window.onScreen(u"scheduleOk"_s));
+    QVERIFY(s.window.clickIn(u"scheduleCalendar"_s, u"day-2026-12-18"_s));
+    QVERIFY(s.window.click(u"scheduleOk"_s));
+    QTRY_VERIFY(s.window.gone(u"scheduleSheet"_s));
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"12/18 all day"_s);
+
+    enum Dismissal { Cancel, CloseButton, TapOutside, Escape };
+    for (Dismissal way : {Cancel, CloseButton, TapOutside, Escape}) {
+        QVERIFY(s.window.click(u"scheduleRow"_s));
+        QTRY_VERIFY2(s.window.onScreen(u"scheduleOk"_s), qPrintable(QString::number(way)));
+        // A day picked and then dropped with the sheet.
+        QVERIFY(s.window.clickIn(u"scheduleCalendar"_s, u"day-2026-12-20"_s));
+        switch (way) {
+        case Cancel:
+            QVERIFY(s.window.click(u"scheduleCancel"_s));
+            break;
+        case CloseButton:
+            QVERIFY(s.window.click(u"scheduleClose"_s));
+            break;
+        case TapOutside: {
+            const qreal top = s.window.top(u"scheduleSheet"_s);
+            QVERIFY(top > 10);
+            QTest::mouseClick(&s.window.view, Qt::LeftButton, {},
+                              QPoint(s.window.view.width() / 2, int(top / 2)));
+            break;
+        }
+        case Escape:
+            QTest::keyClick(&s.window.view, Qt::Key_Escape);
+            break;
+        }
+        QTRY_VERIFY2(s.window.gone(u"scheduleSheet"_s), qPrintable(QString::number(way)));
+        QVERIFY2(s.window.opened(u"taskEditSheet"_s), qPrintable(QString::number(way)));
+        QVERIFY(s.window.onScreen(u"editorSave"_s));
+        QCOMPARE(s.window.text(u"scheduleSummary"_s), u"12/18 all day"_s);
+        QCOMPARE(s.window.titleText()->property("text").toString(), u"Renamed"_s);
+    }
+
+    QVERIFY(s.window.click(u"editorSave"_s));
+    await(std::move(edit));
+    const Task saved = s.store.row(t.id);
+    QCOMPARE(saved.title, u"Renamed"_s);
+    QVERIFY(saved.deadlineIsDateOnly);
+    QCOMPARE(saved.deadline, QDateTime(QDate(2026, 12, 18), QTime(0, 0), Qt::UTC));
+}
+
+// The scope question of a repeating task comes back for every edit of one: after either answer
+// and after a tap outside it.
+void TestTaskEditorScreen::scopeSheetAsksEveryTime() {
+    EditorScreen s;
+    TaskCreateOptions o;
+    o.repeatType = u"daily"_s;
+    const Task instance = await(s.store.repo.create(u"Run"_s, o));
+    for (const QString &answer :
+         {u"scopeThisInstance"_s, u"outside"_s, u"scopeSeries"_s, u"scopeThisInstance"_s}) {
+        auto edit = s.editor.showTaskEditSheet(instance);
+        QTRY_VERIFY2(s.window.onScreen(u"scopeSeries"_s), qPrintable(answer));
+        if (answer == u"outside"_s) {
+            QTest::mouseClick(&s.window.view, Qt::LeftButton, {}, QPoint(s.window.view.width() / 2, 20));
+            await(std::move(edit));
+            QTRY_VERIFY(s.window.gone(u"repeatScopeSheet"_s));
+            QVERIFY(!s.window.opened(u"taskEditSheet"_s));
+            continue;
+        }
+        QVERIFY(s.window.click(answer));
+        QTRY_VERIFY2(s.window.onScreen(u"editorSave"_s), qPrintable(answer));
+        QCOMPARE(s.editor.current()->existing()->id,
+                 answer == u"scopeSeries"_s ? *instance.repeatTemplateId : instance.id);
+        QVERIFY(s.window.click(u"editorClose"_s));
+        await(std::move(edit));
+        // The closed editor goes, so the next lookups find the next one.
+        QTRY_VERIFY(!s.window.object(u"taskEditSheet"_s));
+    }
+}
+
 void TestTaskEditorScreen::quickAddCard() {
     Strings strings(u"en"_s);
     QStringList created;
@@ -337,6 +571,57 @@ void TestTaskEditorScreen::quickAddCard() {
         QCOMPARE(created, QStringList{u"Call mum #home"_s});
         QCOMPARE(pushes, 1);
     }
+}
+
+void TestTaskEditorScreen::reminderListsStayInsideTheWindow_data() {
+    QTest::addColumn<QVariant>("deadline");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QVariant>("reminder");
+    QTest::addColumn<QString>("dropdown");
+    const QDateTime timed = local(2030, 5, 10, 9);
+    const QDateTime day(QDate(2030, 5, 10), QTime(0, 0), QTimeZone::utc());
+    QTest::newRow("lead of a timed deadline")
+        << QVariant(timed) << false << QVariant(local(2030, 5, 10, 8, 30)) << "reminderSecond";
+    QTest::newRow("days of a timed deadline")
+        << QVariant(timed) << false << QVariant(local(2030, 5, 10, 8, 30)) << "reminderDays";
+    QTest::newRow("hour of an all-day deadline")
+        << QVariant(day) << true << QVariant(local(2030, 5, 9, 9)) << "reminderSecond";
+    QTest::newRow("no deadline") << QVariant() << false << QVariant() << "reminderNoDeadline";
+}
+
+// In the 360-pixel window each reminder list opens wholly inside the window.
+void TestTaskEditorScreen::reminderListsStayInsideTheWindow() {
+    QFETCH(QVariant, deadline);
+    QFETCH(bool, allDay);
+    QFETCH(QVariant, reminder);
+    QFETCH(QString, dropdown);
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    TaskCreateOptions o;
+    if (deadline.isValid())
+        o.deadline = deadline.toDateTime();
+    o.deadlineIsDateOnly = allDay;
+    if (reminder.isValid())
+        o.reminderAt = reminder.toDateTime();
+    const Task task = await(s.store.repo.create(u"Call the dentist"_s, o));
+    auto editing = s.editor.showTaskEditSheet(task);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QTRY_VERIFY(s.window.item(dropdown) && s.window.item(dropdown)->isVisible());
+    QVERIFY(s.window.click(dropdown));
+    auto *popup = s.window.item(dropdown)->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto *box = popup->property("background").value<QQuickItem *>();
+    QVERIFY(box);
+    const QRectF list = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    const QRectF window(0, 0, s.window.view.width(), s.window.view.height());
+    QVERIFY2(window.contains(list),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+    QVERIFY(list.width() >= 150);
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(editing));
 }
 
 QTEST_MAIN(TestTaskEditorScreen)

@@ -77,6 +77,22 @@ struct Screen : TaskTabRig<Screen> {
         settle();
     }
     std::optional<Task> stored(const QString &id) { return await(repo()->getById(id)); }
+    QQuickItem *focus() const { return view.activeFocusItem(); }
+    // The focus is on the row (or subtask row) of `t`, on its tile.
+    bool focusOn(const Task &t) const {
+        QQuickItem *f = focus();
+        if (!f || f->objectName() != QLatin1String("taskTile"))
+            return false;
+        for (QQuickItem *it = f; it; it = it->parentItem())
+            if (it->objectName() == QStringLiteral("taskRow_") + t.id
+                || it->objectName() == QStringLiteral("subtaskRow_") + t.id)
+                return true;
+        return false;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&view, Qt::Key(key), modifiers);
+        settle();
+    }
 
     Strings strings;
     QQuickView view;
@@ -99,6 +115,7 @@ private slots:
     void futureParentHandleStartsNothing();
     void futureHeaderFolds();
     void hooksForTheEditorAndSettings();
+    void rowsByKeys();
 };
 
 void TestTaskListScreen::initTestCase() {
@@ -295,6 +312,77 @@ void TestTaskListScreen::hooksForTheEditorAndSettings() {
     QCOMPARE(addSub.at(0).at(0).toString(), t.id);
     s.click(s.find("settingsButton"));
     QCOMPARE(settings.count(), 1);
+}
+
+void TestTaskListScreen::rowsByKeys() {
+    Screen s;
+    const Task b = s.add("b");
+    const Task parent = s.add("parent");
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    const Task child = s.add("child", sub);
+    QQuickItem *root = s.view.rootObject();
+    QSignalSpy edit(root, SIGNAL(editTaskRequested(QString)));
+
+    // The list is one stop after the settings button; it starts on its first row, which shows
+    // the focus ring.
+    s.find("tagFieldEdit")->forceActiveFocus();
+    s.key(Qt::Key_Tab);
+    QCOMPARE(s.focus()->objectName(), QStringLiteral("settingsButton"));
+    s.key(Qt::Key_Tab);
+    QTRY_VERIFY(s.focusOn(parent));
+    QVERIFY(s.find("focusRing", s.focus())->isVisible());
+
+    // Right opens the subtasks, Up and Down walk the rows and subtasks, Left closes them.
+    s.key(Qt::Key_Right);
+    QTRY_VERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
+    s.key(Qt::Key_Down);
+    QTRY_VERIFY(s.focusOn(child));
+    s.key(Qt::Key_Down);
+    QTRY_VERIFY(s.focusOn(b));
+    s.key(Qt::Key_Down);
+    QVERIFY(s.focusOn(b));
+    s.key(Qt::Key_Up);
+    QTRY_VERIFY(s.focusOn(child));
+    s.key(Qt::Key_Up);
+    QTRY_VERIFY(s.focusOn(parent));
+    s.key(Qt::Key_Left);
+    QTRY_VERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
+
+    // Enter opens the editor; the menu key and Shift+F10 open the row menu, Escape closes it and
+    // the row has the focus again.
+    s.key(Qt::Key_Return);
+    QCOMPARE(edit.count(), 1);
+    QCOMPARE(edit.at(0).at(0).toString(), parent.id);
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        s.key(key, modifiers);
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = s.find<QObject>("taskMenu", s.row(parent))) && menu->property("opened").toBool());
+        s.key(Qt::Key_Escape);
+        QTRY_VERIFY(!s.find<QObject>("taskMenu", s.row(parent)));
+        QTRY_VERIFY(s.focusOn(parent));
+    }
+
+    // Space completes, through the question about the open subtask: Escape keeps everything,
+    // Enter completes all; the focus moves to the row now in its place.
+    QObject *dialog = s.find<QObject>("completeSubtasksDialog");
+    s.key(Qt::Key_Space);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    s.key(Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTRY_VERIFY(s.focusOn(parent));
+    QVERIFY(!s.stored(parent.id)->isCompleted);
+    s.key(Qt::Key_Space);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    s.key(Qt::Key_Return);
+    QTRY_VERIFY(s.stored(parent.id)->isCompleted);
+    QTRY_VERIFY(s.stored(child.id)->isCompleted);
+    QTRY_VERIFY(s.focusOn(b));
+
+    // Shift+Tab leaves the list for the settings button.
+    s.key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(s.focus()->objectName(), QStringLiteral("settingsButton"));
 }
 
 QTEST_MAIN(TestTaskListScreen)

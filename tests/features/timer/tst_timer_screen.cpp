@@ -65,6 +65,9 @@ struct Screen {
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     }
 
+    void key(int key) { QTest::keyClick(&window, Qt::Key(key)); }
+    QString focusName() const { return window.activeFocusItem() ? window.activeFocusItem()->objectName() : QString(); }
+
     Strings strings;
     std::unique_ptr<TimerViewModel> model;
     QQuickView window;
@@ -93,6 +96,7 @@ private slots:
     void phaseHeader();
     void cancellingWorkAsksFirst();
     void cancellingABreakDoesNotAsk();
+    void buttonsAndDialogByKeys();
     void todayCount_data();
     void todayCount();
     void ringColourFollowsThePhase();
@@ -304,6 +308,38 @@ void TestTimerScreen::cancellingWorkAsksFirst() {
     QVERIFY(confirm);
     QCOMPARE(confirm->property("text").toString(), QStringLiteral("Cancel pomodoro"));
     QMetaObject::invokeMethod(confirm, "clicked");
+    QCOMPARE(screen.abandons, 1);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+}
+
+void TestTimerScreen::buttonsAndDialogByKeys() {
+    Screen screen;
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    // Space and Enter press the focused button.
+    screen.key(Qt::Key_Tab);
+    QCOMPARE(screen.focusName(), QStringLiteral("startButton"));
+    auto *ring = screen.item("startButton")->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+    QVERIFY(ring && ring->isVisible());
+    screen.key(Qt::Key_Space);
+    QCOMPARE(screen.starts, 1);
+    screen.key(Qt::Key_Enter);
+    QCOMPARE(screen.starts, 2);
+
+    // The cancel question: Escape keeps the tomato and gives the focus back to the button,
+    // Enter confirms.
+    screen.model->setTimer(view(QStringLiteral("work"), QStringLiteral("running"), 1500, 1000));
+    QTRY_VERIFY(screen.shown("cancelButton"));
+    screen.item("cancelButton")->forceActiveFocus(Qt::TabFocusReason);
+    QObject *dialog = screen.object("abandonDialog");
+    screen.key(Qt::Key_Return);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    screen.key(Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(screen.abandons, 0);
+    QTRY_COMPARE(screen.focusName(), QStringLiteral("cancelButton"));
+    screen.key(Qt::Key_Space);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    screen.key(Qt::Key_Return);
     QCOMPARE(screen.abandons, 1);
     QTRY_VERIFY(!dialog->property("visible").toBool());
 }

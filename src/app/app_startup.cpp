@@ -1,0 +1,535 @@
+#include "app/app_startup.h"
+
+#include "app/attribution_sheet_driver.h"
+#include "app/main_shell_controller.h"
+#include "app/main_shell_wiring.h"
+#include "app/screenshot_mode.h"
+#include "core/autostart_service.h"
+#include "core/clock.h"
+#include "core/demo_seed.h"
+#include "core/error_text.h"
+#include "core/notification_service.h"
+#include "core/providers.h"
+#include "core/settings_notifier.h"
+#include "core/supabase_service.h"
+#include "core/theme/theme.h"
+#include "core/tray_icon_service.h"
+#include "core/windows_protocol_service.h"
+#include "data/local/app_database.h"
+#include "data/local/migrations.h"
+#include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/repeat_rules.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "data/sync/backend_client.h"
+#include "features/history/history_model.h"
+#include "features/settings/settings_screen_hooks.h"
+#include "features/tasks/quick_add_screen.h"
+#include "features/tasks/task_editor.h"
+#include "features/timer/timer_engine.h"
+#include "features/timer/timer_view_model.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtDebug>
+
+#include <cstdio>
+
+namespace {
+
+constexpr QSize kQuickAddWindowSize(400, 260);
+
+AppSettings currentSettings(AppContainer *container) {
+    try {
+        return container->settingsProvider()->currentOrDefault();
+    } catch (...) {
+        return AppSettings{};
+    }
+}
+
+// QLM_BENCH_FIRST_FRAME=1 (bench/bench_startup): print the time to the first frame and the peak
+// memory, then quit.
+void installBenchFirstFrameHook(QQuickWindow *window, const QElapsedTimer *sinceStart) {
+    if (qEnvironmentVariable("QLM_BENCH_FIRST_FRAME") != QLatin1String("1") || !window || !sinceStart)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [sinceStart] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            QByteArray peak = "0";
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmHWM:"))
+                        peak = line.mid(6).trimmed().split(' ').constFirst();
+            std::printf("first-frame ms=%lld peak-rss-kib=%s\n", qint64(sinceStart->elapsed()),
+                        peak.constData());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        },
+        Qt::SingleShotConnection);
+}
+
+// The task list's first reading, for a little while: the task tab then shows the tasks at its
+// first frame rather than a spinner for a frame or two.
+QCoro::Task<void> taskListRead(AppContainer *container) {
+    QPointer<AppContainer> alive(container);
+    QElapsedTimer waited;
+    waited.start();
+    constexpr qint64 kMaxWaitMs = 250;
+    while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
+        co_await qCoro(alive.data(), &AppContainer::taskListChanged,
+                       std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
+}
+
+// Popups sit in the window's overlay and in their opener's object tree: search both.
+QObject *findByName(QObject *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            if (QObject *found = findByName(child, name))
+                return found;
+    for (QObject *child : root->children())
+        if (QObject *found = findByName(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+AppStartup::Options AppStartup::optionsFromProcess(const QStringList &arguments) {
+    Options options;
+    options.demo = kDemoSeed();
+    options.demoLocale = kDemoLocale();
+    options.demoInitialTab = kDemoInitialTab();
+    if (options.demo)
+        options.databasePath = demoDatabaseFilePath();
+    options.initialLink = DeepLinkHandler::initialLinkFromArguments(arguments);
+    options.quickAddRoute = arguments.contains(QStringLiteral("--quick-add"));
+    return options;
+}
+
+AppStartup::AppStartup(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)) {
+    if (!m_options.exit)
+        m_options.exit = [](int code) { QCoreApplication::exit(code); };
+    AppContainer::Options containerOptions;
+    containerOptions.databasePath = m_options.databasePath;
+    containerOptions.demoMode = m_options.demo;
+    m_container = std::make_unique<AppContainer>(containerOptions);
+}
+
+AppStartup::~AppStartup() {
+    // The views go before the shell and the timer they show.
+    m_engine.clearComponentCache();
+    for (QObject *root : m_engine.rootObjects())
+        delete root;
+    delete m_quickAddWindow.data();
+    m_attribution.reset();
+    m_shell.reset();
+    m_timer.reset();
+    m_quickAdd.reset();
+    m_editor.reset();
+    // The process-wide services forget what pointed into this run.
+    NotificationService &reminders = notificationService();
+    reminders.missedRemindersLoader = {};
+    reminders.onFired = {};
+    settingsScreenHooks().beginSignIn = {};
+    settingsScreenHooks().sessionFromUrl = {};
+}
+
+int AppStartup::startTab() const {
+    return m_options.demo ? m_options.demoInitialTab.value_or(0) : 0;
+}
+
+void AppStartup::start() {
+    prepareEngine();
+    run();
+}
+
+// Every type and singleton the views use is registered before the first view is compiled:
+// compiling a view imports the module, which from then on takes no more registrations.
+void AppStartup::prepareEngine() {
+    Theme::installApplicationFont();
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    Strings::install(&m_engine, &m_strings);
+    // Screens reach the shared state (task list, repositories) through the container singleton.
+    AppContainer::install(&m_engine, m_container.get());
+    // The task editor of the run, reachable from QML as the singleton TaskEditor.
+    AppContainer *container = m_container.get();
+    TaskEditServices services;
+    services.tasks = container->taskRepoProvider();
+    services.settings = [container] { return currentSettings(container); };
+    services.strings = &m_strings;
+    m_editor = std::make_unique<TaskEditor>(services);
+    TaskEditor::install(&m_engine, m_editor.get());
+    // The first frame's views compile while the database opens and the settings are read.
+    compileAhead(&m_engine, firstFrameViews(m_options.quickAddRoute, startTab()));
+}
+
+void AppStartup::exitWith(int code) {
+    m_options.exit(code);
+}
+
+QString AppStartup::failureText(const QString &error) {
+    return QStringLiteral("Start-up failed: ") + error;
+}
+
+QWidget *AppStartup::failureWindow() const {
+    return m_failureWindow.get();
+}
+
+// Nothing can run without the store or the window: a small window says why, and the process
+// ends with code 1 once it closes.
+void AppStartup::showFailure(const QString &error) {
+    const QString text = failureText(error);
+    qCritical().noquote() << text;
+    m_failed = true;
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("startUpFailureWindow"));
+    window->setWindowTitle(MainShellController::appTitleFor(m_strings.localeName()));
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    auto *layout = new QVBoxLayout(window.get());
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("startUpFailureText"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const QList<TrayIconService::MenuItem> menu = MainShellController::trayMenu(
+        m_strings.localeName(), [] {}, [] {});
+    auto *quit = new QPushButton(menu.constLast().label);
+    quit->setObjectName(QStringLiteral("startUpFailureQuit"));
+    quit->setDefault(true);
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+    window->resize(360, 160);
+    // Quit, or closing the window, ends the run.
+    connect(quit, &QPushButton::clicked, window.get(), &QWidget::close);
+    window->installEventFilter(this);
+    m_failureWindow = std::move(window);
+    m_failureWindow->show();
+    emit startUpFailed(text);
+}
+
+bool AppStartup::eventFilter(QObject *watched, QEvent *event) {
+    if (m_failureWindow && watched == m_failureWindow.get() && event->type() == QEvent::Close)
+        QTimer::singleShot(0, this, [this] { exitWith(1); });
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<void> AppStartup::loadWindow() {
+    // The read runs on the database's thread while the root view compiles.
+    if (!m_options.quickAddRoute)
+        m_container->taskListProvider();
+    m_engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
+    if (m_engine.rootObjects().isEmpty())
+        throw std::runtime_error("the root view failed to load");
+    m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+    if (!m_window)
+        throw std::runtime_error("the root view is not a window");
+    QQuickWindow *window = m_window;
+    window->resize(m_options.quickAddRoute ? kQuickAddWindowSize
+                   : m_options.demo        ? QSize(420, 820)
+                                           : QSize(360, 700));
+    window->setMinimumSize(QSize(300, 500));
+    if (QScreen *screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    window->setTitle(MainShellController::appTitleFor(m_settings.locale));
+    if (!m_options.quickAddRoute)
+        co_await taskListRead(m_container.get());
+    if (!m_window)
+        throw std::runtime_error("the root view went away");
+    installBenchFirstFrameHook(m_window, m_options.sinceStart);
+    m_window->show();
+}
+
+QCoro::Task<void> AppStartup::initTray() {
+    try {
+        TrayIconService *tray = trayIconService();
+        QPointer<AppStartup> self(this);
+        tray->setContextMenu(MainShellController::trayMenu(
+            m_settings.locale,
+            [self] {
+                if (self)
+                    self->bringToFront();
+            },
+            [self] {
+                if (self)
+                    self->exitWith(0);
+            }));
+        co_await tray->init();
+        tray->setToolTip(MainShellController::appTitleFor(m_settings.locale));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Tray init skipped: ") + QString::fromUtf8(e.what());
+    }
+}
+
+void AppStartup::bringToFront() {
+    MainShellController::bringWindowToFront(m_window);
+}
+
+void AppStartup::handleLaterLink(const QString &link) {
+    m_links.handleLaterLink(link);
+}
+
+void AppStartup::showQuickAddWindow() {
+    if (!m_window)
+        return;
+    if (m_quickAddWindow) {
+        MainShellController::bringWindowToFront(m_quickAddWindow);
+        return;
+    }
+    auto *controller = new QuickAddController(QuickAddController::servicesFor(m_container.get()));
+    QQmlComponent component(&m_engine,
+                            QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/QuickAddWindow.qml")));
+    QObject *object = component.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        qWarning().noquote() << QStringLiteral("Quick add window failed: ") + component.errorString();
+        delete object;
+        delete controller;
+        return;
+    }
+    controller->setParent(window);
+    window->setTitle(MainShellController::appTitleFor(currentSettings(m_container.get()).locale));
+    window->resize(kQuickAddWindowSize);
+    m_quickAddWindow = window;
+    QObject::connect(controller, &QuickAddController::popRequested, window, [window] {
+        window->close();
+        window->deleteLater();
+    });
+    MainShellController::bringWindowToFront(window);
+}
+
+// The start-up sequence; each step is awaited before the next.
+QCoro::Task<void> AppStartup::run() {
+    const bool demo = m_options.demo;
+    AppContainer *container = m_container.get();
+    try {
+        if (demo) {
+            // The first use of the database opens it and brings its schema up to date.
+            co_await seedDemoDatabase(container->dbProvider(),
+                                      m_options.demoLocale.value_or(QStringLiteral("en")));
+            if (m_options.demoInitialTab)
+                container->setPendingInitialTab(m_options.demoInitialTab);
+            HistoryModel::setDemoStart({ScreenshotMode::historyModeFromEnvironment(),
+                                        ScreenshotMode::historySheetFromEnvironment()});
+            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
+                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
+        }
+
+        // Read straight from the store: the shared settings state is built after the migrations,
+        // so that it never holds the flags from before they ran.
+        QCoro::Task<AppSettings> settingsRead = container->settingsRepoProvider()->load();
+        // The read runs on the database's thread; this one meanwhile loads the text's font.
+        Theme::loadApplicationFont();
+        m_settings = co_await std::move(settingsRead);
+        m_strings.setLocaleName(m_settings.locale);
+        notificationService().languageCode = m_settings.locale;
+
+        AppDatabase *db = container->dbProvider();
+        SettingsRepository settingsRepo = *container->settingsRepoProvider();
+        co_await runStartupMigrations(db, settingsRepo);
+
+        if (!demo) {
+            co_await supabaseService().init();
+            supabaseService().prewarm();
+            co_await notificationService().init();
+        }
+
+        co_await loadWindow();
+    } catch (const std::exception &e) {
+        showFailure(QString::fromUtf8(e.what()));
+        co_return;
+    }
+
+    if (m_options.quickAddRoute) {
+        startQuickAddRoute();
+        co_return;
+    }
+
+    if (!demo) {
+        co_await initTray();
+        autostartService().init();
+        co_await autostartService().sync(m_settings.autostart);
+        // Registers nothing at run time here; the desktop entry holds the link scheme.
+        windowsProtocolService();
+    }
+
+    co_await initDeepLinks();
+    showShell();
+    if (demo)
+        startScreenshotMode();
+    m_started = true;
+    emit startedUp();
+}
+
+// The card alone: it ends the process when it closes.
+void AppStartup::startQuickAddRoute() {
+    m_quickAdd = std::make_unique<QuickAddController>(QuickAddController::servicesFor(m_container.get()));
+    QObject::connect(
+        m_quickAdd.get(), &QuickAddController::popRequested, this, [this] { exitWith(0); },
+        Qt::QueuedConnection);
+    QQuickWindow *window = m_window;
+    window->setProperty("themeMode", themeModeName(m_settings.themeMode));
+    window->setProperty("quickAdd", QVariant::fromValue(m_quickAdd.get()));
+    window->setProperty("route", QStringLiteral("/quickAdd"));
+    window->setProperty("started", true);
+    if (m_options.demo)
+        ScreenshotMode::maybeAutoScreenshot(window);
+    m_started = true;
+    emit startedUp();
+}
+
+// Incoming links: the one that launched the app now, before the root view exists (so it opens no
+// editor), later ones as they arrive.
+QCoro::Task<void> AppStartup::initDeepLinks() {
+    AppContainer *container = m_container.get();
+    TaskRepository *tasks = container->taskRepoProvider();
+    m_links.setTaskLoader([tasks](QString id) { return tasks->getById(id); });
+    m_links.setSignInMark(supabaseService().pendingSignIn());
+    m_links.setSignInHandler([] { return supabaseService().initialized(); },
+                             [](QString link) -> QCoro::Task<void> {
+                                 BackendClient *client = supabaseService().client();
+                                 if (!client)
+                                     throw std::runtime_error("the backend client is not set up");
+                                 co_await client->getSessionFromUrl(link);
+                             });
+    // The settings page starts a sign-in; the callback link from the browser completes it.
+    DeepLinkHandler *links = &m_links;
+    settingsScreenHooks().beginSignIn = [links] { links->beginSignIn(); };
+    // A callback URL pasted into the manual sign-in dialog is the user's own action.
+    settingsScreenHooks().sessionFromUrl = [](QString url) -> QCoro::Task<void> {
+        BackendClient *client = supabaseService().client();
+        if (!client)
+            throw std::runtime_error("the backend client is not set up");
+        co_await client->getSessionFromUrl(url);
+    };
+    QObject::connect(&m_links, &DeepLinkHandler::pendingTabRequested, container,
+                     [container](int tab) { container->setPendingInitialTab(tab); });
+    TaskEditor *editor = m_editor.get();
+    QObject::connect(&m_links, &DeepLinkHandler::editTaskRequested, editor,
+                     [editor](const Task &task) { editor->showTaskEditSheet(task); });
+    QObject::connect(&m_links, &DeepLinkHandler::newTaskRequested, editor,
+                     [editor] { editor->showTaskEditSheet(); });
+    if (m_options.initialLink)
+        co_await m_links.handleInitialLink(*m_options.initialLink);
+}
+
+// The root view's shell, timer tab and attribution sheet.
+void AppStartup::showShell() {
+    AppContainer *container = m_container.get();
+    m_timer = makeTimerViewModel(container);
+    m_shell = std::make_unique<MainShellController>(mainShellServices(container, m_options.demo, &m_strings),
+                                                    startTab());
+    connectMainShell(m_shell.get(), container);
+    m_shell->attachWindow(m_window);
+    m_attribution = std::make_unique<AttributionSheetDriver>(container, m_shell.get());
+    // The sheet's add-subtask and edit results open the task editor and wait for it to close.
+    TaskEditor *editor = m_editor.get();
+    m_attribution->setTaskEditor([editor](TaskEditRequest request) {
+        return editor->showTaskEditSheet(request.existing, request.parentId);
+    });
+    QQuickWindow *window = m_window;
+    window->setProperty("controller", QVariant::fromValue(m_shell.get()));
+    window->setProperty("timer", QVariant::fromValue(m_timer.get()));
+    window->setProperty("taskEditor", QVariant::fromValue<QObject *>(editor));
+    window->setProperty("attribution", QVariant::fromValue(m_attribution.get()));
+    window->setProperty("started", true);
+    m_links.setEditorAvailable(true);
+}
+
+// The demo run's screenshot mode, driven by the environment.
+void AppStartup::startScreenshotMode() {
+    QQuickWindow *window = m_window;
+    if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
+        QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
+                                  Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
+    QPointer<QQuickWindow> w(window);
+    const QString sheet = ScreenshotMode::sheetFromEnvironment();
+    if (sheet == QLatin1String("attribution")) {
+        openDemoAttributionSheet();
+        // The sheet lives in the window's overlay, outside the shell's view.
+        ScreenshotMode::maybeAutoScreenshot(window);
+        return;
+    }
+    if (!sheet.isEmpty())
+        openScreenshotSheet(sheet);
+    // A history sheet or dialog lives in the window's overlay too.
+    const bool historyOverlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
+    QPointer<AppStartup> self(this);
+    ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, self, historyOverlay]() -> QQuickItem * {
+        if (sheet == QLatin1String("quickadd"))
+            return self && self->m_quickAddWindow ? self->m_quickAddWindow->contentItem() : nullptr;
+        // Sheets live in the window's overlay, outside the shell's view.
+        if (!sheet.isEmpty() || historyOverlay)
+            return w ? w->contentItem() : nullptr;
+        return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
+    });
+}
+
+// The screenshot mode's sheets, opened once the root view has settled.
+QCoro::Task<void> AppStartup::openScreenshotSheet(QString sheet) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
+    if (sheet == QLatin1String("quickadd")) {
+        showQuickAddWindow();
+        co_return;
+    }
+    TaskEditor *editor = m_editor.get();
+    if (sheet == QLatin1String("new")) {
+        editor->showTaskEditSheet();
+        co_return;
+    }
+    std::optional<Task> pick;
+    for (const Task &t : co_await m_container->taskRepoProvider()->getAllActive()) {
+        if (!t.parentId && t.deadline && !repeatrules::isRepeating(t.repeatType)) {
+            pick = t;
+            break;
+        }
+    }
+    editor->showTaskEditSheet(pick);
+    if (sheet == QLatin1String("schedule")) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (QObject *row =
+                m_window ? findByName(m_window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
+            QMetaObject::invokeMethod(row, "clicked");
+    }
+}
+
+// QLM_SCREENSHOT_SHEET=attribution: the attribution sheet of the latest finished demo tomato.
+QCoro::Task<void> AppStartup::openDemoAttributionSheet() {
+    try {
+        // The sheet picks the timer's task up when it opens, so the restore goes first.
+        co_await m_container->timerProvider()->settled();
+        const QList<PomodoroSession> done =
+            co_await m_container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
+                QDateTime::fromSecsSinceEpoch(0), Clock::now());
+        if (!done.isEmpty() && m_attribution)
+            m_attribution->showAttributionSheet(done.constFirst().id);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Demo attribution sheet skipped: ") +
+                                    exceptionText(std::current_exception());
+    }
+}

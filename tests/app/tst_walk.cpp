@@ -1,0 +1,629 @@
+// The app as a user drives it: started through the very start-up that `main` runs, offscreen in a
+// home of its own, then used with mouse presses and key presses on what the window shows. Each
+// route checks what the user sees and what the database holds. Any QML warning fails a route.
+//
+// Every screen that is built or changed gets its route here.
+
+#include "app/app_startup.h"
+#include "app/main_shell_controller.h"
+#include "core/app_identity.h"
+#include "core/demo_seed.h"
+#include "core/providers.h"
+#include "data/local/app_database.h"
+#include "data/repositories/settings_repository.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_edit_sheet.h"
+#include "features/tasks/task_editor.h"
+#include "support/await.h"
+#include "support/qml_warnings.h"
+#include "support/temp_home.h"
+#include "support/walker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <optional>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+
+// The database file a launch in this home uses.
+QString databaseFile(bool demo) {
+    return demo ? demoDatabaseFilePath() : AppDatabase::defaultFilePath();
+}
+
+// One value read straight from the file, as another program would; empty when there is none.
+QString sqlValue(const QString &file, const QString &sql) {
+    sqlite3 *db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+QString quoted(const QString &text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// Another process's hold on the database file: an exclusive transaction, until release().
+class FileLock {
+public:
+    explicit FileLock(const QString &file) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (sqlite3_open(file.toUtf8().constData(), &m_db) != SQLITE_OK)
+            return;
+        // The app may be reading just then.
+        sqlite3_busy_timeout(m_db, 10000);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other_work (x INTEGER);",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileLock() {
+        release();
+        sqlite3_close(m_db);
+    }
+    bool held() const { return m_held; }
+    void release() {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
+// What the store holds before a launch, written while the app is closed.
+struct StoreSetup {
+    QList<QPair<QString, QString>> settings;
+    // Titles of tasks whose reminder fell due this many minutes ago.
+    QList<QPair<QString, int>> missedReminders;
+    // Titles of daily series that start today.
+    QStringList dailySeries;
+};
+
+void prepareStore(const StoreSetup &setup) {
+    AppContainer::Options options;
+    options.databasePath = databaseFile(false);
+    AppContainer container(options);
+    for (const auto &[key, value] : setup.settings)
+        await(container.settingsRepoProvider()->setString(key, value));
+    for (const auto &[title, minutesAgo] : setup.missedReminders) {
+        TaskCreateOptions o;
+        o.reminderAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+        await(container.taskRepoProvider()->create(title, o));
+    }
+    for (const QString &title : setup.dailySeries) {
+        TaskCreateOptions o;
+        o.deadline = QDateTime(QDate::currentDate(), QTime(0, 0));
+        o.deadlineIsDateOnly = true;
+        o.repeatType = QStringLiteral("daily");
+        await(container.taskRepoProvider()->create(title, o));
+    }
+}
+
+// One launch of the app in a home of its own, through the start-up that `main` runs.
+struct Launch {
+    explicit Launch(bool demo, const StoreSetup &setup = {}) {
+        if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty())
+            prepareStore(setup);
+        AppStartup::Options options;
+        options.demo = demo;
+        options.demoLocale = QStringLiteral("en");
+        if (demo)
+            options.databasePath = databaseFile(true);
+        options.exit = [this](int code) { exitCode = code; };
+        app = std::make_unique<AppStartup>(options);
+    }
+
+    // Starts the app and waits for its first frame and the shell's start.
+    bool start() {
+        app->start();
+        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
+            return false;
+        if (!app->isStarted() || !app->window())
+            return false;
+        walk = std::make_unique<Walker>(app->window());
+        app->window()->requestActivate();
+        return Walker::waitFor([this] { return app->shell()->started() && app->window()->isActive(); },
+                               kStartTimeoutMs);
+    }
+
+    QString file() const { return databaseFile(app->options().demo); }
+    QString taskTitle(const QString &id) const {
+        return sqlValue(file(), QStringLiteral("SELECT title FROM tasks WHERE id = ") + quoted(id));
+    }
+    QString setting(const QString &key) const {
+        return sqlValue(file(), QStringLiteral("SELECT value FROM settings WHERE key = ") + quoted(key));
+    }
+
+    // The task row whose title shows `title`: the nearest item above its title that holds the
+    // row's menu button.
+    QQuickItem *row(const QString &title) const {
+        for (QQuickItem *t : walk->allNamed(QStringLiteral("taskTitle"))) {
+            if (!t->property("text").toString().contains(title))
+                continue;
+            for (QQuickItem *at = t->parentItem(); at; at = at->parentItem())
+                if (walk->named(QStringLiteral("menuButton"), at))
+                    return at;
+        }
+        return nullptr;
+    }
+    QQuickItem *rowTitle(const QString &title) const {
+        QQuickItem *r = row(title);
+        return r ? walk->named(QStringLiteral("taskTitle"), r) : nullptr;
+    }
+    QQuickItem *waitRowTitle(const QString &title) const {
+        QQuickItem *found = nullptr;
+        Walker::waitFor([&] { return (found = rowTitle(title)) != nullptr; });
+        return found;
+    }
+
+    TempHome home;
+    std::optional<int> exitCode;
+    std::unique_ptr<AppStartup> app;
+    std::unique_ptr<Walker> walk;
+};
+
+} // namespace
+
+class TestWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tapTaskEditsItsTitle();
+    void menuAddsASubtodo();
+    void scheduleSheetOpensEveryTime();
+    void repeatScopeSheetOpensEveryTime();
+    void historyOpensOnItsMode_data();
+    void historyOpensOnItsMode();
+    void customDayRangeIsPicked();
+    void settingsDropdownsApply();
+    void timerRunsThroughItsButtons();
+    void missedRemindersShowAtStart();
+
+    // Faults of a failing store.
+    void failedStartShowsItsReason();
+    void failedAddKeepsTheTypedTitle();
+
+private:
+    QElapsedTimer m_walk;
+};
+
+void TestWalk::initTestCase() {
+    setApplicationIdentity();
+    m_walk.start();
+}
+
+void TestWalk::init() {
+    failOnQmlWarnings();
+}
+
+void TestWalk::cleanup() {
+    qInfo().noquote() << QStringLiteral("walk so far: %1 ms").arg(m_walk.elapsed());
+}
+
+// Route 1: a tap on a task's title opens the editor on that title; Save stores the new one.
+void TestWalk::tapTaskEditsItsTitle() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+
+    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
+    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QVERIFY(field);
+    // The title as typed: its tag first.
+    QCOMPARE(field->property("text").toString(), QStringLiteral("#personal Call mom"));
+
+    QVERIFY(walk.tap(field));
+    QTRY_VERIFY(field->property("fieldFocused").toBool());
+    walk.key(Qt::Key_End);
+    walk.type(QStringLiteral(" tonight"));
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("#personal Call mom tonight"));
+    QVERIFY(walk.tapNamed(QStringLiteral("editorSave")));
+
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.taskTitle(QStringLiteral("demo-task-callmom")),
+                              QStringLiteral("Call mom tonight"), Walker::kTimeoutMs);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Call mom tonight")));
+}
+
+// Route 2: a parent row's menu, "Add sub-todo": the editor of a new subtask; Plant adds it to the
+// parent's count.
+void TestWalk::menuAddsASubtodo() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    const QString parent = QStringLiteral("Quarterly report");
+    QVERIFY(launch.waitRowTitle(parent));
+    QQuickItem *count = walk.named(QStringLiteral("subtaskCountText"), launch.row(parent));
+    QVERIFY(count);
+    // "done/all sub-todos"
+    const auto allOf = [](QQuickItem *item) {
+        static const QRegularExpression pattern(QStringLiteral("(\\d+)/(\\d+)"));
+        const QRegularExpressionMatch m = pattern.match(item ? item->property("text").toString() : QString());
+        return m.hasMatch() ? m.captured(2).toInt() : -1;
+    };
+    const int all = allOf(count);
+    QVERIFY2(all > 0, qPrintable(count->property("text").toString()));
+
+    QVERIFY(walk.tapNamed(QStringLiteral("menuButton"), launch.row(parent)));
+    QVERIFY(walk.tapNamed(QStringLiteral("menuAddSub")));
+    QVERIFY(walk.waitNamed(QStringLiteral("taskEditSheet")));
+    TaskEditController *editing = launch.app->editor()->current();
+    QVERIFY(editing);
+    QVERIFY(editing->property("isSubtask").toBool());
+    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QVERIFY(walk.tap(field));
+    QTRY_VERIFY(field->hasActiveFocus());
+    walk.type(QStringLiteral("Book a room"));
+    QVERIFY(walk.tapNamed(QStringLiteral("editorSave")));
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(), QStringLiteral("SELECT parent_id FROM tasks WHERE title = 'Book a room'")),
+        QStringLiteral("demo-task-report"), Walker::kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(allOf(walk.named(QStringLiteral("subtaskCountText"), launch.row(parent))),
+                              all + 1, Walker::kTimeoutMs);
+}
+
+// Route 3: the editor's schedule sheet opens again after OK, Cancel and a tap outside; each time
+// the editor stays open with its edits, and Escape closes the sheet alone.
+void TestWalk::scheduleSheetOpensEveryTime() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
+    QVERIFY(walk.waitNamed(QStringLiteral("taskEditSheet")));
+    const QString notSet = walk.waitNamed(QStringLiteral("scheduleSummary"))->property("text").toString();
+    const QDate today = QDate::currentDate();
+    const QString todayCell =
+        QStringLiteral("day-%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+
+    // OK with today picked.
+    QVERIFY(walk.tapNamed(QStringLiteral("scheduleRow")));
+    QVERIFY(walk.tapNamed(todayCell, walk.waitNamed(QStringLiteral("scheduleSheet"))));
+    QVERIFY(walk.tapNamed(QStringLiteral("scheduleOk")));
+    QVERIFY(walk.waitGone(QStringLiteral("scheduleSheet")));
+    QVERIFY(walk.named(QStringLiteral("taskEditSheet")));
+    QTRY_VERIFY(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString() != notSet);
+    const QString picked = walk.named(QStringLiteral("scheduleSummary"))->property("text").toString();
+
+    // Cancel, then a tap outside the sheet: nothing changes, the editor stays.
+    for (const char *dismiss : {"cancel", "outside"}) {
+        QVERIFY(walk.tapNamed(QStringLiteral("scheduleRow")));
+        QVERIFY2(walk.waitNamed(QStringLiteral("scheduleOk")), dismiss);
+        if (qstrcmp(dismiss, "cancel") == 0)
+            QVERIFY(walk.tapNamed(QStringLiteral("scheduleCancel")));
+        else
+            walk.tapAt(QPointF(launch.app->window()->width() / 2.0, 8));
+        QVERIFY2(walk.waitGone(QStringLiteral("scheduleSheet")), dismiss);
+        QVERIFY2(walk.named(QStringLiteral("taskEditSheet")), dismiss);
+        QCOMPARE(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString(), picked);
+    }
+
+    // Escape with the sheet open closes the sheet only.
+    QVERIFY(walk.tapNamed(QStringLiteral("scheduleRow")));
+    QVERIFY(walk.waitNamed(QStringLiteral("scheduleOk")));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("scheduleSheet")));
+    QVERIFY(walk.named(QStringLiteral("taskEditSheet")));
+    QCOMPARE(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString(), picked);
+
+    // The edit survived all of it: Save stores today as the deadline.
+    QVERIFY(walk.tapNamed(QStringLiteral("editorSave")));
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !sqlValue(launch.file(), QStringLiteral("SELECT deadline FROM tasks WHERE id = 'demo-task-callmom'"))
+             .isEmpty(),
+        Walker::kTimeoutMs);
+}
+
+// Route 3b: a repeating row asks for the edit scope every time it is tapped, whatever the last
+// answer was.
+void TestWalk::repeatScopeSheetOpensEveryTime() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    setup.dailySeries = {QStringLiteral("Stretch")};
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+
+    for (const char *answer : {"instance", "outside", "series"}) {
+        QVERIFY2(walk.tap(launch.waitRowTitle(QStringLiteral("Stretch"))), answer);
+        QVERIFY2(walk.waitText(QStringLiteral("Choose edit scope")), answer);
+        if (qstrcmp(answer, "outside") == 0) {
+            walk.tapAt(QPointF(launch.app->window()->width() / 2.0, 8));
+            QVERIFY(walk.waitGone(QStringLiteral("repeatScopeSheet")));
+            QVERIFY(!walk.named(QStringLiteral("taskEditSheet")));
+            continue;
+        }
+        QVERIFY(walk.tapNamed(qstrcmp(answer, "instance") == 0 ? QStringLiteral("scopeThisInstance")
+                                                               : QStringLiteral("scopeSeries")));
+        QVERIFY2(walk.waitNamed(QStringLiteral("taskEditSheet")), answer);
+        QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
+        QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    }
+}
+
+// Route 4: the first visit of the history tab marks the mode whose body it shows, in view.
+void TestWalk::historyOpensOnItsMode_data() {
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("empty store: day") << false << 0;
+    QTest::newRow("demo: week") << true << 1;
+}
+
+void TestWalk::historyOpensOnItsMode() {
+    QFETCH(bool, demo);
+    QFETCH(int, mode);
+    Launch launch(demo);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
+    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QObject *model = walk.object(QStringLiteral("historyModel"));
+    QVERIFY(model);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->property("loading").toBool(), Walker::kTimeoutMs);
+    QCOMPARE(model->property("mode").toInt(), mode);
+    QVERIFY(walk.waitNamed(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
+
+    QQuickItem *bar = walk.waitNamed(QStringLiteral("modeSelector"));
+    QVERIFY(bar);
+    Walker::waitFor([&] { return bar->property("currentIndex").toInt() == mode; });
+    QCOMPARE(bar->property("currentIndex").toInt(), mode);
+    QQuickItem *tab = walk.waitNamed(QStringLiteral("modeTab%1").arg(mode));
+    QVERIFY(tab);
+    QVERIFY(tab->property("checked").toBool());
+    const QRectF barRect = bar->mapRectToScene(bar->boundingRect());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        barRect.contains(tab->mapRectToScene(tab->boundingRect()).adjusted(1, 1, -1, -1)),
+        Walker::kTimeoutMs);
+}
+
+// Route 5: History, Custom, Day: a calendar of seven columns whose days can be tapped; two days
+// make a range of two buckets.
+void TestWalk::customDayRangeIsPicked() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
+    QVERIFY(walk.tapNamed(QStringLiteral("modeTab5")));
+    QVERIFY(walk.tapNamed(QStringLiteral("grainCard0")));
+    QQuickItem *grid = walk.waitNamed(QStringLiteral("dayRangeCalendar"));
+    QVERIFY(grid);
+
+    // The day cells: the shown texts "1" to "28" at least, each at a place of its own, in seven
+    // columns.
+    QList<QQuickItem *> cells;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 cells.clear();
+                                 for (int day = 1; day <= 28; ++day)
+                                     if (QQuickItem *cell = walk.withText(QString::number(day), grid))
+                                         cells << cell;
+                                 return cells.size() == 28;
+                             }()),
+                             Walker::kTimeoutMs);
+    QSet<QPair<int, int>> places;
+    QSet<int> columns;
+    for (QQuickItem *cell : std::as_const(cells)) {
+        const QPointF c = Walker::centreOf(cell);
+        places.insert({qRound(c.x()), qRound(c.y())});
+        columns.insert(qRound(c.x()));
+    }
+    QCOMPARE(places.size(), cells.size());
+    QCOMPARE(columns.size(), 7);
+
+    // Yesterday and today (both in the month shown when today is not the first).
+    const QDate today = QDate::currentDate();
+    if (today.day() == 1)
+        QVERIFY(walk.tapNamed(QStringLiteral("calendarPrevious"), grid));
+    QVERIFY(walk.tapText(QString::number(today.addDays(-1).day()), grid));
+    if (today.day() == 1)
+        QVERIFY(walk.tapNamed(QStringLiteral("calendarNext"), grid));
+    QVERIFY(walk.tapText(QString::number(today.day()), grid));
+    QVERIFY(walk.tapNamed(QStringLiteral("dayRangeConfirm")));
+
+    QObject *model = walk.object(QStringLiteral("historyModel"));
+    QTRY_VERIFY_WITH_TIMEOUT(model->property("hasCustomRange").toBool(), Walker::kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(model->property("chartBuckets").toList().size(), 2, Walker::kTimeoutMs);
+    QVERIFY(walk.waitNamed(QStringLiteral("customRangeBar")));
+}
+
+// Route 6: the settings page's dropdowns: the list closes on a pick and the pick applies, for the
+// language and both bell timbres.
+void TestWalk::settingsDropdownsApply() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+
+    // Language: English to Chinese.
+    if (!walk.named(QStringLiteral("languageRowDropdown")))
+        QVERIFY(walk.tapNamed(QStringLiteral("displaySectionHeader")));
+    QQuickItem *languageRow = walk.waitNamed(QStringLiteral("languageRow"));
+    QVERIFY(languageRow);
+    const QString englishLabel = languageRow->property("text").toString();
+    QVERIFY(walk.tapNamed(QStringLiteral("languageRowDropdown")));
+    QVERIFY(walk.tapNamed(QStringLiteral("languageRowDropdownItem0")));
+    QVERIFY(walk.waitGone(QStringLiteral("languageRowDropdownItem0")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("locale")), QStringLiteral("zh"),
+                              Walker::kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(languageRow->property("text").toString() != englishLabel, Walker::kTimeoutMs);
+
+    // The bells: each dropdown takes another sound.
+    for (const char *picker : {"workBellPicker", "breakBellPicker"}) {
+        const QString dropdown = QString::fromLatin1(picker) + QStringLiteral("Dropdown");
+        QObject *section = walk.object(QStringLiteral("timerSection"));
+        QVERIFY(section);
+        if (!section->property("expanded").toBool())
+            QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
+        QQuickItem *button = walk.scrollTo(dropdown);
+        QVERIFY2(button, picker);
+        const QString key = qstrcmp(picker, "workBellPicker") == 0 ? QStringLiteral("workBellSound")
+                                                                   : QStringLiteral("breakBellSound");
+        const int current = button->property("currentIndex").toInt();
+        const int other = current == 1 ? 2 : 1;
+        QVERIFY(walk.tap(button));
+        QVERIFY2(walk.tapNamed(dropdown + QStringLiteral("Item%1").arg(other)), picker);
+        QVERIFY2(walk.waitGone(dropdown + QStringLiteral("Item%1").arg(other)), picker);
+        QTRY_COMPARE_WITH_TIMEOUT(button->property("currentIndex").toInt(), other, Walker::kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!launch.setting(key).isEmpty(), Walker::kTimeoutMs);
+    }
+}
+
+// Route 7: the timer tab's buttons: start, pause, resume, cancel and confirm.
+void TestWalk::timerRunsThroughItsButtons() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
+    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
+                              Walker::kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
+                              QStringLiteral("running"), Walker::kTimeoutMs);
+
+    QVERIFY(walk.tapNamed(QStringLiteral("pauseButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("resumeButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("paused"),
+                              Walker::kTimeoutMs);
+    const QString pausedAt = walk.named(QStringLiteral("displayTime"))->property("text").toString();
+    QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
+                              Walker::kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(walk.named(QStringLiteral("displayTime"))->property("text").toString() !=
+                                 pausedAt,
+                             Walker::kTimeoutMs);
+
+    QVERIFY(walk.tapNamed(QStringLiteral("cancelButton")));
+    QVERIFY(walk.tapNamed(QStringLiteral("confirmAbandonButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("startButton")));
+    QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("idle"),
+                              Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
+             QStringLiteral("abandoned"));
+}
+
+// Route 8: in the foreground reminder mode, reminders that fell due while the app was closed
+// show at start, one message each, oldest first, and are marked fired.
+void TestWalk::missedRemindersShowAtStart() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")},
+                      {QStringLiteral("deadlineNotifyMode"), QStringLiteral("foreground")}};
+    setup.missedReminders = {{QStringLiteral("Water the plants"), 90},
+                             {QStringLiteral("Pay the rent"), 180},
+                             {QStringLiteral("Buy bread"), 30}};
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+
+    for (const QString &title :
+         {QStringLiteral("Pay the rent"), QStringLiteral("Water the plants"), QStringLiteral("Buy bread")}) {
+        QQuickItem *message = walk.waitNamed(QStringLiteral("messageText"));
+        QVERIFY2(message, qPrintable(title));
+        QTRY_VERIFY_WITH_TIMEOUT(message->property("text").toString().contains(title), Walker::kTimeoutMs);
+        const QString text = message->property("text").toString();
+        QVERIFY2(text.contains(QStringLiteral("⏰ Todo reminder")), qPrintable(text));
+        // A tap dismisses the message shown; the next one follows.
+        QVERIFY(walk.tapNamed(QStringLiteral("messageBox")));
+        QTRY_VERIFY_WITH_TIMEOUT(!message->property("text").toString().contains(title), Walker::kTimeoutMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(),
+                 QStringLiteral("SELECT COUNT(*) FROM tasks WHERE last_reminded_at IS NOT NULL")),
+        QStringLiteral("3"), Walker::kTimeoutMs);
+}
+
+// A start that cannot open its store says so in a window of its own; Quit ends the process
+// with code 1.
+void TestWalk::failedStartShowsItsReason() {
+    Launch launch(false);
+    FileLock lock(launch.file());
+    QVERIFY(lock.held());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Start-up failed: .*locked")));
+    QVERIFY(!launch.start());
+    QVERIFY(launch.app->hasFailed());
+
+    QWidget *window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((window =
+                                  [] {
+                                      for (QWidget *w : QApplication::topLevelWidgets())
+                                          if (w->isVisible() &&
+                                              w->objectName() == QLatin1String("startUpFailureWindow"))
+                                              return w;
+                                      return static_cast<QWidget *>(nullptr);
+                                  }()),
+                             Walker::kTimeoutMs);
+    auto *text = window->findChild<QLabel *>(QStringLiteral("startUpFailureText"));
+    QVERIFY(text && text->isVisible());
+    QVERIFY2(text->text().startsWith(QStringLiteral("Start-up failed: ")), qPrintable(text->text()));
+    QVERIFY(text->text().contains(QStringLiteral("locked")));
+    QVERIFY(!launch.exitCode);
+
+    auto *quit = window->findChild<QPushButton *>(QStringLiteral("startUpFailureQuit"));
+    QVERIFY(quit && quit->isVisible());
+    QTest::mouseClick(quit, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(1), Walker::kTimeoutMs);
+    QVERIFY(!window->isVisible());
+}
+
+// A task typed while the store refuses writes stays in the add field, so that Enter can store it
+// once the store is free again.
+void TestWalk::failedAddKeepsTheTypedTitle() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QQuickItem *field = walk.waitNamed(QStringLiteral("addTaskField"));
+    QVERIFY(walk.tap(field));
+    QTRY_VERIFY(field->property("fieldFocused").toBool());
+
+    auto lock = std::make_unique<FileLock>(launch.file());
+    QVERIFY(lock->held());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Add task failed: ")));
+    walk.type(QStringLiteral("Return the books"));
+    walk.key(Qt::Key_Return);
+    // The field clears at once, and takes the title back when the store refuses it.
+    QCOMPARE(field->property("text").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("Return the books"), 30000);
+
+    lock.reset();
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT COUNT(*) FROM tasks")), QStringLiteral("0"));
+    walk.key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks WHERE deleted_at IS NULL")),
+        QStringLiteral("Return the books"), Walker::kTimeoutMs);
+    QCOMPARE(field->property("text").toString(), QString());
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Return the books")));
+}
+
+QTEST_MAIN(TestWalk)
+#include "tst_walk.moc"

@@ -1,0 +1,242 @@
+#include "support/walker.h"
+
+#include "support/type_text.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+// The visual item that stands for an object: the item itself, or a popup's content.
+QQuickItem *itemOf(QObject *object) {
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        return item;
+    if (!object)
+        return nullptr;
+    const QVariant content = object->property("contentItem");
+    return content.isValid() ? content.value<QQuickItem *>() : nullptr;
+}
+
+// Visits the visual tree and the object tree below root (popups live only in the latter), each
+// object once, until visit returns true.
+bool visit(QObject *root, const std::function<bool(QObject *)> &visitFn, QSet<QObject *> *seen) {
+    if (!root || seen->contains(root))
+        return false;
+    seen->insert(root);
+    if (visitFn(root))
+        return true;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            if (visit(child, visitFn, seen))
+                return true;
+    for (QObject *child : root->children())
+        if (visit(child, visitFn, seen))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Walker::Walker(QQuickWindow *window) : m_window(window) {}
+
+bool Walker::isShown(const QQuickItem *item) const {
+    if (!item || !m_window || item->window() != m_window || !item->isVisible())
+        return false;
+    if (item->width() <= 0 && item->height() <= 0)
+        return false;
+    const QPointF centre = centreOf(item);
+    if (!QRectF(QPointF(0, 0), QSizeF(m_window->size())).contains(centre))
+        return false;
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->opacity() <= 0.01)
+            return false;
+        if (at != item && at->clip() && !at->mapRectToScene(at->boundingRect()).contains(centre))
+            return false;
+    }
+    return true;
+}
+
+QPointF Walker::centreOf(const QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+QObject *Walker::object(const QString &name, QObject *under) const {
+    QObject *root = under ? under : (m_window ? m_window->contentItem() : nullptr);
+    QObject *found = nullptr;
+    QSet<QObject *> seen;
+    visit(
+        root,
+        [&](QObject *o) {
+            if (o->objectName() != name)
+                return false;
+            found = o;
+            return true;
+        },
+        &seen);
+    return found;
+}
+
+QList<QQuickItem *> Walker::allNamed(const QString &name, QObject *under) const {
+    QObject *root = under ? under : (m_window ? m_window->contentItem() : nullptr);
+    QList<QQuickItem *> found;
+    QSet<QObject *> seen;
+    visit(
+        root,
+        [&](QObject *o) {
+            if (o->objectName() == name) {
+                QQuickItem *item = itemOf(o);
+                if (isShown(item) && !found.contains(item))
+                    found << item;
+            }
+            return false;
+        },
+        &seen);
+    return found;
+}
+
+QQuickItem *Walker::named(const QString &name, QObject *under) const {
+    return allNamed(name, under).value(0);
+}
+
+namespace {
+QQuickItem *firstWithText(const Walker &walker, QObject *root,
+                          const std::function<bool(const QString &)> &match) {
+    QQuickItem *found = nullptr;
+    QSet<QObject *> seen;
+    visit(
+        root,
+        [&](QObject *o) {
+            auto *item = qobject_cast<QQuickItem *>(o);
+            if (!item)
+                return false;
+            const QVariant text = item->property("text");
+            if (!text.isValid() || !match(text.toString()) || !walker.isShown(item))
+                return false;
+            found = item;
+            return true;
+        },
+        &seen);
+    return found;
+}
+} // namespace
+
+QQuickItem *Walker::withText(const QString &text, QObject *under) const {
+    return firstWithText(*this, under ? under : (m_window ? m_window->contentItem() : nullptr),
+                         [&](const QString &t) { return t == text; });
+}
+
+QQuickItem *Walker::withTextContaining(const QString &part, QObject *under) const {
+    return firstWithText(*this, under ? under : (m_window ? m_window->contentItem() : nullptr),
+                         [&](const QString &t) { return t.contains(part); });
+}
+
+bool Walker::waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QQuickItem *Walker::waitNamed(const QString &name, QObject *under, int timeoutMs) const {
+    QQuickItem *found = nullptr;
+    waitFor([&] { return (found = named(name, under)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+QQuickItem *Walker::waitText(const QString &text, QObject *under, int timeoutMs) const {
+    QQuickItem *found = nullptr;
+    waitFor([&] { return (found = withText(text, under)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+QQuickItem *Walker::waitTextContaining(const QString &part, QObject *under, int timeoutMs) const {
+    QQuickItem *found = nullptr;
+    waitFor([&] { return (found = withTextContaining(part, under)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool Walker::waitGone(const QString &name, QObject *under, int timeoutMs) const {
+    return waitFor([&] { return named(name, under) == nullptr; }, timeoutMs);
+}
+
+void Walker::tapAt(const QPointF &point) {
+    const QPoint at = point.toPoint();
+    QTest::mouseMove(m_window, at);
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+bool Walker::tap(QQuickItem *item) {
+    // A sheet that slides in moves its contents: tap once the item has stood still a moment.
+    QPointer<QQuickItem> target(item);
+    // A popup that fades in takes no clicks reliably until it is fully there: wait for the
+    // opacity too, as a user waits for a menu to appear.
+    QPointF last;
+    qreal lastOpacity = -1;
+    QElapsedTimer still;
+    const bool settled = waitFor([&] {
+        if (!target || !isShown(target)) {
+            still.invalidate();
+            return false;
+        }
+        const QPointF centre = centreOf(target);
+        qreal opacity = 1;
+        for (const QQuickItem *at = target; at; at = at->parentItem())
+            opacity *= at->opacity();
+        if (!still.isValid() || centre != last || opacity != lastOpacity) {
+            last = centre;
+            lastOpacity = opacity;
+            still.start();
+            return false;
+        }
+        return still.elapsed() >= kStillMs;
+    });
+    if (!settled)
+        return false;
+    tapAt(last);
+    return true;
+}
+
+bool Walker::tapNamed(const QString &name, QObject *under) {
+    return tap(waitNamed(name, under));
+}
+
+bool Walker::tapText(const QString &text, QObject *under) {
+    return tap(waitText(text, under));
+}
+
+QQuickItem *Walker::scrollTo(const QString &name, QObject *under) {
+    for (int step = 0; step < 60; ++step) {
+        if (QQuickItem *shown = named(name, under))
+            return shown;
+        QQuickItem *item = itemOf(object(name, under));
+        QQuickItem *view = item ? item->parentItem() : nullptr;
+        while (view && !view->inherits("QQuickFlickable"))
+            view = view->parentItem();
+        if (!view || !isShown(view))
+            return waitNamed(name, under);
+        // Down when the item lies below the view's middle, up when above.
+        const qreal itemY = item->mapToItem(view, QPointF(0, item->height() / 2)).y();
+        const int delta = itemY > view->height() / 2 ? -120 : 120;
+        const QPointF at = centreOf(view);
+        QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTest::qWait(30);
+    }
+    return waitNamed(name, under, 1000);
+}
+
+void Walker::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(m_window, key, modifiers);
+}
+
+void Walker::type(const QString &text) {
+    typeText(m_window, text);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+#include <functional>
+
+// Drives a window the way a user does: finds what is on screen by its objectName or by its text,
+// and taps it with a real mouse press and release at its centre, or presses keys into the window.
+// Only what a user could see counts as found: visible, not transparent, and with its centre inside
+// the window and inside every clipping view above it.
+class Walker {
+public:
+    // How long the waits give a busy machine.
+    static constexpr int kTimeoutMs = 15000;
+    // How long an item stands still before a tap: an animation is over.
+    static constexpr int kStillMs = 80;
+
+    explicit Walker(QQuickWindow *window);
+
+    QQuickWindow *window() const { return m_window; }
+
+    // The first shown item called `name` (a popup counts through its content), or null.
+    QQuickItem *named(const QString &name, QObject *under = nullptr) const;
+    // Every shown item called `name`, in tree order.
+    QList<QQuickItem *> allNamed(const QString &name, QObject *under = nullptr) const;
+    // The first shown item whose `text` is `text` (exactly), or null.
+    QQuickItem *withText(const QString &text, QObject *under = nullptr) const;
+    // The first shown item whose `text` contains `part`, or null.
+    QQuickItem *withTextContaining(const QString &part, QObject *under = nullptr) const;
+    // Any object called `name`, shown or not (a popup, a model, a hidden item).
+    QObject *object(const QString &name, QObject *under = nullptr) const;
+
+    // Waits until such an item shows; null when none showed in time.
+    QQuickItem *waitNamed(const QString &name, QObject *under = nullptr, int timeoutMs = kTimeoutMs) const;
+    QQuickItem *waitText(const QString &text, QObject *under = nullptr, int timeoutMs = kTimeoutMs) const;
+    QQuickItem *waitTextContaining(const QString &part, QObject *under = nullptr,
+                                   int timeoutMs = kTimeoutMs) const;
+    // Waits until no item called `name` shows.
+    bool waitGone(const QString &name, QObject *under = nullptr, int timeoutMs = kTimeoutMs) const;
+    // Waits until the condition holds, turning the event loop.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = kTimeoutMs);
+
+    // Whether a user can see the item: see the class comment.
+    bool isShown(const QQuickItem *item) const;
+    // The item's centre in window coordinates.
+    static QPointF centreOf(const QQuickItem *item);
+
+    // Waits until the item shows and stands still, then moves the mouse there, presses and
+    // releases the left button. False (and no input) when the item is not shown in time.
+    bool tap(QQuickItem *item);
+    void tapAt(const QPointF &point);
+    // Waits for the item to show, then taps it. False when it never showed.
+    bool tapNamed(const QString &name, QObject *under = nullptr);
+    bool tapText(const QString &text, QObject *under = nullptr);
+
+    // Turns the mouse wheel over the view that holds the item called `name` until the item shows,
+    // as a user scrolls a long page down to it. The item, or null when it never showed.
+    QQuickItem *scrollTo(const QString &name, QObject *under = nullptr);
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void type(const QString &text);
+
+private:
+    QPointer<QQuickWindow> m_window;
+};
