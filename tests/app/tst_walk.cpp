@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -205,6 +206,12 @@ private slots:
     void settingsDropdownsApply();
     void timerRunsThroughItsButtons();
     void missedRemindersShowAtStart();
+
+    // By keys alone.
+    void keysAddAndWorkATask();
+    void keysStartTheTimer();
+    void keysOpenAndCloseTheDetailSheet();
+    void keysWalkTheSettingsPage();
 
     // Faults of a failing store.
     void failedStartShowsItsReason();
@@ -531,6 +538,171 @@ void TestWalk::timerRunsThroughItsButtons() {
                               Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
              QStringLiteral("abandoned"));
+}
+
+namespace {
+
+// Whether the focus is on the task row that shows `title`.
+bool focusOnRow(const Walker &walk, const QString &title) {
+    QQuickItem *focus = walk.focus();
+    if (!focus || focus->objectName() != QLatin1String("taskTile"))
+        return false;
+    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
+    return shown && shown->property("text").toString().contains(title);
+}
+
+// Tab and Shift+Tab from where the focus is go only through what the task tab shows and the
+// bar; returns the names of the bar buttons passed.
+QSet<QString> tabAroundTheTaskTab(Walker &walk) {
+    QSet<QString> passed;
+    for (const bool backwards : {false, true}) {
+        for (int i = 0; i < 24; ++i) {
+            walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem *focus = walk.focus();
+            if (!focus)
+                return {QStringLiteral("no focus")};
+            for (const char *hidden : {"timerScreen", "historyScreen"})
+                if (walk.focusIn(QString::fromLatin1(hidden)))
+                    return {QStringLiteral("hidden: ") + focus->objectName()};
+            if (!walk.isShown(focus))
+                return {QStringLiteral("not shown: ") + focus->objectName()};
+            for (int b = 0; b < 3; ++b)
+                if (walk.focusIn(QStringLiteral("bottomBarItem%1").arg(b)))
+                    passed << QStringLiteral("bottomBarItem%1").arg(b);
+        }
+    }
+    return passed;
+}
+
+} // namespace
+
+// By keys alone, from start: typing adds a task; Tab never leaves what shows; on a row, Enter
+// opens the editor (Escape closes it and the row has the focus again) and Space completes it.
+void TestWalk::keysAddAndWorkATask() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    walk.type(QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE title = 'Water the plants'");
+    QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), count), QStringLiteral("1"), Walker::kTimeoutMs);
+    // The field is ready for the next one.
+    QVERIFY(walk.focusIn(QStringLiteral("addTaskField")));
+    walk.type(QStringLiteral("Post the letter"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Post the letter")));
+
+    const QSet<QString> passed = tabAroundTheTaskTab(walk);
+    QVERIFY2(passed.contains(QStringLiteral("bottomBarItem1")), qPrintable(QStringList(passed.values()).join(", ")));
+
+    // Enter on a row opens its editor; Escape closes it, and the row has the focus again.
+    QVERIFY(walk.tabTo(QStringLiteral("addTaskField")));
+    QVERIFY(Walker::waitFor([&] {
+        if (focusOnRow(walk, QStringLiteral("Water the plants")))
+            return true;
+        walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down : Qt::Key_Tab);
+        return false;
+    }));
+    walk.key(Qt::Key_Return);
+    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QVERIFY(field);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+
+    // Space completes it.
+    walk.key(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(), QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Water the plants'")),
+        QStringLiteral("1"), Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Post the letter'")),
+             QStringLiteral("0"));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: Tab to the bar's timer button, Space; Tab to Start, Space: the timer runs.
+void TestWalk::keysStartTheTimer() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem1")));
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("startButton")));
+    QVERIFY(walk.tabTo(QStringLiteral("startButton")));
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
+                              Walker::kTimeoutMs);
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: the history tab's "View detailed records" opens the detail sheet with Space;
+// Escape closes it, and the button has the focus again.
+void TestWalk::keysOpenAndCloseTheDetailSheet() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY(walk.tabTo(QStringLiteral("viewDetailButton")));
+    // The focused button is scrolled into view.
+    QVERIFY(walk.waitNamed(QStringLiteral("viewDetailButton")));
+    walk.key(Qt::Key_Space);
+    QObject *sheet = nullptr;
+    QVERIFY(Walker::waitFor([&] {
+        sheet = walk.object(QStringLiteral("historyDetailSheet"));
+        return sheet && sheet->property("opened").toBool();
+    }));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: the settings page opens from its button; Tab goes down the whole page, Right
+// opening each section, and the focused control always shows; Escape closes the page.
+void TestWalk::keysWalkTheSettingsPage() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(walk.tabTo(QStringLiteral("settingsButton")));
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsScreen")); }));
+    // Once the stored settings show.
+    QVERIFY(walk.waitNamed(QStringLiteral("displaySectionHeader")));
+    QSet<QString> reached;
+    for (int i = 0; i < 60 && !reached.contains(QStringLiteral("breakBellPickerDropdown")); ++i) {
+        walk.key(Qt::Key_Tab);
+        QQuickItem *focus = walk.focus();
+        QVERIFY(focus);
+        QVERIFY2(walk.focusIn(QStringLiteral("settingsScreen")), qPrintable(focus->objectName()));
+        const QString name = focus->objectName();
+        if (name.endsWith(QLatin1String("SectionHeader")) && walk.object(name.chopped(6)) &&
+            !walk.object(name.chopped(6))->property("expanded").toBool())
+            walk.key(Qt::Key_Right);
+        // The page scrolls to what has the focus.
+        QVERIFY2(Walker::waitFor([&] { return walk.isShown(focus); }), qPrintable(name));
+        reached << name;
+    }
+    QVERIFY2(reached.contains(QStringLiteral("breakBellPickerDropdown")),
+             qPrintable(QStringList(reached.values()).join(", ")));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
+    QCOMPARE(pointer.count(), 0);
 }
 
 // Route 8: in the foreground reminder mode, reminders that fell due while the app was closed

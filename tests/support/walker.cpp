@@ -240,3 +240,45 @@ void Walker::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 void Walker::type(const QString &text) {
     typeText(m_window, text);
 }
+
+QQuickItem *Walker::focus() const {
+    return m_window ? m_window->activeFocusItem() : nullptr;
+}
+
+bool Walker::focusIn(const QString &name) const {
+    for (QQuickItem *at = focus(); at; at = at->parentItem())
+        if (at->objectName() == name)
+            return true;
+    return false;
+}
+
+bool Walker::tabTo(const QString &name, bool backwards, int maxPresses) {
+    for (int i = 0; i < maxPresses; ++i) {
+        if (focusIn(name))
+            return true;
+        key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return focusIn(name);
+}
+
+PointerEventCounter::PointerEventCounter(QQuickWindow *window) {
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool PointerEventCounter::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        ++m_count;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -65,6 +65,28 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(const QString &text);
 
+    // The item with the keyboard focus, or null.
+    QQuickItem *focus() const;
+    // Whether the focus is on an item called `name` or inside one.
+    bool focusIn(const QString &name) const;
+    // Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`, as a
+    // keyboard user does; false when it never got there within `maxPresses`.
+    bool tabTo(const QString &name, bool backwards = false, int maxPresses = 40);
+
 private:
     QPointer<QQuickWindow> m_window;
+};
+
+// Counts the mouse, wheel and touch events a window gets while it lives: a route driven by keys
+// alone checks that none reached the window.
+class PointerEventCounter : public QObject {
+public:
+    explicit PointerEventCounter(QQuickWindow *window);
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_count = 0;
 };

@@ -28,6 +28,7 @@ Item {
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        readonly property FocusInView focusInView: FocusInView { flickable: flick }
 
         Column {
             id: column

@@ -14,6 +14,7 @@ Flickable {
     contentHeight: column.implicitHeight + 32
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    readonly property FocusInView focusInView: FocusInView { flickable: view }
 
     Column {
         id: column

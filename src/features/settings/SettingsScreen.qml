@@ -83,6 +83,7 @@ Rectangle {
         contentHeight: content.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        readonly property FocusInView focusInView: FocusInView { flickable: list }
 
         Column {
             id: content
