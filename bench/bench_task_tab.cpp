@@ -175,6 +175,8 @@ int main(int argc, char **argv) {
     }
 
     bench::Sample tabFirst, plainFirst, tabModel, tabUpdate, plainModel, plainUpdate;
+    // The parts of the tab's first frame: loading its view, filling its rows, drawing.
+    bench::Sample tabLoad, tabFill, tabDraw;
     for (int rep = 0; rep < reps; ++rep) {
         // First frame of the task tab with the list.
         {
@@ -186,11 +188,16 @@ int main(int argc, char **argv) {
             t.start();
             tab.view.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/TaskListScreen.qml")));
             tab.vm = tab.view.rootObject()->property("viewModel").value<TaskListViewModel *>();
+            const double loaded = elapsedMs(t);
             tab.vm->applyTaskList(AsyncValue<QList<Task>>::data(tasks));
+            const double filled = elapsedMs(t);
             tab.view.show();
             if (!nextFrame(&tab.view))
                 std::fprintf(stderr, "no first frame\n");
             tabFirst.add(elapsedMs(t));
+            tabLoad.add(loaded);
+            tabFill.add(filled - loaded);
+            tabDraw.add(elapsedMs(t) - filled);
             if (rep == 0)
                 maybeScreenshot(tab.view);
 
@@ -248,6 +255,8 @@ int main(int argc, char **argv) {
     std::printf("task tab, %lld tasks (%d top-level, %d with %d subtasks), %d repetitions\n",
                 qint64(tasks.size()), kTopLevel, kParents, kSubtasksEach, reps);
     row("first frame", tabFirst, plainFirst);
+    std::printf("%-28s load %.2f ms, fill %.2f ms, draw %.2f ms (medians)\n", "first frame, its parts",
+                tabLoad.median(), tabFill.median(), tabDraw.median());
     row("completion: rows updated", tabModel, plainModel);
     row("completion: next frame", tabUpdate, plainUpdate);
     return 0;

@@ -88,13 +88,13 @@ template <typename F> void forSessionsIn(const TimeWindow &window, const History
 struct OrderedCounts {
     QHash<QString, int> index;
     QList<QPair<QString, int>> entries;
-    void add(const QString &key) {
+    void add(const QString &key, int n = 1) {
         auto it = index.constFind(key);
         if (it == index.cend()) {
             index.insert(key, int(entries.size()));
-            entries.append({key, 1});
+            entries.append({key, n});
         } else {
-            ++entries[*it].second;
+            entries[*it].second += n;
         }
     }
 };
@@ -297,30 +297,43 @@ QList<Bucket> computePeriodBuckets(const HistoryQuery &query, const HistoryData 
 
 // --- Tag bars and ranking ------------------------------------------------------------------------
 
-QList<TagBar> computeTagBars(const TimeWindow &window, const HistoryData &data) {
+namespace {
+
+// The window's links: how often each task is linked, in the order the tasks first come. Over
+// years of sessions the same tasks come back thousands of times; the tag bars and the ranking
+// read each task once from these.
+OrderedCounts linkCounts(const TimeWindow &window, const HistoryData &data) {
+    OrderedCounts links;
+    forSessionsIn(window, data, [&](const QStringList &ids) {
+        for (const QString &id : ids)
+            links.add(id);
+    });
+    return links;
+}
+
+// Taken in the order the tasks first come, the tags keep the order in which they first come.
+QList<TagBar> tagBarsOf(const OrderedCounts &links, const HistoryData &data) {
     OrderedCounts counts;
     int untagged = 0;
-    forSessionsIn(window, data, [&](const QStringList &ids) {
-        for (const QString &id : ids) {
-            auto it = data.tasksById.constFind(id);
-            if (it == data.tasksById.cend())
+    for (const auto &[id, n] : std::as_const(links.entries)) {
+        auto it = data.tasksById.constFind(id);
+        if (it == data.tasksById.cend())
+            continue;
+        const Task *used = &*it;
+        if (used->parentId) {
+            auto parent = data.tasksById.constFind(*used->parentId);
+            if (parent == data.tasksById.cend())
                 continue;
-            const Task *used = &*it;
-            if (used->parentId) {
-                auto parent = data.tasksById.constFind(*used->parentId);
-                if (parent == data.tasksById.cend())
-                    continue;
-                used = &*parent;
-            }
-            const QStringList tags = TaskRepository::decodeTags(used->tags);
-            if (tags.isEmpty()) {
-                ++untagged;
-                continue;
-            }
-            for (const QString &tag : tags)
-                counts.add(tag);
+            used = &*parent;
         }
-    });
+        const QStringList tags = TaskRepository::decodeTags(used->tags);
+        if (tags.isEmpty()) {
+            untagged += n;
+            continue;
+        }
+        for (const QString &tag : tags)
+            counts.add(tag, n);
+    }
     std::stable_sort(counts.entries.begin(), counts.entries.end(),
                      [](const auto &a, const auto &b) { return a.second > b.second; });
     QList<TagBar> bars;
@@ -332,14 +345,9 @@ QList<TagBar> computeTagBars(const TimeWindow &window, const HistoryData &data) 
     return bars;
 }
 
-QList<RankRow> computeTopPotatoes(const TimeWindow &window, const HistoryData &data) {
-    OrderedCounts counts;
-    forSessionsIn(window, data, [&](const QStringList &ids) {
-        for (const QString &id : ids)
-            counts.add(id);
-    });
+QList<RankRow> topPotatoesOf(const OrderedCounts &links, const HistoryData &data) {
     QList<QPair<const Task *, int>> pairs;
-    for (const auto &[id, count] : counts.entries) {
+    for (const auto &[id, count] : links.entries) {
         auto it = data.tasksById.constFind(id);
         if (it != data.tasksById.cend())
             pairs.append({&*it, count});
@@ -370,6 +378,16 @@ QList<RankRow> computeTopPotatoes(const TimeWindow &window, const HistoryData &d
     return rows;
 }
 
+} // namespace
+
+QList<TagBar> computeTagBars(const TimeWindow &window, const HistoryData &data) {
+    return tagBarsOf(linkCounts(window, data), data);
+}
+
+QList<RankRow> computeTopPotatoes(const TimeWindow &window, const HistoryData &data) {
+    return topPotatoesOf(linkCounts(window, data), data);
+}
+
 // --- Lock ----------------------------------------------------------------------------------------
 
 std::optional<int> lockedBucketIndex(const QList<Bucket> &buckets,
@@ -389,8 +407,9 @@ HistoryStats recompute(const HistoryQuery &query, const HistoryData &data, const
     if (const auto i = lockedBucketIndex(stats.buckets, query.lockedBucketStart))
         locked = stats.buckets[*i];
     const TimeWindow window = currentPeriodRange(query.mode, query.customRange, locked, now);
-    stats.tagBars = computeTagBars(window, data);
-    stats.topPotatoes = computeTopPotatoes(window, data);
+    const OrderedCounts links = linkCounts(window, data);
+    stats.tagBars = tagBarsOf(links, data);
+    stats.topPotatoes = topPotatoesOf(links, data);
     return stats;
 }
 

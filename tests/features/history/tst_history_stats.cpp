@@ -90,6 +90,7 @@ private slots:
     void tomatoesCountThroughAttributionsOrOwnTask();
     void subtasksCountUnderTheirParentsTags();
     void tagBarsOrderUntaggedLast();
+    void tagBarTiesKeepTheOrderTheyFirstCome();
     void rankingTiesAndTopTen();
     void statisticsCountTheWindowOnly();
     void lockingBuckets();
@@ -344,6 +345,27 @@ void TstHistoryStats::tagBarsOrderUntaggedLast() {
     const TimeWindow w = currentPeriodRange(RangeMode::Day, std::nullopt, std::nullopt, wed19());
     // The task with two tags counts once per tag; the untagged bar is last although highest.
     QCOMPARE(computeTagBars(w, d), (QList<TagBar>{{"work", 2}, {"study", 1}, {std::nullopt, 5}}));
+}
+
+void TstHistoryStats::tagBarTiesKeepTheOrderTheyFirstCome() {
+    // Tasks come back over several sessions, one through its parent, one session links two
+    // tasks; a task that is not loaded and a subtask whose parent is not loaded count nowhere.
+    const QList<Task> known{task("a", "a", "home"),
+                            task("b", "b", "work,deep"),
+                            task("p", "p", "deep,study"),
+                            task("c", "c", {}, QStringLiteral("p")),
+                            task("e", "e", {}, QStringLiteral("gone")),
+                            task("f", "f")};
+    QList<PomodoroSession> sessions;
+    const QList<const char *> order{"a", "c", "b", "a", "missing", "e"};
+    for (int i = 0; i < order.size(); ++i)
+        sessions << session(QString("s%1").arg(i), local(2025, 3, 19, 8, i), QString::fromLatin1(order[i]));
+    sessions << session("both", local(2025, 3, 19, 9)) << session("plain", local(2025, 3, 19, 10), "f");
+    const HistoryData d = dataOf(sessions, {}, known, {{"both", {"b", "c"}}});
+    const TimeWindow w = currentPeriodRange(RangeMode::Day, std::nullopt, std::nullopt, wed19());
+    // deep 4 first; home, study and work have 2 each and keep the order in which they first came.
+    QCOMPARE(computeTagBars(w, d),
+             (QList<TagBar>{{"deep", 4}, {"home", 2}, {"study", 2}, {"work", 2}, {std::nullopt, 1}}));
 }
 
 void TstHistoryStats::rankingTiesAndTopTen() {
