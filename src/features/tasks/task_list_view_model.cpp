@@ -42,7 +42,7 @@ QList<TaskRowItem> subtaskRows(const QList<Task> &children) {
         row.isSubtask = true;
         row.draggable = true;
         row.group = QStringLiteral("subtasks");
-        rows << row;
+        rows << std::move(row);
     }
     return rows;
 }
@@ -121,35 +121,35 @@ void TaskListViewModel::applyTaskList(const AsyncValue<QList<Task>> &list) {
 void TaskListViewModel::rebuildRows() {
     QList<TaskRowItem> rows;
     rows.reserve(m_groups.current.size() + (m_futureExpanded ? m_groups.future.size() : 0) + 2);
+    // Each row is made in its place in the list.
+    const auto addHeader = [&rows](TaskRowItem::Kind kind, qsizetype count) {
+        TaskRowItem &header = rows.emplaceBack();
+        header.kind = kind;
+        header.headerCount = int(count);
+    };
+    const auto addTask = [&rows, this](const Task &task, const QString &group) -> TaskRowItem & {
+        TaskRowItem &row = rows.emplaceBack();
+        row.task = task;
+        row.children = m_groups.childrenByParent.value(task.id);
+        row.group = group;
+        return row;
+    };
     if (!m_groups.current.isEmpty()) {
-        TaskRowItem header;
-        header.kind = TaskRowItem::Kind::currentHeader;
-        header.headerCount = int(m_groups.current.size());
-        rows << header;
-        for (int i = 0; i < m_groups.current.size(); ++i) {
-            TaskRowItem row;
-            row.task = m_groups.current.at(i);
-            row.children = m_groups.childrenByParent.value(row.task.id);
-            row.isOverdue = m_groups.overdueIds.contains(row.task.id);
+        addHeader(TaskRowItem::Kind::currentHeader, m_groups.current.size());
+        const QString group = QStringLiteral("current");
+        for (const Task &task : std::as_const(m_groups.current)) {
+            TaskRowItem &row = addTask(task, group);
+            // Only a task with a deadline can be overdue.
+            row.isOverdue = task.deadline && m_groups.overdueIds.contains(task.id);
             row.draggable = true;
-            row.group = QStringLiteral("current");
-            rows << row;
         }
     }
     if (!m_groups.future.isEmpty()) {
-        TaskRowItem header;
-        header.kind = TaskRowItem::Kind::futureHeader;
-        header.headerCount = int(m_groups.future.size());
-        rows << header;
+        addHeader(TaskRowItem::Kind::futureHeader, m_groups.future.size());
         if (m_futureExpanded) {
-            for (int i = 0; i < m_groups.future.size(); ++i) {
-                TaskRowItem row;
-                row.task = m_groups.future.at(i);
-                row.children = m_groups.childrenByParent.value(row.task.id);
-                row.dimmed = true;
-                row.group = QStringLiteral("future");
-                rows << row;
-            }
+            const QString group = QStringLiteral("future");
+            for (const Task &task : std::as_const(m_groups.future))
+                addTask(task, group).dimmed = true;
         }
     }
     m_rows.setRows(std::move(rows));

@@ -4,6 +4,8 @@
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_row_format.h"
 
+#include <algorithm>
+
 TaskRowItem::Key TaskRowItem::key() const {
     if (kind != Kind::task)
         return {kind, {}, {}};
@@ -121,21 +123,51 @@ QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
     }
 }
 
+namespace {
+
+// The same identity as TaskRowItem::key(), compared without building the keys.
+bool sameKey(const TaskRowItem &a, const TaskRowItem &b) {
+    return a.kind == b.kind &&
+           (a.kind != TaskRowItem::Kind::task || (a.task.id == b.task.id && a.group == b.group));
+}
+
+} // namespace
+
 void TaskRowModel::setRows(QList<TaskRowItem> next) {
     const int before = int(m_rows.size());
 
+    // An update mostly keeps the rows at both ends where they are: those are only compared, and
+    // the keys are matched in what lies between, [head, size - tail) of either list.
+    const int common = int(std::min(m_rows.size(), next.size()));
+    int head = 0;
+    while (head < common && sameKey(m_rows.at(head), next.at(head)))
+        ++head;
+    int tail = 0;
+    while (tail < common - head &&
+           sameKey(m_rows.at(m_rows.size() - 1 - tail), next.at(next.size() - 1 - tail)))
+        ++tail;
+    const int nextEnd = int(next.size()) - tail;
+
+    QList<int> changed;
+    for (int i = 0; i < head; ++i) {
+        if (!(m_rows.at(i) == next.at(i))) {
+            m_rows[i] = std::move(next[i]);
+            changed << i;
+        }
+    }
+
     // 1. Rows that are gone, from the end so that the indices stay valid.
     QSet<TaskRowItem::Key> nextKeys;
-    nextKeys.reserve(next.size());
-    for (const TaskRowItem &row : std::as_const(next))
-        nextKeys.insert(row.key());
-    for (int i = int(m_rows.size()) - 1; i >= 0;) {
+    nextKeys.reserve(nextEnd - head);
+    for (int i = head; i < nextEnd; ++i)
+        nextKeys.insert(next.at(i).key());
+    for (int i = int(m_rows.size()) - tail - 1; i >= head;) {
         if (nextKeys.contains(m_rows.at(i).key())) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !nextKeys.contains(m_rows.at(first - 1).key()))
+        while (first > head && !nextKeys.contains(m_rows.at(first - 1).key()))
             --first;
         beginRemoveRows({}, first, i);
         for (int r = first; r <= i; ++r)
@@ -147,13 +179,12 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
 
     // 2. Walk the new order: keep, move up or insert.
     QSet<TaskRowItem::Key> shownKeys;
-    shownKeys.reserve(m_rows.size());
-    for (const TaskRowItem &row : std::as_const(m_rows))
-        shownKeys.insert(row.key());
-    QList<int> changed;
-    for (int i = 0; i < next.size(); ++i) {
+    shownKeys.reserve(m_rows.size() - tail - head);
+    for (int i = head; i < int(m_rows.size()) - tail; ++i)
+        shownKeys.insert(m_rows.at(i).key());
+    for (int i = head; i < nextEnd; ++i) {
         const TaskRowItem::Key key = next.at(i).key();
-        if (i < m_rows.size() && m_rows.at(i).key() == key) {
+        if (i < int(m_rows.size()) - tail && m_rows.at(i).key() == key) {
             if (!(m_rows.at(i) == next.at(i))) {
                 m_rows[i] = std::move(next[i]);
                 changed << i;
@@ -175,7 +206,7 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
         }
         // A run of new rows goes in at once.
         int last = i;
-        while (last + 1 < next.size() && !shownKeys.contains(next.at(last + 1).key()))
+        while (last + 1 < nextEnd && !shownKeys.contains(next.at(last + 1).key()))
             ++last;
         beginInsertRows({}, i, last);
         for (int r = i; r <= last; ++r) {
@@ -184,6 +215,14 @@ void TaskRowModel::setRows(QList<TaskRowItem> next) {
         }
         endInsertRows();
         i = last;
+    }
+
+    // 3. The rows kept at the end, now at the same places as in the new list.
+    for (int i = nextEnd; i < next.size(); ++i) {
+        if (!(m_rows.at(i) == next.at(i))) {
+            m_rows[i] = std::move(next[i]);
+            changed << i;
+        }
     }
     emitChanged(changed);
     if (int(m_rows.size()) != before)

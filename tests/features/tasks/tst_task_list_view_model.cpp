@@ -7,7 +7,9 @@
 #include "support/task_tab_rig.h"
 #include "support/temp_home.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -72,6 +74,7 @@ private slots:
     void updatesAreIncremental();
     void expandedFollowsTheRow();
     void futureGroupFoldsAndItsParentsDoNotDrag();
+    void rowUpdatesReachTheNewRows();
 };
 
 void TestTaskListViewModel::initTestCase() {
@@ -268,6 +271,109 @@ void TestTaskListViewModel::futureGroupFoldsAndItsParentsDoNotDrag() {
     rig.vm.setFutureExpanded(true);
     QCOMPARE(rig.rowKeys(), (QStringList{"header:future", "far"}));
     QVERIFY(!rows->isExpanded(parent.id));
+}
+
+// Random edits (tasks coming and going, changing group, moving, retitled) applied as updates:
+// the model ends with the new rows, its signals describe the way there (a copy kept by them
+// shows the same rows), and a row kept in its list keeps its expanded flag.
+void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
+    TaskRowModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto shown = [&model](int row) {
+        const QModelIndex i = model.index(row);
+        return i.data(TaskRowModel::KindRole).toString() + QLatin1Char(':') +
+               i.data(TaskRowModel::TaskIdRole).toString() + QLatin1Char(':') +
+               i.data(TaskRowModel::TitleRole).toString();
+    };
+    QStringList copy;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            copy.insert(r, shown(r));
+    });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex &, int first, int last) { copy.remove(first, last - first + 1); });
+    connect(&model, &QAbstractItemModel::rowsMoved, this,
+            [&](const QModelIndex &, int from, int, const QModelIndex &, int to) {
+                copy.move(from, to < from ? to : to - 1);
+            });
+    connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
+        for (int r = a.row(); r <= b.row(); ++r)
+            copy[r] = shown(r);
+    });
+
+    // Each task: its list (0 none, 1 current, 2 future) and its title; a list's order is its
+    // tasks' order here.
+    struct Entry {
+        QString id;
+        int group = 0;
+        int version = 0;
+    };
+    QList<Entry> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks << Entry{QStringLiteral("t%1").arg(i), 1 + i % 3 % 2, 0};
+    const auto rowsOf = [&tasks] {
+        QList<TaskRowItem> rows;
+        for (int g : {1, 2}) {
+            TaskRowItem header;
+            header.kind = g == 1 ? TaskRowItem::Kind::currentHeader : TaskRowItem::Kind::futureHeader;
+            for (const Entry &e : tasks)
+                header.headerCount += e.group == g ? 1 : 0;
+            if (header.headerCount == 0)
+                continue;
+            rows << header;
+            for (const Entry &e : tasks) {
+                if (e.group != g)
+                    continue;
+                TaskRowItem row;
+                row.task.id = e.id;
+                row.task.title = QStringLiteral("%1 v%2").arg(e.id).arg(e.version);
+                row.group = g == 1 ? QStringLiteral("current") : QStringLiteral("future");
+                rows << row;
+            }
+        }
+        return rows;
+    };
+    model.setRows(rowsOf());
+    QRandomGenerator rng(29);
+    for (int step = 0; step < 300; ++step) {
+        const QList<Entry> before = tasks;
+        const int edits = 1 + int(rng.bounded(step % 10 == 0 ? 12 : 3));
+        for (int k = 0; k < edits; ++k) {
+            Entry &e = tasks[int(rng.bounded(qsizetype(tasks.size())))];
+            switch (rng.bounded(4)) {
+            case 0:
+                e.group = int(rng.bounded(3));
+                break;
+            case 1:
+                ++e.version;
+                break;
+            default:
+                tasks.move(int(rng.bounded(qsizetype(tasks.size()))),
+                           int(rng.bounded(qsizetype(tasks.size()))));
+                break;
+            }
+        }
+        QSet<QString> expanded;
+        for (const Entry &e : before)
+            if (e.group != 0 && rng.bounded(2) == 0) {
+                model.setExpanded(e.id, true);
+                expanded.insert(e.id);
+            }
+        const QList<TaskRowItem> next = rowsOf();
+        model.setRows(next);
+        QCOMPARE(model.rows(), next);
+        QStringList expected;
+        for (int r = 0; r < model.count(); ++r)
+            expected << shown(r);
+        QCOMPARE(copy, expected);
+        for (const Entry &e : before) {
+            const auto now =
+                std::find_if(tasks.begin(), tasks.end(), [&e](const Entry &t) { return t.id == e.id; });
+            const bool keptInItsList = e.group != 0 && now->group == e.group;
+            QCOMPARE(model.isExpanded(e.id), keptInItsList && expanded.contains(e.id));
+            model.setExpanded(e.id, false);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTaskListViewModel)
