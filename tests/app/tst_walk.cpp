@@ -615,6 +615,22 @@ void TestWalk::keysAddAndWorkATask() {
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
 
+    // The same through the row's menu (the menu key, then Edit): the row has the focus again.
+    walk.key(Qt::Key_Menu);
+    QVERIFY(walk.waitNamed(QStringLiteral("menuEdit")));
+    QVERIFY(Walker::waitFor([&] {
+        if (walk.focusIn(QStringLiteral("menuEdit")))
+            return true;
+        walk.key(Qt::Key_Down);
+        return false;
+    }));
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
+    walk.key(Qt::Key_Escape);
+
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+
     // Space completes it.
     walk.key(Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(

@@ -7,7 +7,7 @@ import Quillmere
 T.Menu {
     id: control
 
-    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
+    readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control; returnOnHide: true }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
@@ -21,6 +21,8 @@ T.Menu {
     delegate: AppMenuItem {}
 
     contentItem: ListView {
+        // What a popup opened from one of the entries gives the focus back to.
+        readonly property Item popupFocusOpener: control.focusReturn.opener
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height : false

@@ -8,22 +8,58 @@ QtObject {
 
     required property T.Popup popup
     property Item opener: null
+    // What had the focus when the popup was made: a popup made and opened at once may have taken
+    // the focus into its own content before it says it is about to show.
+    property Item focusAtCreation: null
+
+    // A menu gives the focus back as soon as it starts to close: what its entry does next (open a
+    // sheet, say) then starts from the item that opened the menu.
+    property bool returnOnHide: false
+
+    Component.onCompleted: focusAtCreation = focusOutside()
+
+    function focusOutside() {
+        const host = popup ? popup.parent : null;
+        const item = host ? host.Window.activeFocusItem : null;
+        for (let at = item; at; at = at.parent)
+            if (at === popup.contentItem)
+                return null;
+        return item;
+    }
+
+    // An entry of a menu goes with the menu: focus goes back to what opened the menu.
+    function throughMenus(item) {
+        for (let at = item; at; at = at.parent)
+            if (at.popupFocusOpener !== undefined)
+                return at.popupFocusOpener ? at.popupFocusOpener : item;
+        return item;
+    }
+
+    function giveBack() {
+        const host = popup.parent;
+        const back = opener;
+        opener = null;
+        if (!host || !back || !back.visible || !back.enabled)
+            return;
+        // Unless another popup has taken the focus meanwhile.
+        const now = host.Window.activeFocusItem;
+        if (!now || now === host.Window.contentItem || !focusOutside())
+            back.forceActiveFocus();
+    }
 
     readonly property Connections watch: Connections {
         target: helper.popup
         function onAboutToShow() {
-            const host = helper.popup.parent;
-            helper.opener = host ? host.Window.activeFocusItem : null;
+            const outside = helper.focusOutside();
+            helper.opener = helper.throughMenus(outside ? outside : helper.focusAtCreation);
+            helper.focusAtCreation = null;
+        }
+        function onAboutToHide() {
+            if (helper.returnOnHide)
+                helper.giveBack();
         }
         function onClosed() {
-            const host = helper.popup.parent;
-            const opener = helper.opener;
-            helper.opener = null;
-            if (!host || !opener || !opener.visible || !opener.enabled)
-                return;
-            const now = host.Window.activeFocusItem;
-            if (!now || now === host.Window.contentItem)
-                opener.forceActiveFocus();
+            helper.giveBack();
         }
     }
 }
