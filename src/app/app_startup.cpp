@@ -7,6 +7,7 @@
 #include "core/autostart_service.h"
 #include "core/clock.h"
 #include "core/demo_seed.h"
+#include "core/find_named.h"
 #include "core/error_text.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
@@ -94,22 +95,6 @@ QCoro::Task<void> taskListRead(AppContainer *container) {
     while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
         co_await qCoro(alive.data(), &AppContainer::taskListChanged,
                        std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
-}
-
-// Popups sit in the window's overlay and in their opener's object tree: search both.
-QObject *findByName(QObject *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findByName(child, name))
-                return found;
-    for (QObject *child : root->children())
-        if (QObject *found = findByName(child, name))
-            return found;
-    return nullptr;
 }
 
 } // namespace
@@ -513,7 +498,7 @@ QCoro::Task<void> AppStartup::openScreenshotSheet(QString sheet) {
     if (sheet == QLatin1String("schedule")) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(500));
         if (QObject *row =
-                m_window ? findByName(m_window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
+                m_window ? findNamed(m_window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
             QMetaObject::invokeMethod(row, "clicked");
     }
 }

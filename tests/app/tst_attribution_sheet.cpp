@@ -7,7 +7,7 @@
 #include "app/main_shell_controller.h"
 #include "core/settings_notifier.h"
 #include "core/strings.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlComponent>

@@ -1,4 +1,4 @@
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "core/strings.h"

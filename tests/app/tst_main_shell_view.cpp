@@ -4,7 +4,7 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlApplicationEngine>

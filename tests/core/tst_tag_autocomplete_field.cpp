@@ -12,7 +12,7 @@
 
 #include "support/type_text.h"
 
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/qml_warnings.h"
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)

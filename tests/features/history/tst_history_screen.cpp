@@ -10,7 +10,7 @@
 #include "features/history/history_detail_model.h"
 #include "features/history/history_model.h"
 #include "features/history/line_chart_canvas.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/history_store.h"
 #include "support/qml_warnings.h"
 

@@ -11,7 +11,7 @@
 #include "data/sync/sync_service.h"
 #include "features/settings/settings_screen_hooks.h"
 #include "support/await.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/temp_home.h"
 
 #include <QQmlEngine>

@@ -4,7 +4,7 @@
 #include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QCoroTimer>

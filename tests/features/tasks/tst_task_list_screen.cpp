@@ -6,7 +6,7 @@
 #include "features/tasks/task_list_view_model.h"
 #include "support/await.h"
 #include "support/fake_auth.h"
-#include "support/find_named.h"
+#include "core/find_named.h"
 #include "support/task_tab_rig.h"
 #include "support/temp_home.h"
 

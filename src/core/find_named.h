@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQuickItem>
+#include <QString>
 
 // The first object called `name` below `root`, searching both the visual tree and the object
 // tree (popups live only in the latter).
