@@ -21,8 +21,6 @@ T.Menu {
     delegate: AppMenuItem {}
 
     contentItem: ListView {
-        // What a popup opened from one of the entries gives the focus back to.
-        readonly property Item popupFocusOpener: control.focusReturn.opener
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height : false

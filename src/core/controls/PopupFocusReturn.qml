@@ -8,15 +8,9 @@ QtObject {
 
     required property T.Popup popup
     property Item opener: null
-    // What had the focus when the popup was made: a popup made and opened at once may have taken
-    // the focus into its own content before it says it is about to show.
-    property Item focusAtCreation: null
-
     // A menu gives the focus back as soon as it starts to close: what its entry does next (open a
     // sheet, say) then starts from the item that opened the menu.
     property bool returnOnHide: false
-
-    Component.onCompleted: focusAtCreation = focusOutside()
 
     function focusOutside() {
         const host = popup ? popup.parent : null;
@@ -24,14 +18,6 @@ QtObject {
         for (let at = item; at; at = at.parent)
             if (at === popup.contentItem)
                 return null;
-        return item;
-    }
-
-    // An entry of a menu goes with the menu: focus goes back to what opened the menu.
-    function throughMenus(item) {
-        for (let at = item; at; at = at.parent)
-            if (at.popupFocusOpener !== undefined)
-                return at.popupFocusOpener ? at.popupFocusOpener : item;
         return item;
     }
 
@@ -50,9 +36,7 @@ QtObject {
     readonly property Connections watch: Connections {
         target: helper.popup
         function onAboutToShow() {
-            const outside = helper.focusOutside();
-            helper.opener = helper.throughMenus(outside ? outside : helper.focusAtCreation);
-            helper.focusAtCreation = null;
+            helper.opener = helper.focusOutside();
         }
         function onAboutToHide() {
             if (helper.returnOnHide)
