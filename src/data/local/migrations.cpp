@@ -1,6 +1,7 @@
 #include "data/local/migrations.h"
 
 #include "core/clock.h"
+#include "data/local/settings_dao.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -171,17 +172,9 @@ MigrationStep stepV3() {
             }};
 }
 
-// What SettingsRepository::load reads, read on the worker: every settings key and the legacy
-// key, a key without a row as none.
+// What SettingsRepository::load reads, read on the worker.
 AppSettings loadSettings(SqlExecutor &ex) {
-    QHash<QString, std::optional<QString>> map;
-    for (const QString &key : AppSettings::keys())
-        map.insert(key, std::nullopt);
-    map.insert(QString::fromLatin1(AppSettings::kLegacyPomodoroCompleteModeKey), std::nullopt);
-    for (const Setting &row : ex.selectRows(settingsTable(), QStringLiteral("SELECT * FROM settings")))
-        if (map.contains(row.key))
-            map[row.key] = row.value;
-    return AppSettings::fromMap(map);
+    return AppSettings::fromStored(SettingsDao::readAll(ex));
 }
 
 // The settings with the step's flag turned on, as the rows that SettingsRepository::save writes.

@@ -19,6 +19,17 @@ QCoro::Task<std::optional<QString>> SettingsDao::get(QString key) const {
     });
 }
 
+QHash<QString, QString> SettingsDao::readAll(SqlExecutor &ex) {
+    QHash<QString, QString> pairs;
+    for (const Setting &row : ex.selectRows(table(), QStringLiteral("SELECT * FROM settings")))
+        pairs.insert(row.key, row.value);
+    return pairs;
+}
+
+QCoro::Task<QHash<QString, QString>> SettingsDao::all() const {
+    return run([](SqlExecutor &ex) { return readAll(ex); });
+}
+
 QCoro::Task<void> SettingsDao::set(QString key, QString value) const {
     SettingsCompanion c;
     c.key = key;

@@ -4,6 +4,7 @@
 #include "data/local/rows.h"
 
 #include <QCoroTask>
+#include <QHash>
 
 #include <optional>
 
@@ -14,6 +15,10 @@ public:
 
     // The stored value, or none when the key has no row.
     QCoro::Task<std::optional<QString>> get(QString key) const;
+    // Every stored pair, in one read.
+    QCoro::Task<QHash<QString, QString>> all() const;
+    // The same, on a job already running on the worker.
+    static QHash<QString, QString> readAll(SqlExecutor &ex);
     // Inserts the pair, or replaces the value of an existing key.
     QCoro::Task<void> set(QString key, QString value) const;
 };

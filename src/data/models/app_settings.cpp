@@ -168,6 +168,18 @@ QList<QPair<QString, QString>> AppSettings::toMap() const {
     return out;
 }
 
+AppSettings AppSettings::fromStored(const QHash<QString, QString> &rows) {
+    Map map;
+    const auto take = [&](const QString &key) {
+        const auto it = rows.constFind(key);
+        map.insert(key, it == rows.constEnd() ? std::nullopt : std::optional<QString>(*it));
+    };
+    for (const QString &key : keys())
+        take(key);
+    take(QString::fromLatin1(kLegacyPomodoroCompleteModeKey));
+    return fromMap(map);
+}
+
 AppSettings AppSettings::fromMap(const Map &m) {
     const AppSettings d;
     AppSettings s;

@@ -84,6 +84,9 @@ struct AppSettings {
     static AppSettings fromMap(const QHash<QString, std::optional<QString>> &map);
     // Every key that toMap writes, in order.
     static const QStringList &keys();
+    // From the rows of the settings table (key to value): the keys that fromMap reads, a key
+    // without a row as none.
+    static AppSettings fromStored(const QHash<QString, QString> &rows);
 
     // The text, or none when it is none or empty.
     std::optional<QString> workCompleteTitleOrNull() const { return nonEmpty(workCompleteTitle); }

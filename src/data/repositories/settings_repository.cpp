@@ -13,12 +13,7 @@ QCoro::Task<void> SettingsRepository::setString(QString key, QString value) cons
 QCoro::Task<AppSettings> SettingsRepository::load() const {
     // Copied first: the repository may be gone by the time a later read resumes.
     const SettingsDao dao = m_dao;
-    QStringList keys = AppSettings::keys();
-    keys << QString::fromLatin1(AppSettings::kLegacyPomodoroCompleteModeKey);
-    QHash<QString, std::optional<QString>> map;
-    for (const QString &key : std::as_const(keys))
-        map.insert(key, co_await dao.get(key));
-    co_return AppSettings::fromMap(map);
+    co_return AppSettings::fromStored(co_await dao.all());
 }
 
 QCoro::Task<void> SettingsRepository::save(AppSettings settings) const {
