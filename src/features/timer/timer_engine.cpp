@@ -435,12 +435,11 @@ QCoro::Task<int> TimerEngine::completedInCycleToday() {
 // --- Persistence and restore ----------------------------------------------------------------
 
 QCoro::Task<void> TimerEngine::persist(TimerState s) {
-    QPointer<TimerEngine> self = this;
     // Taken before the writes, so that the stored end matches the state being written. A running
     // period keeps the end it was given when its countdown started.
     const QDateTime endAt =
         s.status == TimerStatus::running && m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds);
-    const QList<std::pair<QString, QString>> entries{
+    const QList<QPair<QString, QString>> entries{
         {TimerKeys::phase, timerPhaseName(s.phase)},
         {TimerKeys::status, timerStatusName(s.status)},
         {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
@@ -449,15 +448,13 @@ QCoro::Task<void> TimerEngine::persist(TimerState s) {
         {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
         {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
         s.status == TimerStatus::running
-            ? std::pair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
-            : std::pair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
+            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
     };
     try {
-        for (const auto &[key, value] : entries) {
-            co_await m_deps.settingsRepository->setString(key, value);
-            if (!self)
-                co_return;
-        }
+        // One transaction: a kill or a failed write leaves the transition before it or after it,
+        // never a mix (a break phase without its pending tomato, a running status after work).
+        co_await m_deps.settingsRepository->setStrings(entries);
     } catch (...) {
         // A failed write never stops the timer; the next transition writes the keys again.
     }
@@ -467,38 +464,34 @@ QCoro::Task<void> TimerEngine::restore() {
     QPointer<TimerEngine> self = this;
     SettingsRepository *repo = m_deps.settingsRepository;
     try {
-        const std::optional<QString> phaseText = co_await repo->getString(TimerKeys::phase);
-        if (!self || !phaseText)
+        // Read in one statement, so that a transition written meanwhile (by a widget action) is
+        // seen whole or not at all.
+        const QHash<QString, QString> stored = co_await repo->getStrings(
+            {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
+             TimerKeys::activeSessionId, TimerKeys::activeTaskId, TimerKeys::pendingAttributionSessionId,
+             TimerKeys::endAt, TimerKeys::remainingSeconds});
+        if (!self)
+            co_return;
+        const auto read = [&stored](const char *key) -> std::optional<QString> {
+            const auto it = stored.constFind(QString::fromLatin1(key));
+            if (it == stored.constEnd())
+                return std::nullopt;
+            return *it;
+        };
+        const std::optional<QString> phaseText = read(TimerKeys::phase);
+        if (!phaseText)
             co_return;
         const TimerPhase phase = timerPhaseFromName(*phaseText).value_or(TimerPhase::work);
-        const QString statusText =
-            (co_await repo->getString(TimerKeys::status)).value_or(QStringLiteral("idle"));
-        if (!self)
-            co_return;
-        const std::optional<int> storedTotal =
-            parseTimerInt(co_await repo->getString(TimerKeys::totalSeconds));
-        if (!self)
-            co_return;
+        const QString statusText = read(TimerKeys::status).value_or(QStringLiteral("idle"));
+        const std::optional<int> storedTotal = parseTimerInt(read(TimerKeys::totalSeconds));
         const int total = storedTotal ? *storedTotal : durationFor(phase);
-        const int count = parseTimerInt(co_await repo->getString(TimerKeys::completedWorkCount)).value_or(0);
-        if (!self)
-            co_return;
-        const std::optional<QString> sessionId =
-            nonEmpty(co_await repo->getString(TimerKeys::activeSessionId));
-        if (!self)
-            co_return;
-        const std::optional<QString> taskId = nonEmpty(co_await repo->getString(TimerKeys::activeTaskId));
-        if (!self)
-            co_return;
-        const std::optional<QString> pendingId =
-            nonEmpty(co_await repo->getString(TimerKeys::pendingAttributionSessionId));
-        if (!self)
-            co_return;
+        const int count = parseTimerInt(read(TimerKeys::completedWorkCount)).value_or(0);
+        const std::optional<QString> sessionId = nonEmpty(read(TimerKeys::activeSessionId));
+        const std::optional<QString> taskId = nonEmpty(read(TimerKeys::activeTaskId));
+        const std::optional<QString> pendingId = nonEmpty(read(TimerKeys::pendingAttributionSessionId));
 
         if (statusText == QLatin1String("running")) {
-            const std::optional<QString> endText = co_await repo->getString(TimerKeys::endAt);
-            if (!self)
-                co_return;
+            const std::optional<QString> endText = read(TimerKeys::endAt);
             const std::optional<QDateTime> endAt = endText ? parseTimerEndAt(*endText) : std::nullopt;
             // Without a readable end the stored period is dropped for this run.
             if (!endAt)
@@ -530,10 +523,7 @@ QCoro::Task<void> TimerEngine::restore() {
                     co_return;
             }
         } else if (statusText == QLatin1String("paused")) {
-            const std::optional<int> storedRemaining =
-                parseTimerInt(co_await repo->getString(TimerKeys::remainingSeconds));
-            if (!self)
-                co_return;
+            const std::optional<int> storedRemaining = parseTimerInt(read(TimerKeys::remainingSeconds));
             m_deps.ticker->stop();
             TimerStateCopy change{.phase = phase,
                                   .status = TimerStatus::paused,

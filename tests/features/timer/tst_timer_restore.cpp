@@ -52,6 +52,33 @@ QString completedSession(Rig &rig, const QDateTime &start, int minutes) {
     return id;
 }
 
+// Every timer key as stored, absent ones left out.
+QMap<QString, QString> storedTimerKeys(Rig &rig) {
+    QMap<QString, QString> out;
+    for (const char *key : {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds,
+                            TimerKeys::completedWorkCount, TimerKeys::activeSessionId, TimerKeys::activeTaskId,
+                            TimerKeys::pendingAttributionSessionId, TimerKeys::endAt, TimerKeys::remainingSeconds})
+        if (const std::optional<QString> v = rig.stored(key))
+            out.insert(QString::fromLatin1(key), *v);
+    return out;
+}
+
+// Makes every write of `key` to the settings table fail, as a kill right before it would stop
+// the writes from there on.
+void failWritesOf(Rig &rig, const QString &key) {
+    AppDatabase *db = rig.container->dbProvider();
+    for (const char *event : {"INSERT", "UPDATE"})
+        await(db->customStatement(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON settings WHEN NEW.\"key\" = "
+                                                 "'%2' BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
+                                      .arg(QString::fromLatin1(event), key)));
+}
+
+void healWrites(Rig &rig) {
+    AppDatabase *db = rig.container->dbProvider();
+    await(db->customStatement(QStringLiteral("DROP TRIGGER fail_INSERT")));
+    await(db->customStatement(QStringLiteral("DROP TRIGGER fail_UPDATE")));
+}
+
 QDateTime wholeSeconds(const QDateTime &t) {
     return t.addMSecs(-t.time().msec());
 }
@@ -78,6 +105,8 @@ private slots:
     void operationDuringRestoreWaitsForIt();
     void endTextForms_data();
     void endTextForms();
+    void killBetweenTwoKeysRestoresAWholeTransition_data();
+    void killBetweenTwoKeysRestoresAWholeTransition();
 };
 
 void TstTimerRestore::firstRunWritesNothing() {
@@ -317,6 +346,86 @@ void TstTimerRestore::endTextForms() {
         QCOMPARE(*parsed, expected);
     if (text == "2024-03-14T10:01:30.700")
         QCOMPARE(formatTimerEndAt(expected), text);
+}
+
+void TstTimerRestore::killBetweenTwoKeysRestoresAWholeTransition_data() {
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("faultKey");
+    // What a start after the failed transition must show: the state before it.
+    QTest::addColumn<TimerPhase>("phase");
+    QTest::addColumn<TimerStatus>("status");
+    QTest::addColumn<bool>("pending");
+    struct Row {
+        const char *transition;
+        TimerPhase phase;
+        TimerStatus status;
+        bool pending;
+        const char *lastKey;
+    };
+    const Row rows[] = {
+        {"start", TimerPhase::work, TimerStatus::idle, false, TimerKeys::endAt},
+        {"pause", TimerPhase::work, TimerStatus::running, false, TimerKeys::remainingSeconds},
+        {"resume", TimerPhase::work, TimerStatus::paused, false, TimerKeys::endAt},
+        // The tomato's end: a restart completes it again, and it is offered for attribution.
+        {"workEnds", TimerPhase::rest, TimerStatus::idle, true, TimerKeys::remainingSeconds},
+        // The break's end: completed again, back to work, no break-ended dialog for a running state.
+        {"breakEnds", TimerPhase::work, TimerStatus::idle, false, TimerKeys::remainingSeconds},
+        {"attribute", TimerPhase::rest, TimerStatus::idle, true, TimerKeys::remainingSeconds},
+        {"abandon", TimerPhase::work, TimerStatus::running, false, TimerKeys::remainingSeconds},
+    };
+    for (const Row &r : rows) {
+        for (const char *key : {TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
+                                TimerKeys::activeSessionId, TimerKeys::activeTaskId,
+                                TimerKeys::pendingAttributionSessionId, r.lastKey})
+            QTest::addRow("%s, fault at %s", r.transition, key)
+                << QString::fromLatin1(r.transition) << QString::fromLatin1(key) << r.phase << r.status << r.pending;
+    }
+}
+
+void TstTimerRestore::killBetweenTwoKeysRestoresAWholeTransition() {
+    QFETCH(QString, transition);
+    QFETCH(QString, faultKey);
+    QFETCH(TimerPhase, phase);
+    QFETCH(TimerStatus, status);
+    QFETCH(bool, pending);
+    Rig rig;
+    TimerEngine *e = rig.engine();
+    await(e->abandon()); // a stored idle state to begin with
+    if (transition != "start")
+        await(e->start());
+    if (transition == "resume")
+        await(e->pause());
+    if (transition == "breakEnds" || transition == "attribute")
+        rig.runToEnd();
+    if (transition == "breakEnds") {
+        await(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
+        await(e->start());
+    }
+
+    const QMap<QString, QString> before = storedTimerKeys(rig);
+    failWritesOf(rig, faultKey);
+    if (transition == "start")
+        await(e->start());
+    else if (transition == "pause")
+        await(e->pause());
+    else if (transition == "resume")
+        await(e->resume());
+    else if (transition == "workEnds" || transition == "breakEnds")
+        rig.runToEnd();
+    else if (transition == "attribute")
+        await(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
+    else if (transition == "abandon")
+        await(e->abandon());
+    rig.settle();
+    // Nothing of the transition reached the store, not even the keys before the failing one.
+    QCOMPARE(storedTimerKeys(rig), before);
+
+    healWrites(rig);
+    rig.restart();
+    const TimerState &restored = rig.engine()->state();
+    QCOMPARE(restored.phase, phase);
+    QCOMPARE(restored.status, status);
+    QCOMPARE(restored.pendingAttributionSessionId.has_value(), pending);
 }
 
 QTEST_MAIN(TstTimerRestore)
