@@ -203,10 +203,14 @@ void TestAppSettings::parseRules() {
     QFETCH(QString, key);
     QFETCH(QString, stored);
     QFETCH(QString, loaded);
-    // A number that parses but is refused says so in the log.
+    // A number that parses but is out of range says so in the log.
+    static const QStringList integerKeys{"workDuration",           "breakDuration",
+                                         "longBreakDuration",      "longBreakInterval",
+                                         "dateOnlyReminderDaysBefore", "dateOnlyReminderHour",
+                                         "timeReminderDaysBefore", "timeReminderMinutesBefore"};
     bool parses = false;
     stored.toLongLong(&parses);
-    if (parses && loaded != stored)
+    if (integerKeys.contains(key) && parses && loaded != stored)
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Setting out of range: ") + key + QLatin1Char('=')));
     QCOMPARE(fieldText(AppSettings::fromMap({{key, stored}}), key), loaded);
