@@ -90,9 +90,9 @@ QCoro::Task<void> toggleTaskComplete(QString taskId, TaskRepository *tasks) {
     co_await tasks->complete(taskId);
 }
 
-QCoro::Task<void> writeKeys(SettingsRepository *settings, QList<std::pair<QString, QString>> entries) {
-    for (const auto &[k, v] : entries)
-        co_await settings->setString(k, v);
+// The keys of one transition together, so that the app's next restore never sees half of it.
+QCoro::Task<void> writeKeys(SettingsRepository *settings, QList<QPair<QString, QString>> entries) {
+    co_await settings->setStrings(entries);
 }
 
 bool isWidgetAction(const QString &action) {

@@ -55,6 +55,16 @@ QCoro::Task<int> PomodoroDao::updateEntry(QString id, PomodoroSessionsCompanion 
     });
 }
 
+QCoro::Task<int> PomodoroDao::endEntry(QString id, PomodoroSessionsCompanion changes) const {
+    return transaction([id, changes](SqlExecutor &ex) mutable {
+        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {id});
+        if (!rows.isEmpty() && changes.endedAt.present() && changes.endedAt.value() &&
+            *changes.endedAt.value() < rows.first().startedAt)
+            changes.endedAt = std::optional<QDateTime>(rows.first().startedAt);
+        return ex.update(table(), changes, QStringLiteral("id = ?"), {id});
+    });
+}
+
 QCoro::Task<std::optional<PomodoroSession>> PomodoroDao::getById(QString id) const {
     return run([id](SqlExecutor &ex) -> std::optional<PomodoroSession> {
         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {id});

@@ -29,6 +29,10 @@ public:
     QCoro::Task<int> markPending(QString id) const;
     // Exactly the present columns; no stamps. Returns the number of rows changed.
     QCoro::Task<int> updateEntry(QString id, PomodoroSessionsCompanion changes) const;
+    // updateEntry for a change that ends the session: an `ended_at` before the row's `started_at`
+    // (the clock was set back meanwhile) is stored as `started_at`, so no session ends before it
+    // began.
+    QCoro::Task<int> endEntry(QString id, PomodoroSessionsCompanion changes) const;
     QCoro::Task<std::optional<PomodoroSession>> getById(QString id) const;
     // Completed work of the owner started within [start, end], latest start first.
     QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end,

@@ -36,3 +36,16 @@ QCoro::Task<void> SettingsDao::set(QString key, QString value) const {
     c.value = value;
     return run([c](SqlExecutor &ex) { ex.upsert(table(), c); });
 }
+
+QCoro::Task<void> SettingsDao::setMany(QList<QPair<QString, QString>> pairs) const {
+    if (pairs.isEmpty())
+        return ready();
+    return transaction([pairs](SqlExecutor &ex) {
+        for (const auto &[key, value] : pairs) {
+            SettingsCompanion c;
+            c.key = key;
+            c.value = value;
+            ex.upsert(table(), c);
+        }
+    });
+}

@@ -21,4 +21,6 @@ public:
     static QHash<QString, QString> readAll(SqlExecutor &ex);
     // Inserts the pair, or replaces the value of an existing key.
     QCoro::Task<void> set(QString key, QString value) const;
+    // The same for every pair, in list order, in one transaction: either all are stored or none.
+    QCoro::Task<void> setMany(QList<QPair<QString, QString>> pairs) const;
 };

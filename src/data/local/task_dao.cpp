@@ -219,6 +219,21 @@ QCoro::Task<void> TaskDao::upsert(TasksCompanion changes) const {
     return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
 }
 
+QCoro::Task<qint64> TaskDao::upsertPrepended(TasksCompanion changes, bool pinned,
+                                             std::optional<QString> parentId) const {
+    QVariantList args{sqlconv::bind(pinned)};
+    const QString sql =
+        QStringLiteral("SELECT MIN(sort_order) FROM tasks WHERE deleted_at IS NULL AND is_pinned = ? AND ") +
+        parentFilter(parentId, args);
+    return transaction([changes, sql, args](SqlExecutor &ex) mutable {
+        const std::optional<qint64> lowest = sqlconv::readInteger(ex.selectValue(sql, args));
+        const qint64 order = lowest ? *lowest - 1000 : 0;
+        changes.sortOrder = order;
+        ex.upsert(table(), changes);
+        return order;
+    });
+}
+
 QCoro::Task<bool> TaskDao::upsertIfUnchanged(TasksCompanion changes, Task expected) const {
     return transaction([changes, expected](SqlExecutor &ex) {
         const std::optional<Task> current =

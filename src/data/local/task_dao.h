@@ -57,6 +57,10 @@ public:
     QCoro::Task<int> partialUpdate(QString id, TasksCompanion changes) const;
     // Insert, or update the existing row with every present column; no stamps.
     QCoro::Task<void> upsert(TasksCompanion changes) const;
+    // upsert with `sort_order` 1000 before the lowest of the row's group (its pin state under its
+    // parent; 0 in an empty group), read and written in one job, so that rows added in quick
+    // succession never share a value. Returns the value given.
+    QCoro::Task<qint64> upsertPrepended(TasksCompanion changes, bool pinned, std::optional<QString> parentId) const;
     // upsert, but only while the stored row still equals `expected` (its reminder mark and sync
     // stamp aside): the backend's copy of a pushed row must not undo a change made while the
     // push was under way. Returns whether it was stored.

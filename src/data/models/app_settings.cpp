@@ -1,5 +1,6 @@
 #include "data/models/app_settings.h"
 
+#include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
@@ -13,13 +14,26 @@ std::optional<QString> lookup(const Map &map, const QString &key) {
     return map.value(key, std::nullopt);
 }
 
-qint64 readInt(const Map &map, const QString &key, qint64 fallback) {
+// A number that does not parse gives the fallback; one outside [least, most] too, with a log
+// line, so that junk in the table never reaches the timer or a slider.
+qint64 readInt(const Map &map, const QString &key, qint64 fallback, qint64 least = kIntSettingLeast,
+               qint64 most = kIntSettingMost) {
     const auto v = lookup(map, key);
     if (!v)
         return fallback;
     bool ok = false;
     const qint64 parsed = v->toLongLong(&ok, 10);
-    return ok ? parsed : fallback;
+    if (!ok)
+        return fallback;
+    if (parsed < least || parsed > most) {
+        qWarning().noquote() << QStringLiteral("Setting out of range: %1=%2 (%3 to %4), using %5")
+                                    .arg(key, *v)
+                                    .arg(least)
+                                    .arg(most)
+                                    .arg(fallback);
+        return fallback;
+    }
+    return parsed;
 }
 
 bool readBool(const Map &map, const QString &key, bool fallback) {
@@ -183,9 +197,12 @@ AppSettings AppSettings::fromStored(const QHash<QString, QString> &rows) {
 AppSettings AppSettings::fromMap(const Map &m) {
     const AppSettings d;
     AppSettings s;
-    s.workDuration = readInt(m, QStringLiteral("workDuration"), d.workDuration);
-    s.breakDuration = readInt(m, QStringLiteral("breakDuration"), d.breakDuration);
-    s.longBreakDuration = readInt(m, QStringLiteral("longBreakDuration"), d.longBreakDuration);
+    s.workDuration = readInt(m, QStringLiteral("workDuration"), d.workDuration, kLeastDurationMinutes,
+                             kMostDurationMinutes);
+    s.breakDuration = readInt(m, QStringLiteral("breakDuration"), d.breakDuration, kLeastDurationMinutes,
+                              kMostDurationMinutes);
+    s.longBreakDuration = readInt(m, QStringLiteral("longBreakDuration"), d.longBreakDuration,
+                                  kLeastDurationMinutes, kMostDurationMinutes);
     s.longBreakInterval = readInt(m, QStringLiteral("longBreakInterval"), d.longBreakInterval);
     s.bellSoundEnabled = readBool(m, QStringLiteral("bellSoundEnabled"), d.bellSoundEnabled);
     s.use12HourFormat = readBool(m, QStringLiteral("use12HourFormat"), d.use12HourFormat);
@@ -214,7 +231,7 @@ AppSettings AppSettings::fromMap(const Map &m) {
     s.deadlineNotifyMode = readText(m, QStringLiteral("deadlineNotifyMode"), d.deadlineNotifyMode);
     s.dateOnlyReminderDaysBefore =
         readInt(m, QStringLiteral("dateOnlyReminderDaysBefore"), d.dateOnlyReminderDaysBefore);
-    s.dateOnlyReminderHour = readInt(m, QStringLiteral("dateOnlyReminderHour"), d.dateOnlyReminderHour);
+    s.dateOnlyReminderHour = readInt(m, QStringLiteral("dateOnlyReminderHour"), d.dateOnlyReminderHour, 0, 23);
     s.timeReminderDaysBefore = readInt(m, QStringLiteral("timeReminderDaysBefore"), d.timeReminderDaysBefore);
     s.timeReminderMinutesBefore =
         readInt(m, QStringLiteral("timeReminderMinutesBefore"), d.timeReminderMinutesBefore);

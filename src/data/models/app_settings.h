@@ -5,9 +5,18 @@
 #include <QPair>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 enum class ThemeMode { system, light, dark };
+
+// What a duration setting may hold, in minutes: at least a minute, and few enough that the
+// time left shows at most three digits of minutes. A stored value outside reads as the default.
+constexpr qint64 kLeastDurationMinutes = 1;
+constexpr qint64 kMostDurationMinutes = 999;
+// Every other integer setting: what the screens' whole numbers hold.
+constexpr qint64 kIntSettingLeast = std::numeric_limits<int>::min();
+constexpr qint64 kIntSettingMost = std::numeric_limits<int>::max();
 
 // The fields that AppSettings::copyWith may replace; a field left unset keeps its value.
 struct AppSettingsCopy {

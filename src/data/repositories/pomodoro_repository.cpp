@@ -52,6 +52,14 @@ QCoro::Task<void> PomodoroRepository::updateAndPublish(QString sessionId, Pomodo
         self->publishWrite();
 }
 
+QCoro::Task<void> PomodoroRepository::endAndPublish(QString sessionId, PomodoroSessionsCompanion changes) {
+    const PomodoroDao dao = m_dao;
+    QPointer<PomodoroRepository> self(this);
+    co_await dao.endEntry(sessionId, changes);
+    if (self)
+        self->publishWrite();
+}
+
 QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId) {
     const QDateTime now = Clock::now();
     PomodoroSessionsCompanion c;
@@ -60,7 +68,7 @@ QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId) {
     c.note = std::optional<QString>();
     c.updatedAt = now;
     c.syncedAt = std::optional<QDateTime>();
-    return updateAndPublish(sessionId, c);
+    return endAndPublish(sessionId, c);
 }
 
 QCoro::Task<void> PomodoroRepository::abandonSession(QString sessionId) {
@@ -70,7 +78,7 @@ QCoro::Task<void> PomodoroRepository::abandonSession(QString sessionId) {
     c.endedAt = std::optional<QDateTime>(now);
     c.updatedAt = now;
     c.syncedAt = std::optional<QDateTime>();
-    return updateAndPublish(sessionId, c);
+    return endAndPublish(sessionId, c);
 }
 
 QCoro::Task<void> PomodoroRepository::attribute(QString sessionId, std::optional<QString> note,

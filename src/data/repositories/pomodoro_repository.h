@@ -61,6 +61,8 @@ private:
     std::optional<QString> userId() const;
     // Writes the columns on the session and publishes once the write has completed.
     QCoro::Task<void> updateAndPublish(QString sessionId, PomodoroSessionsCompanion changes);
+    // The same for a change that ends the session (never before it started).
+    QCoro::Task<void> endAndPublish(QString sessionId, PomodoroSessionsCompanion changes);
     // Queued, so that listeners never run inside the publishing operation.
     void publishWrite();
 

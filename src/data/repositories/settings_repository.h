@@ -20,12 +20,17 @@ public:
     // The stored text of the key, or none when it has no row.
     QCoro::Task<std::optional<QString>> getString(QString key) const;
     QCoro::Task<void> setString(QString key, QString value) const;
+    // Several raw keys that belong together, in one transaction: a reader (the next start
+    // after a kill, say) sees all of them written or none.
+    QCoro::Task<void> setStrings(QList<QPair<QString, QString>> entries) const;
+    // The stored texts of the keys that have a row, read in one statement.
+    QCoro::Task<QHash<QString, QString>> getStrings(QStringList keys) const;
 
     // Every AppSettings key and the legacy notification key, one query per key; never fails on
     // stored content (unreadable values fall back to their defaults).
     QCoro::Task<AppSettings> load() const;
-    // Every key of AppSettings::toMap, one statement per key in map order. Not atomic: after a
-    // failure the keys before it keep their new values.
+    // Every key of AppSettings::toMap, in one transaction: a failure leaves the stored settings
+    // as they were.
     QCoro::Task<void> save(AppSettings settings) const;
 
 private:

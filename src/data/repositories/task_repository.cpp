@@ -83,12 +83,6 @@ QCoro::Task<Task> readBack(TaskDao dao, QString id) {
     co_return *row;
 }
 
-// 1000 before the lowest of the group, 0 in an empty group.
-QCoro::Task<qint64> prependSortOrder(TaskDao dao, bool pinned, std::optional<QString> parentId) {
-    const std::optional<qint64> lowest = co_await dao.getMinSortOrder(pinned, parentId);
-    co_return lowest ? *lowest - kSortStep : 0;
-}
-
 // 1000 after the highest of the group, 0 in an empty group.
 QCoro::Task<qint64> nextSortOrder(TaskDao dao, bool pinned, std::optional<QString> parentId) {
     const std::optional<qint64> highest = co_await dao.getMaxSortOrder(pinned, parentId);
@@ -107,9 +101,8 @@ void sortAsListed(QList<Task> &rows) {
 }
 
 QCoro::Task<Task> spawnFirstInstance(Env env, Task templateRow, QDateTime deadline) {
-    const qint64 order = co_await prependSortOrder(env.dao, templateRow.isPinned, std::nullopt);
-    const Task instance = repeatrules::firstInstanceRow(templateRow, deadline, order, Clock::now());
-    co_await env.dao.upsert(instance.toCompanion());
+    const Task instance = repeatrules::firstInstanceRow(templateRow, deadline, 0, Clock::now());
+    co_await env.dao.upsertPrepended(instance.toCompanion(), templateRow.isPinned, std::nullopt);
     const Task stored = co_await readBack(env.dao, instance.id);
     env.syncReminder(stored);
     co_return stored;
@@ -259,8 +252,7 @@ QCoro::Task<Task> createTask(Env env, std::optional<QString> userId, QString tit
         co_return instance;
     }
 
-    row.sortOrder = co_await prependSortOrder(env.dao, false, o.parentId);
-    co_await env.dao.upsert(row.toCompanion());
+    co_await env.dao.upsertPrepended(row.toCompanion(), false, o.parentId);
     const Task stored = co_await readBack(env.dao, row.id);
     env.syncReminder(stored);
     env.publish();

@@ -13,7 +13,11 @@ constexpr qint64 kClockSlackSeconds = 60;
 
 } // namespace
 
-PendingSignIn::PendingSignIn(QString filePath) : m_path(std::move(filePath)) {}
+PendingSignIn::PendingSignIn(QString filePath) : m_path(std::move(filePath)) {
+    // A mark left readable by others (an earlier version, a copied folder) is made owner-only.
+    if (!m_path.isEmpty())
+        privatefiles::tightenFile(m_path);
+}
 
 QString PendingSignIn::defaultFilePath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

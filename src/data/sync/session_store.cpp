@@ -64,7 +64,10 @@ QCoro::Task<void> MemorySessionStore::clear() {
 
 KeychainSessionStore::KeychainSessionStore(QString fallbackPath, bool useKeyring)
     : m_fallbackPath(fallbackPath.isEmpty() ? defaultFallbackPath() : std::move(fallbackPath)),
-      m_useKeyring(useKeyring) {}
+      m_useKeyring(useKeyring) {
+    // A file left readable by others (an earlier version, a copied folder) is made owner-only.
+    privatefiles::tightenFile(m_fallbackPath);
+}
 
 QString KeychainSessionStore::defaultFallbackPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backend_session");

@@ -568,6 +568,11 @@ void SupabaseSyncService::startRealtime(const QString &userId) {
         m_channel->unsubscribe();
     m_channel = nullptr;
     m_channelJoined = false;
+    // A new channel (at start, after a sign-in) is caught up by the run that comes with it, which
+    // looks back once; its first join asks for no run of its own. Only a channel that was joined
+    // and then lost asks for one.
+    m_channelLost = false;
+    setLookBackDue();
     RealtimeChannel *channel = m_client->realtime()->channel(QStringLiteral("sync:") + userId);
     connect(channel, &RealtimeChannel::stateChanged, this, [this, channel](RealtimeChannel::State state) {
         if (channel != m_channel)
@@ -614,11 +619,9 @@ void SupabaseSyncService::startRealtime(const QString &userId) {
 }
 
 void SupabaseSyncService::stopRealtime() {
-    if (m_channel) {
+    // Not a lost channel: the next one starts with a look-back of its own.
+    if (m_channel)
         m_channel->unsubscribe();
-        // Changes go by unheard until the next channel joins.
-        m_channelLost = true;
-    }
     m_channel = nullptr;
     m_channelJoined = false;
 }

@@ -325,12 +325,24 @@ void TimerEngine::tick() {
     // or a stalled event loop catches up at the next tick. On a steady clock this gives one
     // second less per tick, exactly as counting would.
     int remaining = m_state.remainingSeconds - 1;
+    bool endMoved = false;
     if (m_endAt) {
-        const qint64 ms = Clock::now().msecsTo(*m_endAt);
+        const QDateTime now = Clock::now();
+        const qint64 ms = now.msecsTo(*m_endAt);
         remaining = ms <= 0 ? 0 : int(std::min<qint64>((ms + 500) / 1000, std::numeric_limits<int>::max()));
+        // More time left than a second ago: the clock was set back. The countdown goes on from
+        // where it was, and the end moves with it, so the time left never grows.
+        if (remaining > m_state.remainingSeconds) {
+            remaining = std::max(0, m_state.remainingSeconds - 1);
+            m_endAt = now.addSecs(remaining);
+            endMoved = true;
+        }
     }
     if (remaining >= 1) {
         setState(m_state.copyWith({.remainingSeconds = remaining}));
+        // The moved end is stored, so that a start after a kill goes on from it too.
+        if (endMoved)
+            persist(m_state);
         return;
     }
     // Stopped before anything waits, so no further tick arrives while the completion writes.
@@ -435,12 +447,11 @@ QCoro::Task<int> TimerEngine::completedInCycleToday() {
 // --- Persistence and restore ----------------------------------------------------------------
 
 QCoro::Task<void> TimerEngine::persist(TimerState s) {
-    QPointer<TimerEngine> self = this;
     // Taken before the writes, so that the stored end matches the state being written. A running
     // period keeps the end it was given when its countdown started.
     const QDateTime endAt =
         s.status == TimerStatus::running && m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds);
-    const QList<std::pair<QString, QString>> entries{
+    const QList<QPair<QString, QString>> entries{
         {TimerKeys::phase, timerPhaseName(s.phase)},
         {TimerKeys::status, timerStatusName(s.status)},
         {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
@@ -449,15 +460,13 @@ QCoro::Task<void> TimerEngine::persist(TimerState s) {
         {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
         {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
         s.status == TimerStatus::running
-            ? std::pair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
-            : std::pair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
+            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
     };
     try {
-        for (const auto &[key, value] : entries) {
-            co_await m_deps.settingsRepository->setString(key, value);
-            if (!self)
-                co_return;
-        }
+        // One transaction: a kill or a failed write leaves the transition before it or after it,
+        // never a mix (a break phase without its pending tomato, a running status after work).
+        co_await m_deps.settingsRepository->setStrings(entries);
     } catch (...) {
         // A failed write never stops the timer; the next transition writes the keys again.
     }
@@ -467,45 +476,65 @@ QCoro::Task<void> TimerEngine::restore() {
     QPointer<TimerEngine> self = this;
     SettingsRepository *repo = m_deps.settingsRepository;
     try {
-        const std::optional<QString> phaseText = co_await repo->getString(TimerKeys::phase);
-        if (!self || !phaseText)
+        // Read in one statement, so that a transition written meanwhile (by a widget action) is
+        // seen whole or not at all.
+        const QHash<QString, QString> stored = co_await repo->getStrings(
+            {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
+             TimerKeys::activeSessionId, TimerKeys::activeTaskId, TimerKeys::pendingAttributionSessionId,
+             TimerKeys::endAt, TimerKeys::remainingSeconds});
+        if (!self)
+            co_return;
+        const auto read = [&stored](const char *key) -> std::optional<QString> {
+            const auto it = stored.constFind(QString::fromLatin1(key));
+            if (it == stored.constEnd())
+                return std::nullopt;
+            return *it;
+        };
+        const std::optional<QString> phaseText = read(TimerKeys::phase);
+        if (!phaseText)
             co_return;
         const TimerPhase phase = timerPhaseFromName(*phaseText).value_or(TimerPhase::work);
-        const QString statusText =
-            (co_await repo->getString(TimerKeys::status)).value_or(QStringLiteral("idle"));
-        if (!self)
-            co_return;
-        const std::optional<int> storedTotal =
-            parseTimerInt(co_await repo->getString(TimerKeys::totalSeconds));
-        if (!self)
-            co_return;
-        const int total = storedTotal ? *storedTotal : durationFor(phase);
-        const int count = parseTimerInt(co_await repo->getString(TimerKeys::completedWorkCount)).value_or(0);
-        if (!self)
-            co_return;
-        const std::optional<QString> sessionId =
-            nonEmpty(co_await repo->getString(TimerKeys::activeSessionId));
-        if (!self)
-            co_return;
-        const std::optional<QString> taskId = nonEmpty(co_await repo->getString(TimerKeys::activeTaskId));
-        if (!self)
-            co_return;
-        const std::optional<QString> pendingId =
-            nonEmpty(co_await repo->getString(TimerKeys::pendingAttributionSessionId));
-        if (!self)
-            co_return;
+        const QString statusText = read(TimerKeys::status).value_or(QStringLiteral("idle"));
+        // A total that no setting can give (none, negative, beyond the longest period) is the
+        // phase's length instead.
+        const std::optional<int> storedTotal = parseTimerInt(read(TimerKeys::totalSeconds));
+        const int total = storedTotal && *storedTotal >= 1 && *storedTotal <= kMostDurationMinutes * 60
+                              ? *storedTotal
+                              : durationFor(phase);
+        const int count = parseTimerInt(read(TimerKeys::completedWorkCount)).value_or(0);
+        const std::optional<QString> sessionId = nonEmpty(read(TimerKeys::activeSessionId));
+        const std::optional<QString> taskId = nonEmpty(read(TimerKeys::activeTaskId));
+        const std::optional<QString> pendingId = nonEmpty(read(TimerKeys::pendingAttributionSessionId));
 
         if (statusText == QLatin1String("running")) {
-            const std::optional<QString> endText = co_await repo->getString(TimerKeys::endAt);
-            if (!self)
-                co_return;
-            const std::optional<QDateTime> endAt = endText ? parseTimerEndAt(*endText) : std::nullopt;
+            const std::optional<QString> endText = read(TimerKeys::endAt);
+            const std::optional<QDateTime> storedEnd = endText ? parseTimerEndAt(*endText) : std::nullopt;
             // Without a readable end the stored period is dropped for this run.
-            if (!endAt)
+            if (!storedEnd)
                 co_return;
-            const qint64 d = Clock::now().msecsTo(*endAt) / 1000;
+            std::optional<QDateTime> startedAt;
+            if (sessionId) {
+                const std::optional<PomodoroSession> row = co_await m_deps.pomodoros->getById(*sessionId);
+                if (!self)
+                    co_return;
+                if (row)
+                    startedAt = row->startedAt;
+            }
+            const QDateTime now = Clock::now();
+            // The end is stored as local time without a zone. Read in another zone than it was
+            // written in, or after the clock was set, it can lie before the period began or
+            // further ahead than the period is long. Then the period's start plus its length
+            // stands in (right unless it was paused), never further ahead than that length.
+            // A start ahead of the clock means the clock was set back since: then only the end
+            // counts.
+            const QDateTime latest = now.addSecs(total);
+            const bool startKnown = startedAt && *startedAt <= now;
+            QDateTime endAt = *storedEnd;
+            if (endAt > latest || (startKnown && endAt < *startedAt))
+                endAt = startKnown ? std::min(startedAt->addSecs(total), latest) : latest;
+            const qint64 d = now.msecsTo(endAt) / 1000;
             if (d < 1) {
-                co_await completeQuietly(phase, sessionId, count, taskId, *endAt);
+                co_await completeQuietly(phase, sessionId, count, taskId, endAt);
                 if (!self)
                     co_return;
             } else {
@@ -513,7 +542,7 @@ QCoro::Task<void> TimerEngine::restore() {
                 TimerStateCopy change{.phase = phase,
                                       .status = TimerStatus::running,
                                       .totalSeconds = total,
-                                      .remainingSeconds = int(d),
+                                      .remainingSeconds = int(std::min<qint64>(d, total)),
                                       .activeSessionId = sessionId,
                                       .activeTaskId = taskId,
                                       .completedWorkCount = count,
@@ -521,24 +550,21 @@ QCoro::Task<void> TimerEngine::restore() {
                 change.clearSession = !sessionId;
                 change.clearTask = !taskId;
                 change.clearAttribution = !pendingId;
-                m_endAt = *endAt;
+                m_endAt = endAt;
                 setState(m_state.copyWith(change));
                 startTicker();
-                co_await nativeTimerHook(*endAt);
+                co_await nativeTimerHook(endAt);
                 co_await widgetHook();
                 if (!self)
                     co_return;
             }
         } else if (statusText == QLatin1String("paused")) {
-            const std::optional<int> storedRemaining =
-                parseTimerInt(co_await repo->getString(TimerKeys::remainingSeconds));
-            if (!self)
-                co_return;
+            const std::optional<int> storedRemaining = parseTimerInt(read(TimerKeys::remainingSeconds));
             m_deps.ticker->stop();
             TimerStateCopy change{.phase = phase,
                                   .status = TimerStatus::paused,
                                   .totalSeconds = total,
-                                  .remainingSeconds = storedRemaining.value_or(total),
+                                  .remainingSeconds = std::clamp(storedRemaining.value_or(total), 0, total),
                                   .activeSessionId = sessionId,
                                   .activeTaskId = taskId,
                                   .completedWorkCount = count,
@@ -625,7 +651,7 @@ QCoro::Task<void> TimerEngine::endSessionAt(QString sessionId, QDateTime endedAt
     fix.endedAt = std::optional<QDateTime>(endedAt);
     fix.updatedAt = now;
     fix.syncedAt = std::optional<QDateTime>();
-    co_await m_deps.pomodoros->dao().updateEntry(sessionId, fix);
+    co_await m_deps.pomodoros->dao().endEntry(sessionId, fix);
 }
 
 // --- State, settings, bell and tray ---------------------------------------------------------

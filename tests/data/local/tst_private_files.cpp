@@ -1,7 +1,9 @@
 // The local data is the user's alone: the app's folder is owner-only (0700), the database and
 // its journal owner-only (0600) whatever the umask, and a folder and files left readable by an
-// earlier version are tightened when the database opens. The session file stays 0600.
+// earlier version are tightened when the database opens. The session file stays 0600, and the
+// session and sign-in files left readable are tightened at start, when they are first opened.
 #include "data/local/app_database.h"
+#include "data/sync/pending_sign_in.h"
 #include "data/sync/session_store.h"
 #include "support/await.h"
 
@@ -91,6 +93,21 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(modeOf(root.filePath(QStringLiteral("new"))), 0700);
         QCOMPARE(await(store.load()), std::optional<QByteArray>(QByteArray("{}")));
+    }
+
+    void readableSessionAndSignInFilesAreTightened() {
+        QTemporaryDir root;
+        const QString session = root.filePath(QStringLiteral("backend_session"));
+        const QString mark = root.filePath(QStringLiteral("pending_sign_in"));
+        writeFile(session, 0644);
+        writeFile(mark, 0644);
+        KeychainSessionStore store(session, false);
+        PendingSignIn pending(mark);
+        QCOMPARE(modeOf(session), 0600);
+        QCOMPARE(modeOf(mark), 0600);
+        // Only the mode changes: both files are still there for their readers.
+        QVERIFY(QFile::exists(session));
+        QVERIFY(QFile::exists(mark));
     }
 };
 

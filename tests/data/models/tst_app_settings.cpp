@@ -55,16 +55,20 @@ void TestAppSettings::parseRules_data() {
     QTest::newRow("int fraction") << "longBreakInterval"
                                   << "2.5"
                                   << "4";
-    // Stored integers are 64-bit: values past 32 bits read back whole, up to the 64-bit limits.
+    // Stored integers are read as 64-bit numbers; one outside the setting's range reads as the
+    // default (and is logged), so that no 64-bit value reaches a 32-bit slider wrapped round.
     QTest::newRow("int past 32 bits") << "longBreakDuration"
                                       << "4294967296"
-                                      << "4294967296";
+                                      << "15";
+    QTest::newRow("int past 32 bits, wrapping to 10") << "longBreakDuration"
+                                                      << "4294967306"
+                                                      << "15";
     QTest::newRow("int 64-bit max") << "workDuration"
                                     << "9223372036854775807"
-                                    << "9223372036854775807";
+                                    << "25";
     QTest::newRow("int 64-bit min") << "timeReminderDaysBefore"
                                     << "-9223372036854775808"
-                                    << "-9223372036854775808";
+                                    << "0";
     QTest::newRow("int past 64-bit max") << "workDuration"
                                          << "9223372036854775808"
                                          << "25";
@@ -73,7 +77,44 @@ void TestAppSettings::parseRules_data() {
                                          << "30";
     QTest::newRow("int large negative") << "dateOnlyReminderDaysBefore"
                                         << "-4294967297"
-                                        << "-4294967297";
+                                        << "0";
+    QTest::newRow("int 32-bit max") << "longBreakInterval"
+                                    << "2147483647"
+                                    << "2147483647";
+    QTest::newRow("interval of never") << "longBreakInterval"
+                                       << "-2"
+                                       << "-2";
+    QTest::newRow("interval past 32 bits") << "longBreakInterval"
+                                           << "4294967306"
+                                           << "4";
+    // A duration is 1 to 999 minutes: never negative, and never more than three digits of minutes.
+    QTest::newRow("duration negative") << "workDuration"
+                                       << "-5"
+                                       << "25";
+    QTest::newRow("duration zero") << "breakDuration"
+                                   << "0"
+                                   << "5";
+    QTest::newRow("duration one minute") << "breakDuration"
+                                         << "1"
+                                         << "1";
+    QTest::newRow("duration 999") << "longBreakDuration"
+                                  << "999"
+                                  << "999";
+    QTest::newRow("duration 1000") << "longBreakDuration"
+                                   << "1000"
+                                   << "15";
+    QTest::newRow("duration past the timer") << "workDuration"
+                                             << "35791395"
+                                             << "25";
+    QTest::newRow("hour 23") << "dateOnlyReminderHour"
+                             << "23"
+                             << "23";
+    QTest::newRow("hour 24") << "dateOnlyReminderHour"
+                             << "24"
+                             << "9";
+    QTest::newRow("hour negative") << "dateOnlyReminderHour"
+                                   << "-1"
+                                   << "9";
     QTest::newRow("int trailing garbage") << "dateOnlyReminderHour"
                                           << "12abc"
                                           << "9";
@@ -162,6 +203,16 @@ void TestAppSettings::parseRules() {
     QFETCH(QString, key);
     QFETCH(QString, stored);
     QFETCH(QString, loaded);
+    // A number that parses but is out of range says so in the log.
+    static const QStringList integerKeys{"workDuration",           "breakDuration",
+                                         "longBreakDuration",      "longBreakInterval",
+                                         "dateOnlyReminderDaysBefore", "dateOnlyReminderHour",
+                                         "timeReminderDaysBefore", "timeReminderMinutesBefore"};
+    bool parses = false;
+    stored.toLongLong(&parses);
+    if (integerKeys.contains(key) && parses && loaded != stored)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Setting out of range: ") + key + QLatin1Char('=')));
     QCOMPARE(fieldText(AppSettings::fromMap({{key, stored}}), key), loaded);
 }
 

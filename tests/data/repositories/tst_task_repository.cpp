@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <vector>
+
 using namespace storetest;
 
 namespace {
@@ -54,6 +56,7 @@ private slots:
     void createStoresCleanTitleOwnerAndMarks();
     void subtasksKeepNoTagsAndCannotRepeat();
     void sortValuesPrependAndPin();
+    void quickAddsEachGoBeforeTheOneBefore();
     void reorderNumbersPinnedAndUnpinnedSeparately();
     void completeWithChildrenCompletesOpenSubtasks();
     void deleteCascadesOneLevel();
@@ -202,6 +205,32 @@ void TestTaskRepository::sortValuesPrependAndPin() {
     const Task d = await(f.repo.create(u"D"_qs));
     QCOMPARE(d.sortOrder, -1000);
     QCOMPARE(ids(await(f.repo.getAllActive())).mid(0, 3), (QStringList{u"p3"_qs, c.id, d.id}));
+}
+
+// Titles typed one after the other, each sent before the previous one is stored (Enter right
+// after each title): each still goes 1000 before the one added just before it.
+void TestTaskRepository::quickAddsEachGoBeforeTheOneBefore() {
+    Fixture f;
+    const Task parent = await(f.repo.create(u"Parent"_qs));
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    std::vector<QCoro::Task<Task>> topLevel, subtasks;
+    for (int i = 0; i < 12; ++i) {
+        topLevel.push_back(f.repo.create(u"Task %1"_qs.arg(i)));
+        subtasks.push_back(f.repo.create(u"Step %1"_qs.arg(i), sub));
+    }
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(await(std::move(topLevel[i])).sortOrder, -1000 * (i + 1));
+        QCOMPARE(await(std::move(subtasks[i])).sortOrder, -1000 * i);
+    }
+    // Listed newest first, the parent last.
+    const QList<Task> listed = await(f.repo.getAllActive());
+    QStringList titles;
+    for (const Task &t : listed)
+        if (!t.parentId)
+            titles << t.title;
+    QCOMPARE(titles.first(), u"Task 11"_qs);
+    QCOMPARE(titles.last(), u"Parent"_qs);
 }
 
 void TestTaskRepository::reorderNumbersPinnedAndUnpinnedSeparately() {

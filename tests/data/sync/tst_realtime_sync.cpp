@@ -189,7 +189,8 @@ private slots:
     }
 
     // A run asks past its cursor while the channel listens; when the channel comes back after a
-    // drop (or after it was stopped), the service wants a run, and that run looks back.
+    // drop, the service wants a run, and that run looks back. A channel started anew asks for
+    // no run of its own: the next run looks back.
     void reconnectStartsALookBackRun() {
         Live l;
         QSignalSpy wanted(l.d().sync.get(), &SyncService::runWanted);
@@ -220,9 +221,44 @@ private slots:
         l.backend.putRow(QStringLiteral("tasks"),
                          taskRecord(QStringLiteral("late"), l.userId, t.addDays(-1)));
         l.d().sync->startRealtime(l.userId);
-        QVERIFY(waitUntil([&] { return wanted.count() == 2; }));
+        QVERIFY(l.d().sync->lookBackDue());
         l.d().syncNow();
         QVERIFY(l.d().task(QStringLiteral("late")));
+        QVERIFY(waitUntil([&] { return l.joined(); }));
+        QTest::qWait(100);
+        QCOMPARE(wanted.count(), 1);
+    }
+
+    // Signing out and in again in one run: the sign-in's run looks back once, and the new
+    // channel's first join asks for no second look-back, whenever it arrives.
+    void signOutAndInAgainLooksBackOnce() {
+        Live l;
+        QSignalSpy wanted(l.d().sync.get(), &SyncService::runWanted);
+        const QDateTime t = utc(2024, 5, 1);
+        l.backend.putRow(QStringLiteral("tasks"), taskRecord(QStringLiteral("a"), l.userId, t));
+        QVERIFY(l.waitHandled(1));
+        l.d().syncNow();
+        const QString lookBack = QStringLiteral("gt.") + iso(t.addDays(-14));
+        auto tasksAsked = [&l] {
+            QStringList out;
+            for (const auto &r : l.backend.requestsTo(QStringLiteral("/rest/v1/tasks")))
+                if (r.method == "GET")
+                    out << r.queryValue(QStringLiteral("updated_at"));
+            return out;
+        };
+
+        await(l.d().client->signOut());
+        l.d().sync->stopRealtime();
+        l.backend.clearRecords();
+        l.d().signIn(l.backend.createSession(l.userId));
+        l.d().sync->startRealtime(l.userId);
+        l.d().syncNow();
+        QVERIFY(waitUntil([&] { return l.joined(); }));
+        QTest::qWait(200);
+        QCOMPARE(wanted.count(), 0);
+        QVERIFY(!l.d().sync->lookBackDue());
+        l.d().syncNow();
+        QCOMPARE(tasksAsked(), (QStringList{lookBack, QStringLiteral("gt.") + iso(t)}));
     }
 
     // A join refused for its expired token refreshes the session and joins with the new token;

@@ -158,6 +158,19 @@ struct Rig {
     std::unique_ptr<AppContainer> container;
 
     explicit Rig(const QDateTime &start = local(2024, 3, 14, 10, 0)) : clock(start) {
+        build();
+        await(tray.init());
+        icons.clear();
+    }
+
+    // As after a quit (or a kill) and a new start: a new container over the same database file.
+    void restart() {
+        container.reset();
+        ticker = nullptr;
+        build();
+    }
+
+    void build() {
         AppContainer::Options o;
         o.databasePath = home.databasePath();
         o.audio = &audio;
@@ -169,8 +182,6 @@ struct Rig {
             return t;
         };
         container = std::make_unique<AppContainer>(std::move(o));
-        await(tray.init());
-        icons.clear();
     }
 
     // Waits for the settings, then builds the engine and waits for its restore (so that the

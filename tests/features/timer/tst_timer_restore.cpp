@@ -52,6 +52,33 @@ QString completedSession(Rig &rig, const QDateTime &start, int minutes) {
     return id;
 }
 
+// Every timer key as stored, absent ones left out.
+QMap<QString, QString> storedTimerKeys(Rig &rig) {
+    QMap<QString, QString> out;
+    for (const char *key : {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds,
+                            TimerKeys::completedWorkCount, TimerKeys::activeSessionId, TimerKeys::activeTaskId,
+                            TimerKeys::pendingAttributionSessionId, TimerKeys::endAt, TimerKeys::remainingSeconds})
+        if (const std::optional<QString> v = rig.stored(key))
+            out.insert(QString::fromLatin1(key), *v);
+    return out;
+}
+
+// Makes every write of `key` to the settings table fail, as a kill right before it would stop
+// the writes from there on.
+void failWritesOf(Rig &rig, const QString &key) {
+    AppDatabase *db = rig.container->dbProvider();
+    for (const char *event : {"INSERT", "UPDATE"})
+        await(db->customStatement(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON settings WHEN NEW.\"key\" = "
+                                                 "'%2' BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
+                                      .arg(QString::fromLatin1(event), key)));
+}
+
+void healWrites(Rig &rig) {
+    AppDatabase *db = rig.container->dbProvider();
+    await(db->customStatement(QStringLiteral("DROP TRIGGER fail_INSERT")));
+    await(db->customStatement(QStringLiteral("DROP TRIGGER fail_UPDATE")));
+}
+
 QDateTime wholeSeconds(const QDateTime &t) {
     return t.addMSecs(-t.time().msec());
 }
@@ -63,6 +90,7 @@ class TstTimerRestore : public QObject {
 
 private slots:
     void initTestCase() { pinTimeZone(); }
+    void cleanup() { pinTimeZone(); }
 
     void firstRunWritesNothing();
     void endedPeriodCompletesQuietly_data();
@@ -78,6 +106,13 @@ private slots:
     void operationDuringRestoreWaitsForIt();
     void endTextForms_data();
     void endTextForms();
+    void killBetweenTwoKeysRestoresAWholeTransition_data();
+    void zoneChangeBetweenRuns_data();
+    void zoneChangeBetweenRuns();
+    void clockSetBackWhileRunning();
+    void junkTotalIsThePhaseLength_data();
+    void junkTotalIsThePhaseLength();
+    void killBetweenTwoKeysRestoresAWholeTransition();
 };
 
 void TstTimerRestore::firstRunWritesNothing() {
@@ -221,6 +256,9 @@ void TstTimerRestore::pausedPeriod_data() {
     QTest::newRow("stored remaining") << std::optional<QString>("321") << 321;
     QTest::newRow("no remaining") << std::optional<QString>() << 1500;
     QTest::newRow("remaining not a number") << std::optional<QString>("soon") << 1500;
+    // Never more than the period is long, never below 0.
+    QTest::newRow("remaining above the total") << std::optional<QString>("8693") << 1500;
+    QTest::newRow("negative remaining") << std::optional<QString>("-5") << 0;
 }
 
 void TstTimerRestore::pausedPeriod() {
@@ -317,6 +355,180 @@ void TstTimerRestore::endTextForms() {
         QCOMPARE(*parsed, expected);
     if (text == "2024-03-14T10:01:30.700")
         QCOMPARE(formatTimerEndAt(expected), text);
+}
+
+void TstTimerRestore::killBetweenTwoKeysRestoresAWholeTransition_data() {
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("faultKey");
+    // What a start after the failed transition must show: the state before it.
+    QTest::addColumn<TimerPhase>("phase");
+    QTest::addColumn<TimerStatus>("status");
+    QTest::addColumn<bool>("pending");
+    struct Row {
+        const char *transition;
+        TimerPhase phase;
+        TimerStatus status;
+        bool pending;
+        const char *lastKey;
+    };
+    const Row rows[] = {
+        {"start", TimerPhase::work, TimerStatus::idle, false, TimerKeys::endAt},
+        {"pause", TimerPhase::work, TimerStatus::running, false, TimerKeys::remainingSeconds},
+        {"resume", TimerPhase::work, TimerStatus::paused, false, TimerKeys::endAt},
+        // The tomato's end: a restart completes it again, and it is offered for attribution.
+        {"workEnds", TimerPhase::rest, TimerStatus::idle, true, TimerKeys::remainingSeconds},
+        // The break's end: completed again, back to work, no break-ended dialog for a running state.
+        {"breakEnds", TimerPhase::work, TimerStatus::idle, false, TimerKeys::remainingSeconds},
+        {"attribute", TimerPhase::rest, TimerStatus::idle, true, TimerKeys::remainingSeconds},
+        {"abandon", TimerPhase::work, TimerStatus::running, false, TimerKeys::remainingSeconds},
+    };
+    for (const Row &r : rows) {
+        for (const char *key : {TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
+                                TimerKeys::activeSessionId, TimerKeys::activeTaskId,
+                                TimerKeys::pendingAttributionSessionId, r.lastKey})
+            QTest::addRow("%s, fault at %s", r.transition, key)
+                << QString::fromLatin1(r.transition) << QString::fromLatin1(key) << r.phase << r.status << r.pending;
+    }
+}
+
+void TstTimerRestore::killBetweenTwoKeysRestoresAWholeTransition() {
+    QFETCH(QString, transition);
+    QFETCH(QString, faultKey);
+    QFETCH(TimerPhase, phase);
+    QFETCH(TimerStatus, status);
+    QFETCH(bool, pending);
+    Rig rig;
+    TimerEngine *e = rig.engine();
+    await(e->abandon()); // a stored idle state to begin with
+    if (transition != "start")
+        await(e->start());
+    if (transition == "resume")
+        await(e->pause());
+    if (transition == "breakEnds" || transition == "attribute")
+        rig.runToEnd();
+    if (transition == "breakEnds") {
+        await(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
+        await(e->start());
+    }
+
+    const QMap<QString, QString> before = storedTimerKeys(rig);
+    failWritesOf(rig, faultKey);
+    if (transition == "start")
+        await(e->start());
+    else if (transition == "pause")
+        await(e->pause());
+    else if (transition == "resume")
+        await(e->resume());
+    else if (transition == "workEnds" || transition == "breakEnds")
+        rig.runToEnd();
+    else if (transition == "attribute")
+        await(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
+    else if (transition == "abandon")
+        await(e->abandon());
+    rig.settle();
+    // Nothing of the transition reached the store, not even the keys before the failing one.
+    QCOMPARE(storedTimerKeys(rig), before);
+
+    healWrites(rig);
+    rig.restart();
+    const TimerState &restored = rig.engine()->state();
+    QCOMPARE(restored.phase, phase);
+    QCOMPARE(restored.status, status);
+    QCOMPARE(restored.pendingAttributionSessionId.has_value(), pending);
+}
+
+void TstTimerRestore::zoneChangeBetweenRuns_data() {
+    QTest::addColumn<QByteArray>("startZone");
+    QTest::addColumn<QByteArray>("restartZone");
+    QTest::addColumn<int>("closedSecs");
+    QTest::addColumn<TimerStatus>("status");
+    QTest::addColumn<int>("remaining");
+    // The stored end is local time without a zone: read 9 hours off, it must still give the time
+    // the period really has left, not 564 minutes or an instant completion.
+    QTest::newRow("same zone") << QByteArray("Asia/Tokyo") << QByteArray("Asia/Tokyo") << 20
+                               << TimerStatus::running << 1480;
+    QTest::newRow("Tokyo, then UTC") << QByteArray("Asia/Tokyo") << QByteArray("UTC") << 20
+                                     << TimerStatus::running << 1480;
+    QTest::newRow("UTC, then Tokyo") << QByteArray("UTC") << QByteArray("Asia/Tokyo") << 20
+                                     << TimerStatus::running << 1480;
+    // Long enough closed that the period is over whichever way the end is read.
+    QTest::newRow("UTC, then Tokyo, 2 h later") << QByteArray("UTC") << QByteArray("Asia/Tokyo") << 7200
+                                                << TimerStatus::idle << 300;
+    QTest::newRow("Tokyo, then UTC, 2 h later") << QByteArray("Asia/Tokyo") << QByteArray("UTC") << 7200
+                                                << TimerStatus::idle << 300;
+}
+
+void TstTimerRestore::zoneChangeBetweenRuns() {
+    QFETCH(QByteArray, startZone);
+    QFETCH(QByteArray, restartZone);
+    QFETCH(int, closedSecs);
+    QFETCH(TimerStatus, status);
+    QFETCH(int, remaining);
+    pinTimeZone(startZone.constData());
+    Rig rig(QDateTime(QDate(2024, 3, 14), QTime(10, 0), Qt::UTC));
+    TimerEngine *e = rig.engine();
+    await(e->start());
+    const QString sid = *e->state().activeSessionId;
+    rig.clock.advanceSecs(closedSecs);
+    pinTimeZone(restartZone.constData());
+    rig.restart();
+    const TimerState &s = rig.engine()->state();
+    QCOMPARE(s.status, status);
+    QCOMPARE(s.remainingSeconds, remaining);
+    QVERIFY(s.remainingSeconds <= s.totalSeconds);
+    const PomodoroSession row = *rig.session(sid);
+    if (status == TimerStatus::idle) {
+        QCOMPARE(s.pendingAttributionSessionId, std::optional<QString>(sid));
+        // Ended when it was due, not before it began.
+        QCOMPARE(*row.endedAt, row.startedAt.addSecs(1500));
+    } else {
+        QCOMPARE(row.status, QStringLiteral("running"));
+    }
+}
+
+void TstTimerRestore::clockSetBackWhileRunning() {
+    Rig rig;
+    TimerEngine *e = rig.engine();
+    await(e->start());
+    const QString sid = *e->state().activeSessionId;
+    QCOMPARE(rig.ticker->fire(100), 100);
+    QCOMPARE(e->state().remainingSeconds, 1400);
+    // Two hours back: the countdown goes on, one second less per tick.
+    rig.clock.advanceSecs(-7200);
+    rig.ticker->fire();
+    QCOMPARE(e->state().remainingSeconds, 1399);
+    QCOMPARE(e->state().displayTime(), QStringLiteral("23:19"));
+    rig.ticker->fire();
+    QCOMPARE(e->state().remainingSeconds, 1398);
+    rig.settle();
+    // A start after a kill now goes on from the moved end as well.
+    rig.restart();
+    QCOMPARE(rig.engine()->state().remainingSeconds, 1398);
+    e = rig.engine();
+    await(e->pause());
+    QCOMPARE(rig.stored(TimerKeys::remainingSeconds), QStringLiteral("1398"));
+    // Cancelled before the (moved) time it began: it ends when it began, not before.
+    await(e->abandon());
+    const PomodoroSession row = *rig.session(sid);
+    QCOMPARE(row.status, QStringLiteral("abandoned"));
+    QCOMPARE(*row.endedAt, row.startedAt);
+}
+
+void TstTimerRestore::junkTotalIsThePhaseLength_data() {
+    QTest::addColumn<QString>("total");
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("beyond the longest period") << "99999999";
+}
+
+void TstTimerRestore::junkTotalIsThePhaseLength() {
+    QFETCH(QString, total);
+    Rig rig;
+    store(rig, {.status = "paused", .total = total, .sessionId = "s1"});
+    TimerEngine *e = rig.engine();
+    QCOMPARE(e->state().status, TimerStatus::paused);
+    QCOMPARE(e->state().totalSeconds, 1500);
+    QCOMPARE(e->state().displayTime(), QStringLiteral("25:00"));
 }
 
 QTEST_MAIN(TstTimerRestore)
