@@ -53,7 +53,8 @@ T.Button {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    AppFocusRing {}
+    // A filled button's ring stands 2 pixels off its fill, which is the ring's own colour.
+    AppFocusRing { gap: control.filled || control.tonal ? 4 : 2 }
 
     background: Rectangle {
         implicitWidth: 64

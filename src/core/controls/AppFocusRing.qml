@@ -1,12 +1,16 @@
 import QtQuick
 import Quillmere
 
-// The keyboard focus ring: a 2-pixel outline in the primary colour just outside its parent,
-// shown while `shown` holds (for controls, focus reached by keyboard).
+// The keyboard focus ring: a 2-pixel outline in the primary colour just outside its parent. It
+// shows while `target` (the parent unless told otherwise) has the active focus and the focus came
+// by keyboard: by Tab, or handed on while the user works by keys (a tab switch, a sheet or dialog
+// closed with Escape, a dropdown choice made with Enter). After a click it shows none.
 Rectangle {
     objectName: "focusRing"
-    property bool shown: parent ? parent.visualFocus === true : false
-    // Distance of the ring outside the parent's edges.
+    property Item target: parent
+    property bool shown: target !== null && target.activeFocus
+                         && (target.visualFocus === true || InputModality.keyboard)
+    // Distance of the ring's outer edge outside the parent's edges.
     property real gap: 2
 
     anchors.fill: parent

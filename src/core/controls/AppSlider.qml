@@ -16,7 +16,7 @@ T.Slider {
     opacity: enabled ? 1 : 0.38
 
     handle: Rectangle {
-        AppFocusRing { shown: control.visualFocus; radius: width / 2 }
+        AppFocusRing { target: control; radius: width / 2 }
 
         x: control.leftPadding + (control.horizontal ? control.visualPosition * (control.availableWidth - width)
                                                      : (control.availableWidth - width) / 2)

@@ -25,8 +25,16 @@ AppDialog {
         return meridiem.currentIndex === 1 ? h + 12 : h;
     }
 
+    function confirm() {
+        picked(pickedHour(), minutes.currentIndex);
+        accept();
+    }
+
     parent: Overlay.overlay
     width: Math.min(300, parent ? parent.width - 32 : 300)
+    // The hours have the focus when it opens: Up and Down turn the focused column, Tab goes on to
+    // the next one, Enter takes the time shown (as OK does).
+    onOpened: hours.forceActiveFocus(Qt.OtherFocusReason)
 
     // Besides dragging and the arrow keys, a click picks the value under the pointer and each notch
     // of the mouse wheel steps one value (down: the next one), as on a desktop.
@@ -35,6 +43,12 @@ AppDialog {
         implicitWidth: 64
         implicitHeight: 180
         visibleItemCount: 5
+        // Enter on the column.
+        signal confirmed()
+        Keys.onReturnPressed: confirmed()
+        Keys.onEnterPressed: confirmed()
+
+        AppFocusRing { gap: -2 }
 
         function stepBy(steps) {
             if (count <= 0 || steps === 0)
@@ -72,18 +86,21 @@ AppDialog {
         Wheel {
             id: hours
             objectName: "timePickerHours"
+            onConfirmed: dialog.confirm()
             model: dialog.use12Hour ? [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12] : 24
         }
         AppText { text: ":"; textStyle: Theme.text.titleMedium }
         Wheel {
             id: minutes
             objectName: "timePickerMinutes"
+            onConfirmed: dialog.confirm()
             model: 60
         }
         Wheel {
             id: meridiem
             visible: dialog.use12Hour
             objectName: "timePickerMeridiem"
+            onConfirmed: dialog.confirm()
             wrap: false
             // The language's own day-period words.
             model: [dialog.dayPeriods.amText, dialog.dayPeriods.pmText]
@@ -104,10 +121,7 @@ AppDialog {
             objectName: "timePickerOk"
             variant: "text"
             text: Strings.confirmCap
-            onClicked: {
-                dialog.picked(dialog.pickedHour(), minutes.currentIndex);
-                dialog.accept();
-            }
+            onClicked: dialog.confirm()
         }
         Item { implicitWidth: 8 }
     }

@@ -231,7 +231,7 @@ AppDraggableSheet {
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
             activeFocusOnTab: true
             Keys.onPressed: event => popup.activateByKey(event, "session", srow.row.id)
-            AppFocusRing { shown: srow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
+            AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: slead
                 x: 16
@@ -295,7 +295,7 @@ AppDraggableSheet {
             color: row.selected ? Theme.withAlpha(Theme.colors.primary, 20) : "transparent"
             activeFocusOnTab: true
             Keys.onPressed: event => popup.activateByKey(event, "task", trow.row.id)
-            AppFocusRing { shown: trow.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
+            AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
             Item {
                 id: tlead
                 x: 14

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quillmere
 
 // The day mode: today's header with its harvest, the week's chart when the week has records,
@@ -23,12 +24,24 @@ Flickable {
         width: view.width - 32
         spacing: 8
 
-        // Today's figures, whichever bucket is locked.
-        Item {
+        // Today's figures, whichever bucket is locked. A click, or Space or Enter while it has the
+        // keyboard focus, opens today's detail sheet.
+        T.AbstractButton {
             id: header
             objectName: "todayHeader"
             width: parent.width
             height: headerTexts.implicitHeight + 16
+            focusPolicy: Qt.StrongFocus
+            onClicked: view.showDayDetail()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            // The texts start at the header's left edge: the ring stands off them at the sides.
+            AppFocusRing {
+                gap: 0
+                anchors.leftMargin: -8
+                anchors.rightMargin: -8
+                radius: Theme.current.radiusSmall
+            }
             Column {
                 id: headerTexts
                 anchors.verticalCenter: parent.verticalCenter
@@ -51,9 +64,6 @@ Flickable {
                 color: Theme.hint
                 font.pixelSize: 22
                 text: "›"
-            }
-            TapHandler {
-                onTapped: view.showDayDetail()
             }
         }
 

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Quillmere
 
 // The quick-add card: a scrim over the whole window with one field, Cancel and Plant. A tap
-// outside the card, Cancel or a blank title closes it; a title is stored as a new task first.
+// outside the card, Cancel, Escape or a blank title closes it; a title is stored as a new task
+// first.
 Item {
     id: screen
     objectName: "quickAddScreen"
@@ -11,6 +12,12 @@ Item {
     required property QuickAddController controller
 
     Component.onCompleted: field.forceActiveFocus()
+    // Escape closes the card as Cancel does, wherever the focus is on it (and, like Cancel, not
+    // while a save runs).
+    Keys.onEscapePressed: {
+        if (!screen.controller.saving)
+            screen.controller.close();
+    }
 
     Rectangle {
         objectName: "quickAddScrim"

@@ -46,7 +46,12 @@ AppBottomSheet {
                 objectName: modelData[3] === 0 ? "scopeThisInstance" : "scopeSeries"
                 Layout.fillWidth: true
                 implicitHeight: 52
+                // The first choice has the focus when the sheet opens; Enter takes it, as Space does.
+                focus: modelData[3] === 0
                 onClicked: sheet.choose(modelData[3])
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                AppFocusRing { gap: -2; radius: 8 }
                 contentItem: RowLayout {
                     spacing: 16
                     Item { implicitWidth: 4 }

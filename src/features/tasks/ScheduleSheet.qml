@@ -189,6 +189,9 @@ AppBottomSheet {
                 Layout.fillWidth: true
                 implicitHeight: 40
                 onClicked: timePicker.openAt(schedule.hour, schedule.minute)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
                 contentItem: RowLayout {
                     spacing: 8
                     Item { implicitWidth: 20 }
@@ -312,6 +315,9 @@ AppBottomSheet {
         Layout.fillWidth: true
         implicitHeight: 40
         onClicked: sheetModel.endMode = mode
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
         contentItem: RowLayout {
             spacing: 8
             Rectangle {

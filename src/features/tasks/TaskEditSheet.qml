@@ -249,9 +249,15 @@ AppBottomSheet {
                     Layout.fillWidth: true
                     implicitHeight: 44
                     onClicked: {
-                        sheet.dropFocus();
+                        // The row keeps a focus it has (from the keyboard, or the click itself),
+                        // so that it has it again when the schedule sheet closes.
+                        if (!scheduleRow.activeFocus)
+                            sheet.dropFocus();
                         scheduleSheet.openFor(sheet.editor);
                     }
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    AppFocusRing { gap: -2; radius: 8 }
                     contentItem: RowLayout {
                         spacing: 12
                         AppGlyph { name: "calendar"; size: 20; color: Theme.colors.onSurfaceVariant }

@@ -156,6 +156,9 @@ Item {
         for (let k = from - 1; k >= 0; --k)
             if (focusAt(k, -1))
                 return;
+        // No row is left (the last one was completed or deleted): the add field takes the focus,
+        // ready for the next task.
+        field.forceActiveFocus(Qt.OtherFocusReason);
     }
     Connections {
         target: screen.Window.window
@@ -320,7 +323,7 @@ Item {
                             return;
                         event.accepted = true;
                     }
-                    AppFocusRing { shown: header.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
+                    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
                 }
 
                 // One parent with its subtasks.

@@ -75,7 +75,7 @@ Item {
         event.accepted = true;
     }
 
-    AppFocusRing { shown: tile.activeFocus; gap: -2; radius: Theme.current.radiusSmall }
+    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
 
     readonly property bool hasMeta: deadlineText !== "" || reminderText !== "" || hasChildren
     // The width of the repeat icon, chevron, pin and menu as their row places them.

@@ -5,6 +5,7 @@
 
 #include "app/log_capture.h"
 #include "support/qml_warnings.h"
+#include "support/type_text.h"
 
 #include <QFontMetricsF>
 #include <QQmlComponent>
@@ -47,6 +48,8 @@ private slots:
     void nicknameRules();
     void nicknameDialog();
     void countryAndAnonymity();
+    void countryPickedByKeys_data();
+    void countryPickedByKeys();
     void countryNames();
     void longLoginErrorShowsWhole_data();
     void longLoginErrorShowsWhole();
@@ -459,6 +462,63 @@ void TestSettingsAccount::countryAndAnonymity() {
     QCOMPARE(profileOf(f, u"u1"_s)->anonymousInLeaderboard, true);
     QTRY_VERIFY(f.object(u"anonymitySwitch"_s)->property("checked").toBool());
     QCOMPARE(f.object(u"anonymityRow"_s)->property("text").toString(), u"在排行榜匿名"_s);
+}
+
+void TestSettingsAccount::countryPickedByKeys_data() {
+    QTest::addColumn<int>("intoList");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+}
+
+// The picker by keys alone: Tab or Down from the search field reaches the list on its first
+// match, Up and Down walk it (Up on the first goes back to the field), Enter picks the country
+// with the focus; the country row has the focus again.
+void TestSettingsAccount::countryPickedByKeys() {
+    QFETCH(int, intoList);
+    SettingsScreenFixture f(u"en"_s, false);
+    f.platformLocale = u"zh"_s;
+    f.auth.signIn(u"u1"_s, u"ann@example.com"_s);
+    f.load();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy bootstrapped(f.accountModel(), SIGNAL(bootstrapFinished()));
+    QTRY_COMPARE(bootstrapped.count(), 1);
+    f.expand(u"accountSection"_s);
+    QQuickWindow *window = f.window.get();
+    const auto focusName = [window] {
+        return window->activeFocusItem() ? window->activeFocusItem()->objectName() : u"no focus"_s;
+    };
+    const auto ringShows = [window] {
+        QQuickItem *focus = window->activeFocusItem();
+        auto *ring = focus ? focus->findChild<QQuickItem *>(u"focusRing"_s) : nullptr;
+        return ring && ring->isVisible();
+    };
+
+    f.item(u"countryRow"_s)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    QObject *sheet = f.object(u"countrySheet"_s);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QTRY_COMPARE(focusName(), u"countryFilter"_s);
+    typeText(window, u"united"_s);
+    QTest::keyClick(window, Qt::Key(intoList));
+    QTRY_VERIFY(focusName().startsWith(u"country_"_s));
+    const QString first = focusName();
+    QVERIFY(ringShows());
+    QTest::keyClick(window, Qt::Key_Up);
+    QTRY_COMPARE(focusName(), u"countryFilter"_s);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_COMPARE(focusName(), first);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_VERIFY(focusName().startsWith(u"country_"_s) && focusName() != first);
+    QVERIFY(ringShows());
+    const QString code = focusName().mid(8);
+    QVERIFY(countryDisplayName(code, u"en"_s).contains(u"United"_s));
+
+    QSignalSpy pushed(f.accountModel(), SIGNAL(backgroundPushFinished()));
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    QTRY_COMPARE(pushed.count(), 1);
+    QCOMPARE(profileOf(f, u"u1"_s)->country, std::optional<QString>(code));
+    QTRY_COMPARE(focusName(), u"countryRow"_s);
 }
 
 void TestSettingsAccount::countryNames() {

@@ -1,0 +1,446 @@
+// The app by keyboard: where the focus goes and whether it shows its ring after the keys that
+// hand it on (a tab switch, Escape of a sheet or dialog, a dropdown choice), the rows and pickers
+// of the task editor and its schedule sheet, the history's today header, the last row completed,
+// and the quick-add card closed with Escape. Started through the real start-up as tst_walk is;
+// the `keys…` routes fail if any mouse event reaches the window.
+
+#include "app/app_startup.h"
+#include "app/main_shell_controller.h"
+#include "core/app_identity.h"
+#include "features/tasks/task_edit_sheet.h"
+#include "features/tasks/task_editor.h"
+#include "support/qml_warnings.h"
+#include "support/temp_home.h"
+#include "support/walk_launch.h"
+#include "support/walker.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using namespace walk;
+
+namespace {
+
+// Whether the item with the keyboard focus shows its focus ring.
+bool ringShows(const Walker &walk) {
+    QQuickItem *focus = walk.focus();
+    return focus && walk.named(QStringLiteral("focusRing"), focus);
+}
+
+// Waits until the focus is in an item called `name` and shows its ring; the message says where
+// the focus is instead.
+QByteArray focusWithRing(const Walker &walk, const QString &name) {
+    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
+        return {};
+    QQuickItem *focus = walk.focus();
+    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
+            (focus ? focus->objectName() + (ringShows(walk) ? QString() : QStringLiteral(" without a ring"))
+                   : QStringLiteral("no focus")))
+        .toUtf8();
+}
+
+#define QVERIFY_FOCUS_RING(walk, name)                                                                       \
+    do {                                                                                                     \
+        const QByteArray why = focusWithRing(walk, QStringLiteral(name));                                    \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
+
+// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; the
+// message names the items the focus passed instead.
+QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
+    QStringList passed;
+    for (int i = 0; i < 40; ++i) {
+        if (walk.focusIn(name))
+            return {};
+        QQuickItem *focus = walk.focus();
+        passed << (focus ? focus->objectName() + QLatin1Char('/') +
+                               QString::fromLatin1(focus->metaObject()->className())
+                         : QStringLiteral("-"));
+        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    if (walk.focusIn(name))
+        return {};
+    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") +
+            passed.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+#define QVERIFY_TAB_TO(walk, name, ...)                                                                      \
+    do {                                                                                                     \
+        const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
+
+// Whether the focus is on the task row that shows `title`.
+bool focusOnRow(const Walker &walk, const QString &title) {
+    QQuickItem *focus = walk.focus();
+    if (!focus || focus->objectName() != QLatin1String("taskTile"))
+        return false;
+    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
+    return shown && shown->property("text").toString().contains(title);
+}
+
+// From the add field, Tab into the list and Down to the row that shows `title`.
+bool keysToRow(Walker &walk, const QString &title) {
+    if (!walk.tabTo(QStringLiteral("addTaskField")))
+        return false;
+    return Walker::waitFor([&] {
+        if (focusOnRow(walk, title))
+            return true;
+        walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
+                                                                                         : Qt::Key_Tab);
+        return false;
+    });
+}
+
+bool popupOpen(const Walker &walk, const QString &name) {
+    QObject *popup = walk.object(name);
+    return popup && popup->property("opened").toBool();
+}
+
+QColor pixel(const QImage &image, QPointF at) {
+    const qreal dpr = image.devicePixelRatio();
+    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
+}
+
+int distance(const QColor &a, const QColor &b) {
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+// The card of `quillmere --quick-add`: the start-up on the "/quickAdd" route, in a home of its own.
+struct QuickAddLaunch {
+    QuickAddLaunch() {
+        AppStartup::Options options;
+        options.quickAddRoute = true;
+        options.exit = [this](int code) { exitCode = code; };
+        app = std::make_unique<AppStartup>(options);
+    }
+    bool start() {
+        app->start();
+        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs) ||
+            !app->isStarted() || !app->window())
+            return false;
+        walk = std::make_unique<Walker>(app->window());
+        app->window()->requestActivate();
+        return Walker::waitFor([this] { return app->window()->isActive(); }, kStartTimeoutMs);
+    }
+
+    TempHome home;
+    std::optional<int> exitCode;
+    std::unique_ptr<AppStartup> app;
+    std::unique_ptr<Walker> walk;
+};
+
+} // namespace
+
+class TestWalkKeys2 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void keysShowTheRingWhereTheFocusIsHandedOn();
+    void clickedControlsShowNoRing();
+    void keysCompleteTheLastRow();
+    void keysOpenTodaysDetail();
+    void keysPickAScheduleTime();
+    void keysChooseTheEditScope();
+    void keysCloseTheQuickAddCard_data();
+    void keysCloseTheQuickAddCard();
+};
+
+void TestWalkKeys2::initTestCase() {
+    setApplicationIdentity();
+}
+
+void TestWalkKeys2::init() {
+    failOnQmlWarnings();
+}
+
+// By keys alone: the control that takes the focus after a tab switch, after Escape of a dialog,
+// a sheet or the settings page, and after a dropdown choice shows its ring; a filled button's
+// ring stands clear of its fill.
+void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    // The timer tab (the demo's tomato is growing): its Pause button has the focus.
+    QVERIFY_TAB_TO(walk, "bottomBarItem1");
+    walk.key(Qt::Key_Space);
+    QVERIFY_FOCUS_RING(walk, "pauseButton");
+
+    // Between the filled button and its ring lies the page's own colour.
+    QQuickItem *start = walk.focus();
+    const QRectF r = start->mapRectToScene(QRectF(0, 0, start->width(), start->height())).toAlignedRect();
+    const QImage image = walk.window()->grabWindow();
+    const qreal mid = r.center().y();
+    const QColor fill = pixel(image, QPointF(r.left() + 6, mid));
+    const QColor gap = pixel(image, QPointF(r.left() - 1.5, mid));
+    const QColor ring = pixel(image, QPointF(r.left() - 3.5, mid));
+    const QColor page = pixel(image, QPointF(r.left() - 12, mid));
+    QVERIFY2(distance(gap, page) < 40, qPrintable(gap.name() + QStringLiteral(" vs ") + page.name()));
+    QVERIFY2(distance(ring, page) > 120, qPrintable(ring.name() + QStringLiteral(" vs ") + page.name()));
+    QVERIFY2(distance(fill, page) > 120, qPrintable(fill.name()));
+
+    // Escape of the cancel question gives the focus back to "Cancel pomodoro".
+    QVERIFY_TAB_TO(walk, "cancelButton");
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    walk.key(Qt::Key_Escape);
+    QVERIFY_FOCUS_RING(walk, "cancelButton");
+
+    // The history tab: its first control; Escape of the detail sheet gives it back to the button.
+    QVERIFY_TAB_TO(walk, "bottomBarItem2");
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
+    QVERIFY2(Walker::waitFor([&] { return ringShows(walk); }), qPrintable(walk.focus()->objectName()));
+    QVERIFY_TAB_TO(walk, "viewDetailButton");
+    walk.key(Qt::Key_Space);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    walk.key(Qt::Key_Escape);
+    QVERIFY_FOCUS_RING(walk, "viewDetailButton");
+
+    // The settings page: a choice of Theme made with Enter leaves the focus on its dropdown;
+    // Escape of the page gives it back to the gear.
+    QVERIFY_TAB_TO(walk, "bottomBarItem0");
+    walk.key(Qt::Key_Space);
+    QVERIFY_TAB_TO(walk, "settingsButton", true);
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(walk.waitNamed(QStringLiteral("displaySectionHeader")));
+    QVERIFY_TAB_TO(walk, "displaySectionHeader");
+    if (!walk.object(QStringLiteral("displaySection"))->property("expanded").toBool())
+        walk.key(Qt::Key_Right);
+    QVERIFY(walk.waitNamed(QStringLiteral("themeRow")));
+    QTest::qWait(300);
+    QVERIFY_TAB_TO(walk, "themeRow");
+    walk.key(Qt::Key_Space);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    walk.key(Qt::Key_Down);
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    QVERIFY_FOCUS_RING(walk, "themeRow");
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
+    QVERIFY_FOCUS_RING(walk, "settingsButton");
+    QCOMPARE(pointer.count(), 0);
+}
+
+// With the mouse: the control a click focuses, or that gets the focus back after a click closed
+// what it opened, shows no ring.
+void TestWalkKeys2::clickedControlsShowNoRing() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("startButton")); }));
+    QVERIFY(!ringShows(walk));
+    // Keys bring the ring; the next click takes it away.
+    walk.key(Qt::Key_Tab);
+    QVERIFY(Walker::waitFor([&] { return ringShows(walk); }));
+    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(Walker::waitFor([&] { return walk.focus() != nullptr; }));
+    QVERIFY2(!ringShows(walk), qPrintable(walk.focus()->objectName()));
+
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
+    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(walk.tapNamed(QStringLiteral("settingsCloseButton")));
+    QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
+    QTest::qWait(100);
+    QVERIFY2(!ringShows(walk), qPrintable(walk.focus()->objectName()));
+}
+
+// By keys alone: Space completes the only row; the add field has the focus, ready for the next.
+void TestWalkKeys2::keysCompleteTheLastRow() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    walk.type(QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    walk.key(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(),
+                 QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Water the plants'")),
+        QStringLiteral("1"), Walker::kTimeoutMs);
+    QVERIFY(Walker::waitFor([&] { return !launch.rowTitle(QStringLiteral("Water the plants")); }));
+    QVERIFY2(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }),
+             qPrintable(walk.focus() ? walk.focus()->objectName() : QStringLiteral("no focus")));
+    walk.type(QStringLiteral("Post the letter"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Post the letter")));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: in the history's day mode Tab reaches the today header, which shows its ring;
+// Enter opens today's detail sheet, and Escape gives the header the focus back.
+void TestWalkKeys2::keysOpenTodaysDetail() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY_TAB_TO(walk, "bottomBarItem2");
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY_TAB_TO(walk, "modeTab0");
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("todayHeader")));
+    QVERIFY_TAB_TO(walk, "todayHeader");
+    QVERIFY_FOCUS_RING(walk, "todayHeader");
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    const QString today = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("M/d"));
+    QQuickItem *title = walk.waitNamed(QStringLiteral("sheetTitle"));
+    QVERIFY(title);
+    QVERIFY2(title->property("text").toString().contains(today),
+             qPrintable(title->property("text").toString()));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY_FOCUS_RING(walk, "todayHeader");
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: in the editor, the Schedule row shows its ring and Enter opens the schedule
+// sheet; there the Time row does the same for the time picker, which opens with its hours in
+// focus; Up and Down turn the focused column and Enter takes the time. Saved, the task has that
+// time.
+void TestWalkKeys2::keysPickAScheduleTime() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    walk.type(QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
+
+    // Backwards from the title: past the header's close button, round to the foot of the sheet.
+    QVERIFY_TAB_TO(walk, "scheduleRow", true);
+    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    // Backwards, from OK up.
+    QVERIFY_TAB_TO(walk, "allDaySwitch", true);
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitNamed(QStringLiteral("timeRow")));
+    QVERIFY_TAB_TO(walk, "timeRow", true);
+    QVERIFY_FOCUS_RING(walk, "timeRow");
+    QCOMPARE(walk.named(QStringLiteral("timeText"))->property("text").toString(), QStringLiteral("09:00"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    QVERIFY_FOCUS_RING(walk, "timePickerHours");
+
+    QObject *hours = walk.object(QStringLiteral("timePickerHours"));
+    QObject *minutes = walk.object(QStringLiteral("timePickerMinutes"));
+    const int hourBefore = hours->property("currentIndex").toInt();
+    walk.key(Qt::Key_Down);
+    QVERIFY(Walker::waitFor([&] { return hours->property("currentIndex").toInt() != hourBefore; }));
+    const int hour = hours->property("currentIndex").toInt();
+    walk.key(Qt::Key_Tab);
+    QVERIFY_FOCUS_RING(walk, "timePickerMinutes");
+    walk.key(Qt::Key_Down);
+    QVERIFY(Walker::waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
+    const int minute = minutes->property("currentIndex").toInt();
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    const QString picked = QTime(hour, minute).toString(QStringLiteral("HH:mm"));
+    QTRY_COMPARE_WITH_TIMEOUT(walk.named(QStringLiteral("timeText"))->property("text").toString(), picked,
+                              Walker::kTimeoutMs);
+    QVERIFY_FOCUS_RING(walk, "timeRow");
+
+    QVERIFY_TAB_TO(walk, "scheduleOk", true);
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_TAB_TO(walk, "editorSave", true);
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    const QString sql = QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Water the plants'");
+    QTRY_VERIFY_WITH_TIMEOUT(!sqlValue(launch.file(), sql).isEmpty(), Walker::kTimeoutMs);
+    const QDateTime deadline = QDateTime::fromSecsSinceEpoch(sqlValue(launch.file(), sql).toLongLong());
+    QCOMPARE(deadline.time().toString(QStringLiteral("HH:mm")), picked);
+    QCOMPARE(deadline.date(), QDate::currentDate());
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: Enter on a repeating task asks for the edit scope with the first choice in focus
+// and its ring; Tab and Enter take "Edit repeating task", and the editor opens on the series.
+void TestWalkKeys2::keysChooseTheEditScope() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    setup.dailySeries = {QStringLiteral("Stretch")};
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Stretch")));
+    QVERIFY(keysToRow(walk, QStringLiteral("Stretch")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }));
+    QVERIFY_FOCUS_RING(walk, "scopeThisInstance");
+    walk.key(Qt::Key_Tab);
+    QVERIFY_FOCUS_RING(walk, "scopeSeries");
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
+    QVERIFY(launch.app->editor()->current());
+    QCOMPARE(launch.app->editor()->current()->property("scope").toInt(), 1);
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QCOMPARE(pointer.count(), 0);
+}
+
+void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
+    QTest::addColumn<bool>("onCancel");
+    QTest::newRow("field") << false;
+    QTest::newRow("Cancel") << true;
+}
+
+// By keys alone: `--quick-add`, a title typed, then Escape with the field or Cancel focused: the
+// card closes (the process is asked to end with 0) and stores nothing.
+void TestWalkKeys2::keysCloseTheQuickAddCard() {
+    QFETCH(bool, onCancel);
+    QuickAddLaunch launch;
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
+    walk.type(QStringLiteral("Water the plants"));
+    if (onCancel)
+        QVERIFY_TAB_TO(walk, "quickAddCancel");
+    walk.key(Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(0), Walker::kTimeoutMs);
+    const QString count = sqlValue(databaseFile(false), QStringLiteral("SELECT COUNT(*) FROM tasks"));
+    QVERIFY2(count.isEmpty() || count == QLatin1String("0"), qPrintable(count));
+    QCOMPARE(pointer.count(), 0);
+}
+
+QTEST_MAIN(TestWalkKeys2)
+#include "tst_walk_keys2.moc"
