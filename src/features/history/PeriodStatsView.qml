@@ -20,6 +20,16 @@ Item {
         text: Strings.noRecords
     }
 
+    // The view serves one mode after another: each starts at its top, with no point of the last
+    // one's chart named.
+    Connections {
+        target: view.model
+        function onModeChanged() {
+            flick.contentY = 0;
+            chart.clearReadout();
+        }
+    }
+
     Flickable {
         id: flick
         anchors.fill: parent
