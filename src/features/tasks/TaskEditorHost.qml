@@ -45,6 +45,12 @@ Item {
         keptSheet = sheet;
         keptIncubator = null;
         watchSheet(sheet);
+        // Once gone, it rests on an editor of its own: the one it showed goes soon after the next
+        // editor opens, which may open in another sheet.
+        sheet.closed.connect(() => {
+            if (host && host.editor && !sheet.visible)
+                sheet.editor = host.editor.restingEditor();
+        });
     }
 
     // Starts making the kept sheet without holding up the window.

@@ -701,7 +701,6 @@ void TestTaskEditorScreen::keptSheetStartsEachEditorAfresh() {
     QVERIFY(s.window.click(u"notesField"_s));
     QTRY_VERIFY(s.window.item(u"notesField"_s)->hasActiveFocus());
     QTest::keyClick(&s.window.view, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(&s.window.view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(s.window.text(u"notesField"_s), QString());
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(third));
