@@ -5,6 +5,12 @@
 // thread's own CPU time (measured in a second pass without the timer). The loads run through the
 // tab's model, so replacing the previous load's records is part of each one.
 //
+// Then the same with the view: the history screen in a window, each mode chosen by a tap on its
+// tab (from the week mode), and the longest gap of a 1 ms ticker from the tap until the view of
+// the mode has drawn and 200 ms more have passed, printed per mode as `longest stall with the
+// view <mode> <ms> ms` (the median of the repetitions; the worst and the UI thread's CPU time for
+// the switch beside it).
+//
 //   build-release/bench/bench_history [repetitions]
 //
 // Seeds a temporary database with 10,000 tasks (a fifth of them subtasks, most with tags, a
@@ -13,8 +19,11 @@
 
 #include "bench_support.h"
 #include "core/clock.h"
+#include "core/find_named.h"
 #include "core/local_zone.h"
-#include "core/notification_service.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
 #include "data/local/app_database.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
@@ -24,12 +33,18 @@
 #include "features/history/history_model.h"
 #include "features/history/history_stats.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <sqlite3.h>
 
@@ -40,6 +55,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace bench;
 using namespace history;
@@ -151,31 +168,130 @@ const char *viewName(RangeMode mode) {
     }
 }
 
+const char *modeName(RangeMode mode) {
+    switch (mode) {
+    case RangeMode::Month:
+        return "month";
+    case RangeMode::Year:
+        return "year";
+    default:
+        return "all-time";
+    }
+}
+
+// Runs the event loop for `ms`, idle between events (the UI thread's CPU time is measured).
+void turnFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The history screen in a window of its own, over the container's store.
+struct HistoryWindow {
+    Strings strings{QStringLiteral("en")};
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem *root = nullptr;
+
+    explicit HistoryWindow(AppContainer *container) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, container);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }", QUrl());
+        root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return;
+        }
+        window.resize(420, 820);
+        root->setParentItem(window.contentItem());
+        window.show();
+    }
+    ~HistoryWindow() { delete root; }
+    HistoryModel *model() const { return root ? root->property("model").value<HistoryModel *>() : nullptr; }
+};
+
+struct Switch {
+    double stall = 0;
+    double cpu = 0;
+    bool drawn = false;
+};
+
+// Taps the tab of `mode` and turns the event loop until the view of the mode has drawn, then
+// 200 ms more: the longest gap between two ticks of a 1 ms timer (with `tick`), or the UI
+// thread's CPU time over the same stretch (without).
+Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
+    Switch result;
+    HistoryModel *model = w.model();
+    auto *tab = qobject_cast<QQuickItem *>(findNamed(w.root, QStringLiteral("modeTab%1").arg(int(mode))));
+    if (!model || !tab || model->mode() == int(mode))
+        return result;
+    QElapsedTimer gap;
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        result.stall = std::max(result.stall, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    // Drawn: a frame whose scene was taken after the load ended, with the mode's view in place.
+    bool readyAtSync = false;
+    QObject::connect(&w.window, &QQuickWindow::beforeSynchronizing, &ticker, [&] {
+        readyAtSync = model->mode() == int(mode) && !model->loading();
+    }, Qt::DirectConnection);
+    QEventLoop loop;
+    QObject::connect(&w.window, &QQuickWindow::frameSwapped, &ticker, [&] {
+        if (readyAtSync && !result.drawn) {
+            result.drawn = true;
+            QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        }
+    });
+    const QPoint at = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint();
+    QTest::mouseMove(&w.window, at);
+    turnFor(50);
+    const double cpu = threadCpuMs();
+    gap.start();
+    if (tick)
+        ticker.start();
+    QTest::mouseClick(&w.window, Qt::LeftButton, Qt::NoModifier, at);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    result.cpu = threadCpuMs() - cpu;
+    ticker.stop();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    Theme::installApplicationFont();
     const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
     const QDateTime now = QDateTime::currentDateTime();
     Clock::setFixed(now);
 
-    AppDatabase db(path);
+    SignedOut auth;
+    AppContainer::Options options;
+    options.databasePath = path;
+    options.authService = &auth;
+    AppContainer container(options);
     QElapsedTimer t;
     t.start();
-    seed(db, now);
+    seed(*container.dbProvider(), now);
     std::printf("Seeded %d tasks, %d sessions with attributions in %.0f ms\n", kTasks, kSessions,
                 double(t.elapsed()));
 
-    SignedOut auth;
-    NotificationService reminders;
-    TaskRepository tasks(&db, &auth, &reminders);
-    PomodoroRepository sessions(&db, &auth);
-    SessionAttributionRepository attributions(&db, &auth);
-    const HistoryRepositories repos{&tasks, &sessions, &attributions};
+    const HistoryRepositories repos{container.taskRepoProvider(), container.pomodoroRepoProvider(),
+                                    container.sessionAttributionRepoProvider()};
 
     sqlite3 *raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -239,6 +355,35 @@ int main(int argc, char **argv) {
                     worstStall, busy.median());
     }
     sqlite3_close_v2(raw);
-    await(db.close());
+
+    // The screen itself, switched by taps.
+    HistoryWindow screen(&container);
+    if (!screen.model())
+        return 1;
+    while (screen.model()->loading())
+        turnFor(20);
+    turnFor(300);
+    std::printf("\n%-34s %12s %12s %14s\n", "view switched by a tap (ms)", "median stall", "worst stall",
+                "UI CPU median");
+    QStringList lines;
+    for (RangeMode mode : {RangeMode::Month, RangeMode::Year, RangeMode::All}) {
+        Sample stalls, cpu;
+        for (int i = 0; i < reps; ++i) {
+            for (bool tick : {true, false}) {
+                switchByTap(screen, RangeMode::Week, false);
+                const Switch s = switchByTap(screen, mode, tick);
+                if (!s.drawn)
+                    std::fprintf(stderr, "the %s view never drew\n", modeName(mode));
+                (tick ? stalls : cpu).add(tick ? s.stall : s.cpu);
+            }
+        }
+        std::printf("%-34s %12.1f %12.1f %14.1f\n", viewName(mode), stalls.median(),
+                    *std::max_element(stalls.ms.begin(), stalls.ms.end()), cpu.median());
+        lines << QStringLiteral("longest stall with the view %1 %2 ms")
+                     .arg(QLatin1String(modeName(mode)))
+                     .arg(stalls.median(), 0, 'f', 1);
+    }
+    for (const QString &line : std::as_const(lines))
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }

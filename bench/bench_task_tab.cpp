@@ -9,23 +9,35 @@
 //   - completion: from one task's completion reaching the tab (the task list emitting) to the
 //     rows being updated, and to the frame after it;
 // each beside the plain list's same work (loading it; removing one row), and their ratios.
+// Then the app itself over the same tasks, started as `main` starts it in a home of its own:
+// from the release of a tap on a row to the first frame of the task editor's sheet, and from the
+// release of a tap on a row's menu button to the first frame of the row menu, interleaved, 20
+// times each, as one line `editor open <ms> ms, row menu <ms> ms` (medians). Each opened editor
+// is checked to show the tapped task with fresh fields.
 // Offscreen and with the software renderer unless QT_QPA_PLATFORM / QT_QUICK_BACKEND say
 // otherwise.
 
+#include "app/app_startup.h"
+#include "app/main_shell_controller.h"
 #include "bench_support.h"
 #include "core/async_value.h"
+#include "core/find_named.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
+#include "data/local/app_database.h"
 #include "data/local/rows.h"
+#include "features/tasks/task_editor.h"
 #include "features/tasks/task_list_view_model.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +45,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
@@ -144,14 +158,226 @@ void prepare(QQuickView &view) {
     view.resize(420, 820);
 }
 
+// --- The editor and the row menu in the app's own window ---------------------------------------
+
+constexpr int kOpenings = 20;
+
+void turnFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void collectNamed(QObject *root, const QString &name, QList<QObject *> &out) {
+    if (!root)
+        return;
+    if (root->objectName() == name)
+        out << root;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            collectNamed(child, name, out);
+    for (QObject *child : root->children())
+        if (!qobject_cast<QQuickItem *>(child))
+            collectNamed(child, name, out);
+}
+
+// Whether a popup called `name` made under `owner` (its QObject parent) is open; its enter
+// transition may still run.
+bool popupShown(QObject *owner, const QString &name) {
+    if (!owner)
+        return false;
+    for (QObject *child : owner->children())
+        if (child->objectName() == name && child->property("visible").toBool())
+            return true;
+    return false;
+}
+
+bool wholeInWindow(QQuickWindow *window, QQuickItem *item) {
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    // Clear of the add bar above and the tab bar below.
+    return r.top() > 80 && r.bottom() < window->height() - 120;
+}
+
+// The task rows shown whole in the window: the tapped area (body or menu button) and the id.
+struct ShownRow {
+    QQuickItem *body = nullptr;
+    QQuickItem *menuButton = nullptr;
+    // The row itself, which makes its menu.
+    QQuickItem *tile = nullptr;
+    QString taskId;
+};
+QList<ShownRow> shownRows(QQuickWindow *window) {
+    QList<QObject *> bodies;
+    collectNamed(window->contentItem(), QStringLiteral("rowBody"), bodies);
+    QList<ShownRow> rows;
+    for (QObject *o : std::as_const(bodies)) {
+        auto *body = qobject_cast<QQuickItem *>(o);
+        if (!body || !wholeInWindow(window, body))
+            continue;
+        ShownRow row;
+        row.body = body;
+        for (QQuickItem *at = body->parentItem(); at; at = at->parentItem()) {
+            if (at->property("taskId").isValid()) {
+                row.tile = at;
+                row.taskId = at->property("taskId").toString();
+                row.menuButton = qobject_cast<QQuickItem *>(findNamed(at, QStringLiteral("menuButton")));
+                break;
+            }
+        }
+        if (!row.taskId.isEmpty() && row.menuButton && wholeInWindow(window, row.menuButton))
+            rows << row;
+    }
+    return rows;
+}
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Presses on the item, then times from the release to the first frame drawn with the popup called
+// `popup` (made under `owner`) open; none when no such frame came.
+std::optional<double> tapToFrame(QQuickWindow *window, QQuickItem *item, QObject *owner, const QString &popup) {
+    const QPoint at = centreOf(item);
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    // A frame counts once the popup was open when the frame's scene was taken.
+    bool openAtSync = false;
+    std::optional<double> ms;
+    QElapsedTimer t;
+    const auto sync = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+                                       [&] { openAtSync = popupShown(owner, popup); }, Qt::DirectConnection);
+    const auto swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (openAtSync && !ms)
+            ms = elapsedMs(t);
+    });
+    t.start();
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    waitUntil([&] { return ms.has_value(); }, 5000);
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    return ms;
+}
+
+// The app's home: HOME and the XDG folders in a temporary folder.
+struct BenchHome {
+    QTemporaryDir dir;
+    BenchHome() {
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+};
+
+struct OpenFigures {
+    bench::Sample editor, menu;
+    int wrong = 0;
+};
+
+// Starts the app over the tasks and opens the editor and the row menu by taps, alternately.
+OpenFigures measureOpenings(const QList<Task> &tasks) {
+    OpenFigures figures;
+    {
+        AppDatabase db(AppDatabase::defaultFilePath());
+        QList<TasksCompanion> rows;
+        for (const Task &t : tasks)
+            rows << t.toCompanion();
+        bench::insertSeed(db, rows, {}, {});
+        bench::await(db.close());
+    }
+    AppStartup::Options options;
+    options.exit = [](int) {};
+    AppStartup app(options);
+    app.start();
+    if (!waitUntil([&] { return app.isStarted() || app.hasFailed(); }, 60000) || !app.isStarted() ||
+        !waitUntil([&] { return app.shell()->started(); }, 60000)) {
+        std::fprintf(stderr, "the app did not start\n");
+        return figures;
+    }
+    QQuickWindow *window = app.window();
+    window->requestActivate();
+    // Past the work that follows the first frame.
+    turnFor(1500);
+    if (!waitUntil([&] { return shownRows(window).size() >= 4; })) {
+        std::fprintf(stderr, "no task rows shown\n");
+        return figures;
+    }
+    TaskEditor *editor = app.editor();
+    // The editor's sheets are made under its host.
+    QObject *host = findNamed(window->contentItem(), QStringLiteral("taskEditorHost"));
+    for (int i = 0; i < kOpenings; ++i) {
+        const QList<ShownRow> rows = shownRows(window);
+        const ShownRow row = rows.at(i % 4);
+
+        const std::optional<double> open = tapToFrame(window, row.body, host, QStringLiteral("taskEditSheet"));
+        if (open)
+            figures.editor.add(*open);
+        else
+            std::fprintf(stderr, "no frame with the editor\n");
+        // The tapped task, with its own title in the field and no notes of another task.
+        TaskEditController *current = editor->current();
+        const bool right = current && current->existing() && current->existing()->id == row.taskId;
+        QObject *title = nullptr;
+        QList<QObject *> titles;
+        collectNamed(window->contentItem(), QStringLiteral("titleField"), titles);
+        for (QObject *o : std::as_const(titles))
+            if (auto *item = qobject_cast<QQuickItem *>(o); item && item->isVisible())
+                title = o;
+        const bool fresh = right && title && title->property("text").toString() == current->initialTitle();
+        if (!fresh)
+            ++figures.wrong;
+        // An edit that is dropped when the sheet goes.
+        waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() ==
+                                                                  QStringLiteral("tagFieldEdit"); },
+                  2000);
+        for (const char c : {' ', 't', 'y', 'p', 'e', 'd'})
+            QTest::keyClick(window, c);
+        turnFor(250);
+        QTest::keyClick(window, Qt::Key_Escape);
+        if (!waitUntil([&] { return !popupShown(host, QStringLiteral("taskEditSheet")); }))
+            std::fprintf(stderr, "the editor did not close\n");
+        turnFor(300);
+
+        const std::optional<double> menu = tapToFrame(window, row.menuButton, row.tile, QStringLiteral("taskMenu"));
+        if (menu)
+            figures.menu.add(*menu);
+        else
+            std::fprintf(stderr, "no frame with the row menu\n");
+        turnFor(250);
+        QTest::keyClick(window, Qt::Key_Escape);
+        if (!waitUntil([&] { return !popupShown(row.tile, QStringLiteral("taskMenu")); }))
+            std::fprintf(stderr, "the row menu did not close\n");
+        turnFor(300);
+    }
+    return figures;
+}
+
 } // namespace
+
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
+    // The app's run below keeps its files in a home of its own.
+    BenchHome home;
+    QApplication app(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
@@ -159,6 +385,10 @@ int main(int argc, char **argv) {
     QStringList lines;
     for (const Task &t : tasks)
         lines << t.title;
+
+    // The app's run first: its start-up registers the types its views use before any view of
+    // this process is compiled.
+    const OpenFigures opened = measureOpenings(tasks);
 
     QTemporaryDir dir;
     const QString plainQml = dir.filePath(QStringLiteral("PlainList.qml"));
@@ -259,5 +489,12 @@ int main(int argc, char **argv) {
                 tabLoad.median(), tabFill.median(), tabDraw.median());
     row("completion: rows updated", tabModel, plainModel);
     row("completion: next frame", tabUpdate, plainUpdate);
+    std::printf("editor open %.1f ms, row menu %.1f ms\n", opened.editor.median(), opened.menu.median());
+    std::printf("%-28s editor best %.1f ms, row menu best %.1f ms, %d of %d openings\n", "openings, medians of 20",
+                opened.editor.best(), opened.menu.best(), int(opened.editor.ms.size()), kOpenings);
+    if (opened.wrong > 0) {
+        std::printf("the editor showed another task or stale fields %d times\n", opened.wrong);
+        return 1;
+    }
     return 0;
 }

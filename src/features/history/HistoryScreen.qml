@@ -146,35 +146,41 @@ Item {
         sourceComponent: Component { LeaderboardView {} }
     }
 
+    // The spinner stands in for the body while a load runs. The view of the mode stays made
+    // meanwhile, hidden, and takes the new figures when the load ends: making the statistics
+    // view again after each load, and dropping it before, held the window for frames.
+    readonly property bool bodyLoading: historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange)
+
+    Item {
+        objectName: "historySpinnerBox"
+        visible: historyModel.topTab === 0 && screen.bodyLoading
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        AppCircularProgress {
+            objectName: "historySpinner"
+            anchors.centerIn: parent
+            width: 36
+            height: 36
+            indeterminate: true
+        }
+    }
+
     Loader {
         id: body
         objectName: "historyBody"
-        visible: historyModel.topTab === 0
+        visible: historyModel.topTab === 0 && !screen.bodyLoading
         anchors.top: top.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         sourceComponent: {
-            if (historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange))
-                return spinner;
             if (historyModel.mode === 5 && !historyModel.hasCustomRange)
                 return grainPicker;
             if (historyModel.mode === 0)
                 return todayView;
             return periodView;
-        }
-    }
-
-    Component {
-        id: spinner
-        Item {
-            AppCircularProgress {
-                objectName: "historySpinner"
-                anchors.centerIn: parent
-                width: 36
-                height: 36
-                indeterminate: true
-            }
         }
     }
     Component {

@@ -21,6 +21,12 @@ Item {
     readonly property int hitIndex: activeCanvas ? activeCanvas.hitIndex : -1
     readonly property real hitValue: activeCanvas ? activeCanvas.hitValue : 0
 
+    // Forgets the point under the pointer (the chart shows another run of buckets).
+    function clearReadout() {
+        if (activeCanvas)
+            activeCanvas.clearHit();
+    }
+
     function plottedCount() {
         let n = 0;
         while (n < buckets.length && !buckets[n].isFuture)

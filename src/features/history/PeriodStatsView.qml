@@ -20,8 +20,27 @@ Item {
         text: Strings.noRecords
     }
 
+    // The view serves one mode or custom range after another: each starts at its top, its chart
+    // at its oldest bucket, with no point of the last one's chart named. A reload of the same
+    // range keeps the place.
+    property string shownRange: ""
+    Connections {
+        target: view.model
+        function onLoadingChanged() {
+            const range = view.model.mode + "/" + view.model.customRangeText;
+            if (!view.model.loading || range === view.shownRange)
+                return;
+            view.shownRange = range;
+            flick.contentY = 0;
+            chart.clearReadout();
+            if (chart.scrollArea)
+                chart.scrollArea.contentX = 0;
+        }
+    }
+
     Flickable {
         id: flick
+        objectName: "periodStatsScroll"
         anchors.fill: parent
         visible: view.model.hasRecords
         contentWidth: width

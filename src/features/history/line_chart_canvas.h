@@ -72,6 +72,8 @@ public:
     QPointF pointAt(int index) const;
     // The plotted position whose point lies within the touch distance of x, none otherwise.
     Q_INVOKABLE int indexNear(qreal x) const;
+    // No point under the pointer any more (the chart shows another run of buckets).
+    Q_INVOKABLE void clearHit() { setHit(-1, 0); }
     // The width the scrolling form gives n positions (the leading inset included).
     Q_INVOKABLE static qreal scrollingWidth(int positions) {
         return positions * kPositionWidth + kLeftReserved;

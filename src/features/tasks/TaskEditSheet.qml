@@ -25,6 +25,18 @@ AppBottomSheet {
     function dropFocus() {
         surface.forceActiveFocus();
     }
+    // A sheet kept for the next editor starts each one afresh: a new title field, the notes
+    // filled anew (with nothing of the last task to undo back to), both views scrolled to the top.
+    function begin(taskEditor, twelveHour) {
+        use12Hour = twelveHour;
+        editor = taskEditor;
+        customDate.pickedDate = null;
+        titleLoader.active = false;
+        titleLoader.active = true;
+        editor.fillTextField(notesField, editor.initialNotes);
+        notesFlick.contentY = 0;
+        flick.contentY = 0;
+    }
 
     radius: 16
     showHandle: false

@@ -1,9 +1,11 @@
 import QtQuick
 import Quillmere
 
-// Shows the task editor's sheets in its window: the scope question of a repeating task and one
-// editor sheet per request of `editor` (the run's TaskEditor), each destroyed once closed. The
-// sheets are compiled on first use.
+// Shows the task editor's sheets in its window: the scope question of a repeating task and the
+// editor sheet for each request of `editor` (the run's TaskEditor). One editor sheet is made ahead,
+// bit by bit while the window is idle after it has shown, and opened again for every request, so
+// that a tap on a row does not wait for a sheet to be built; a request that finds it still showing
+// (a link replacing an open editor) gets a sheet of its own, destroyed once closed.
 Item {
     id: host
     objectName: "taskEditorHost"
@@ -11,6 +13,9 @@ Item {
     property QtObject editor: null
     property var scopeSheet: null
     property Component sheetComponent: null
+    // The sheet kept for the next request, and its making while it is under way.
+    property var keptSheet: null
+    property var keptIncubator: null
 
     onEditorChanged: if (editor) editor.attachHost(host)
     Component.onCompleted: if (editor) editor.attachHost(host)
@@ -22,6 +27,93 @@ Item {
             return null;
         }
         return c;
+    }
+
+    function editSheetComponent() {
+        if (!sheetComponent)
+            sheetComponent = component("TaskEditSheet.qml");
+        return sheetComponent;
+    }
+
+    // Whatever a sheet opened on top of itself goes with it.
+    function watchSheet(sheet) {
+        // (The host may be going already when a sheet closes as the window goes.)
+        sheet.aboutToHide.connect(() => { if (host && host.editor) host.editor.closePopupsIn(sheet); });
+    }
+
+    function keep(sheet) {
+        keptSheet = sheet;
+        keptIncubator = null;
+        watchSheet(sheet);
+        // Once gone, it rests on an editor of its own: the one it showed goes soon after the next
+        // editor opens, which may open in another sheet.
+        sheet.closed.connect(() => {
+            if (host && host.editor && !sheet.visible)
+                sheet.editor = host.editor.restingEditor();
+        });
+    }
+
+    // Starts making the kept sheet without holding up the window.
+    function prepareSheet() {
+        if (keptSheet || keptIncubator || !editor || !editSheetComponent())
+            return;
+        const incubator = sheetComponent.incubateObject(host, {editor: editor.restingEditor(),
+                                                               use12Hour: editor.use12Hour()});
+        if (!incubator)
+            return;
+        if (incubator.status === Component.Ready) {
+            keep(incubator.object);
+            return;
+        }
+        keptIncubator = incubator;
+        incubator.onStatusChanged = status => {
+            if (status === Component.Ready && host.keptIncubator === incubator)
+                host.keep(incubator.object);
+            else if (status === Component.Error && host.keptIncubator === incubator)
+                host.keptIncubator = null;
+        };
+    }
+
+    // The sheet for one editor: the kept one when it is free (finished at once if it is still
+    // being made), else one of its own.
+    function sheetFor(taskEditor) {
+        if (!keptSheet && keptIncubator) {
+            keptIncubator.forceCompletion();
+            if (keptIncubator && keptIncubator.status === Component.Ready)
+                keep(keptIncubator.object);
+            keptIncubator = null;
+        }
+        if (keptSheet && !keptSheet.visible) {
+            keptSheet.begin(taskEditor, editor.use12Hour());
+            return keptSheet;
+        }
+        if (!editSheetComponent())
+            return null;
+        const own = !!keptSheet;
+        const sheet = sheetComponent.createObject(host, {editor: taskEditor, use12Hour: editor.use12Hour(),
+                                                         destroyOnClose: own});
+        if (!sheet)
+            return null;
+        if (own)
+            watchSheet(sheet);
+        else
+            keep(sheet);
+        return sheet;
+    }
+
+    // Once the window has shown its first frame, the sheet is made in the time between frames.
+    Connections {
+        target: host.Window.window
+        enabled: host.editor !== null && host.keptSheet === null && host.keptIncubator === null
+        function onFrameSwapped() {
+            if (!prepareTimer.running)
+                prepareTimer.start();
+        }
+    }
+    Timer {
+        id: prepareTimer
+        interval: 500
+        onTriggered: host.prepareSheet()
     }
 
     Connections {
@@ -40,12 +132,7 @@ Item {
             host.scopeSheet.ask();
         }
         function onEditorRequested(taskEditor) {
-            if (!host.sheetComponent)
-                host.sheetComponent = host.component("TaskEditSheet.qml");
-            const sheet = host.sheetComponent
-                ? host.sheetComponent.createObject(host, {editor: taskEditor, use12Hour: host.editor.use12Hour(),
-                                                          destroyOnClose: true})
-                : null;
+            const sheet = host.sheetFor(taskEditor);
             if (!sheet) {
                 taskEditor.close();
                 return;

@@ -9,6 +9,8 @@
 #include "features/tasks/schedule_sheet.h"
 #include "l10n/app_localizations_extras.h"
 
+#include <QQuickTextDocument>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -422,4 +424,13 @@ void TaskEditController::close() {
         return;
     m_open = false;
     emit closed();
+}
+
+void TaskEditController::fillTextField(QObject *field, const QString &text) const {
+    if (!field)
+        return;
+    field->setProperty("text", text);
+    field->setProperty("cursorPosition", 0);
+    if (auto *doc = field->property("textDocument").value<QQuickTextDocument *>(); doc && doc->textDocument())
+        doc->textDocument()->clearUndoRedoStacks();
 }

@@ -91,6 +91,11 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
     if (m_current)
         m_current->close();
     auto *editor = new TaskEditController(m_services, std::move(existing), std::move(parentId), scope, this);
+    // A sheet fades out after its editor closed, and a kept sheet shows its last editor until it
+    // is handed the next: the last editor goes a second after the next one came.
+    if (m_last)
+        QTimer::singleShot(1000, m_last.data(), &QObject::deleteLater);
+    m_last = editor;
     m_current = editor;
     emit currentChanged();
     emit editorRequested(editor);
@@ -100,8 +105,27 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
         self->m_current = nullptr;
         emit self->currentChanged();
     }
-    // The sheet fades out after the editor closed and still reads it meanwhile.
-    QTimer::singleShot(1000, editor, &QObject::deleteLater);
+}
+
+TaskEditController *TaskEditor::restingEditor() {
+    if (!m_resting) {
+        m_resting = new TaskEditController(m_services, std::nullopt, std::nullopt, std::nullopt, this);
+        m_resting->close();
+    }
+    return m_resting;
+}
+
+void TaskEditor::closePopupsIn(QObject *sheet) const {
+    if (!sheet)
+        return;
+    const auto closeUnder = [](const auto &self, QObject *at) -> void {
+        for (QObject *child : at->children()) {
+            if (child->inherits("QQuickPopup") && child->property("visible").toBool())
+                QMetaObject::invokeMethod(child, "close");
+            self(self, child);
+        }
+    };
+    closeUnder(closeUnder, sheet);
 }
 
 QCoro::QmlTask TaskEditor::showTaskEditSheet(const QString &existingId, const QString &parentId) {

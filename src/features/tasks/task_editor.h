@@ -45,6 +45,12 @@ public:
     // The scope sheet's answer: 0 this instance, 1 the series, -1 dismissed.
     Q_INVOKABLE void answerRepeatScope(int mode);
     TaskEditController *current() const { return m_current; }
+    // The editor a sheet made ahead shows until its first request: a new task's, already closed,
+    // that never stores anything.
+    Q_INVOKABLE TaskEditController *restingEditor();
+    // Closes every popup opened from inside `sheet` (its pickers, dialogs and menus), which a
+    // sheet kept for the next editor would otherwise leave showing when it closes.
+    Q_INVOKABLE void closePopupsIn(QObject *sheet) const;
     // The clock setting of this moment, for the time pickers.
     Q_INVOKABLE bool use12Hour() const {
         return m_services.settings && m_services.settings().use12HourFormat;
@@ -65,5 +71,8 @@ private:
     TaskEditServices m_services;
     QPointer<QObject> m_host;
     QPointer<TaskEditController> m_current;
+    // The last editor shown, kept until the next one opens (a kept sheet reads it until then).
+    QPointer<TaskEditController> m_last;
+    QPointer<TaskEditController> m_resting;
     std::optional<int> m_scopeAnswer;
 };

@@ -133,6 +133,7 @@ private slots:
     void detailSheetSegmentColours();
     void longRankTitleIsElided();
     void detailSheetByKeys();
+    void periodViewStartsAtTopForEachMode();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -691,6 +692,41 @@ void TstHistoryScreen::detailSheetByKeys() {
     QTest::keyClick(s.window.get(), Qt::Key_Escape);
     QTRY_VERIFY(!s.find<QObject>("historyDetailSheet"));
     QTRY_COMPARE(s.window->activeFocusItem(), s.find("viewDetailButton"));
+}
+
+// The statistics view serves one mode after another: each shows its own figures from its top,
+// with no point of the last chart named.
+void TstHistoryScreen::periodViewStartsAtTopForEachMode() {
+    Screen s;
+    for (int i = 0; i < 10; ++i) {
+        const QString id = QStringLiteral("T%1").arg(i);
+        s.put(taskNamed(id, QStringLiteral("Task %1").arg(i), i % 2 ? QStringLiteral("work") : QStringLiteral("home")));
+        for (int k = 0; k <= i; ++k)
+            s.put(historytest::workSession(QStringLiteral("s%1-%2").arg(i).arg(k), local(2025, 3, 18, 8, k), id));
+    }
+    s.show();
+    s.click(QStringLiteral("modeTab1"));
+    QTRY_COMPARE(s.model()->mode(), 1);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_VERIFY(s.shown("rankTile9"));
+    QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Week) (3/17-Today)"));
+    auto *flick = s.find("periodStatsScroll");
+    QVERIFY(flick);
+    const qreal bottom = flick->property("contentHeight").toReal() - flick->height();
+    QVERIFY(bottom > 0);
+    flick->setProperty("contentY", bottom);
+    auto *canvas = s.find<LineChartCanvas>("chartCanvas");
+    QVERIFY(canvas);
+    QTest::mouseMove(s.window.get(), canvas->mapToScene(canvas->pointAt(2)).toPoint());
+    QTRY_COMPARE(canvas->hitIndex(), 2);
+
+    s.click(QStringLiteral("modeTab2"));
+    QTRY_COMPARE(s.model()->mode(), 2);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_VERIFY(s.shown("periodStats"));
+    QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Month) (3/1-Today)"));
+    QCOMPARE(s.find("periodStatsScroll")->property("contentY").toReal(), 0.0);
+    QCOMPARE(s.find<LineChartCanvas>("chartCanvas")->hitIndex(), -1);
 }
 
 QTEST_MAIN(TstHistoryScreen)

@@ -43,6 +43,22 @@ struct Window {
         return findNamed(view.rootObject(), name);
     }
     QQuickItem *item(const QString &name) const { return qobject_cast<QQuickItem *>(object(name)); }
+    // The one shown among the items called `name` (two sheets exist while one fades out).
+    QQuickItem *shownItem(const QString &name) const { return shownBelow(view.contentItem(), name); }
+    static QQuickItem *shownBelow(QObject *at, const QString &name) {
+        auto *item = qobject_cast<QQuickItem *>(at);
+        if (item && at->objectName() == name && item->isVisible())
+            return item;
+        if (item)
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = shownBelow(child, name))
+                    return found;
+        for (QObject *child : at->children())
+            if (!qobject_cast<QQuickItem *>(child))
+                if (QQuickItem *found = shownBelow(child, name))
+                    return found;
+        return nullptr;
+    }
     QString text(const QString &name) const {
         QObject *o = object(name);
         return o ? o->property("text").toString() : u"<missing>"_s;
@@ -171,6 +187,8 @@ private slots:
     void scheduleSummaryIsCutAtItsEnd();
     void timePickerTakesClicksAndTheWheel_data();
     void timePickerTakesClicksAndTheWheel();
+    void keptSheetStartsEachEditorAfresh();
+    void keptSheetTakesItsPopupsAlongWhenReplaced();
 };
 
 void TestTaskEditorScreen::newTaskWithARepeatRule() {
@@ -515,8 +533,8 @@ void TestTaskEditorScreen::scopeSheetAsksEveryTime() {
                  answer == u"scopeSeries"_s ? *instance.repeatTemplateId : instance.id);
         QVERIFY(s.window.click(u"editorClose"_s));
         await(std::move(edit));
-        // The closed editor goes, so the next lookups find the next one.
-        QTRY_VERIFY(!s.window.object(u"taskEditSheet"_s));
+        // The closed sheet is out of the way before the next edit.
+        QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
     }
 }
 
@@ -640,6 +658,135 @@ void TestTaskEditorScreen::reminderListsStayInsideTheWindow() {
     QTRY_VERIFY(!popup->property("visible").toBool());
     QTest::keyClick(&s.window.view, Qt::Key_Escape);
     await(std::move(editing));
+}
+
+// The host keeps one sheet and opens it for every editor: each opening shows its own task with
+// fresh fields, whatever the last one left typed, undoable, scrolled, open or focused.
+void TestTaskEditorScreen::keptSheetStartsEachEditorAfresh() {
+    EditorScreen s;
+    TaskCreateOptions withDetails;
+    withDetails.notes = u"Alpha notes"_s;
+    withDetails.estimatedPomodoros = 3;
+    withDetails.deadline = local(2030, 5, 10, 9);
+    const Task alpha = await(s.store.repo.create(u"#home Alpha"_s, withDetails));
+    const Task beta = await(s.store.repo.create(u"Beta"_s));
+
+    auto first = s.editor.showTaskEditSheet(alpha);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QObject *const sheet = s.window.object(u"taskEditSheet"_s);
+    QCOMPARE(s.window.text(u"titleField"_s), u"#home Alpha"_s);
+    QCOMPARE(s.window.text(u"notesField"_s), u"Alpha notes"_s);
+    QCOMPARE(s.window.text(u"estimateValue"_s), u"3"_s);
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    s.window.type(" typed");
+    QVERIFY(s.window.click(u"estimatePlus"_s));
+    QVERIFY(s.window.click(u"notesField"_s));
+    QTRY_VERIFY(s.window.item(u"notesField"_s)->hasActiveFocus());
+    QTest::keyClick(&s.window.view, Qt::Key_End, Qt::ControlModifier);
+    s.window.type(" more");
+    QCOMPARE(s.window.text(u"notesField"_s), u"Alpha notes more"_s);
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(first));
+    QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+
+    // Another task in the same sheet: its own texts, the caret in the title, nothing to undo.
+    auto second = s.editor.showTaskEditSheet(beta);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.object(u"taskEditSheet"_s), sheet);
+    QCOMPARE(s.window.text(u"editorHeader"_s), u"Edit todo"_s);
+    QCOMPARE(s.window.text(u"titleField"_s), u"Beta"_s);
+    QCOMPARE(s.window.text(u"notesField"_s), QString());
+    QCOMPARE(s.window.text(u"estimateValue"_s), u"Not set"_s);
+    QCOMPARE(s.window.text(u"scheduleSummary"_s), u"Not set"_s);
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    QVERIFY(!s.window.item(u"notesField"_s)->hasActiveFocus());
+    QCOMPARE(s.window.titleText()->property("cursorPosition").toInt(), 0);
+    QTest::keyClick(&s.window.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.window.text(u"titleField"_s), u"Beta"_s);
+    // Notes typed and taken back again leave the same empty text as the next task's.
+    QVERIFY(s.window.click(u"notesField"_s));
+    QTRY_VERIFY(s.window.item(u"notesField"_s)->hasActiveFocus());
+    s.window.type("x");
+    QTest::keyClick(&s.window.view, Qt::Key_Backspace);
+    QCOMPARE(s.window.text(u"notesField"_s), QString());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(second));
+    QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+
+    auto third = s.editor.showTaskEditSheet(beta);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.object(u"taskEditSheet"_s), sheet);
+    QVERIFY(s.window.click(u"notesField"_s));
+    QTRY_VERIFY(s.window.item(u"notesField"_s)->hasActiveFocus());
+    QTest::keyClick(&s.window.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.window.text(u"notesField"_s), QString());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(third));
+    QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+
+    // A new subtask and then a new task, in the same sheet, with empty fields; nothing of the
+    // edits above was stored.
+    auto sub = s.editor.showTaskEditSheet(std::nullopt, alpha.id);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.object(u"taskEditSheet"_s), sheet);
+    QCOMPARE(s.window.text(u"editorHeader"_s), u"Plant a sub-todo"_s);
+    QVERIFY(!s.window.titleHasTags());
+    QCOMPARE(s.window.text(u"titleField"_s), QString());
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(sub));
+    QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+    auto fresh = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.text(u"editorHeader"_s), u"Plant a todo"_s);
+    QVERIFY(s.window.titleHasTags());
+    QCOMPARE(s.window.text(u"titleField"_s), QString());
+    QCOMPARE(s.window.text(u"notesField"_s), QString());
+    QTRY_VERIFY(s.window.titleText()->hasActiveFocus());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(fresh));
+    const Task stored = s.store.row(alpha.id);
+    QCOMPARE(stored.title, u"Alpha"_s);
+    QCOMPARE(stored.notes, std::optional<QString>(u"Alpha notes"_s));
+    QCOMPARE(stored.estimatedPomodoros, std::optional<qint64>(3));
+}
+
+// An editor replaced while its sheet shows a dialog (a link that opens another task): the dialog
+// goes with the sheet, and the next task opens in a sheet of its own while the kept one fades.
+void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
+    EditorScreen s;
+    const Task alpha = await(s.store.repo.create(u"Alpha"_s));
+    const Task beta = await(s.store.repo.create(u"Beta"_s));
+    auto first = s.editor.showTaskEditSheet(alpha);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QVERIFY(s.window.click(u"editorDelete"_s));
+    QTRY_VERIFY(s.window.opened(u"deleteDialog"_s));
+    QObject *dialog = s.window.object(u"deleteDialog"_s);
+
+    QObject *kept = s.window.object(u"taskEditSheet"_s);
+
+    auto second = s.editor.showTaskEditSheet(beta);
+    await(std::move(first));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTRY_VERIFY(!kept->property("visible").toBool());
+    QTRY_COMPARE(s.editor.current() ? s.editor.current()->existing()->id : QString(), beta.id);
+    // The other sheet, the one shown.
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY((title = s.window.shownItem(u"tagFieldEdit"_s)) != nullptr);
+    QCOMPARE(title->property("text").toString(), u"Beta"_s);
+    QTRY_VERIFY(title->hasActiveFocus());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(second));
+    QVERIFY(!s.store.row(alpha.id).deletedAt);
+
+    // Once both have gone, the kept sheet serves the next edit again.
+    QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+    auto third = s.editor.showTaskEditSheet(alpha);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    QCOMPARE(s.window.text(u"titleField"_s), u"Alpha"_s);
+    QVERIFY(!dialog->property("visible").toBool());
+    QTest::keyClick(&s.window.view, Qt::Key_Escape);
+    await(std::move(third));
 }
 
 QTEST_MAIN(TestTaskEditorScreen)
