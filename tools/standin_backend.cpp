@@ -1,5 +1,5 @@
 // Runs the tests' stand-in backend on 127.0.0.1 so a person can try the app against it by hand.
-//   standin_backend [--port 54321] [--anon-key KEY]
+//   standin_backend [--port 54321] [--anon-key KEY] [--delay-ms 20]
 // Build the app with -DSUPABASE_URL=<printed URL> -DSUPABASE_ANON_KEY=<printed key>, start it, and
 // open the printed sign-in page (or paste the printed callback link) to sign in.
 #include "standin_backend.h"
@@ -69,13 +69,17 @@ int main(int argc, char **argv) {
     parser.addHelpOption();
     const QCommandLineOption portOption("port", "Port on 127.0.0.1 (0: any free port).", "port", "54321");
     const QCommandLineOption keyOption("anon-key", "Publishable key the app is built with.", "key");
+    const QCommandLineOption delayOption("delay-ms", "Latency added to every HTTP answer, in milliseconds.",
+                                         "ms", "0");
     parser.addOption(portOption);
     parser.addOption(keyOption);
+    parser.addOption(delayOption);
     parser.process(app);
 
     StandInBackend backend;
     if (parser.isSet(keyOption))
         backend.setAnonKey(parser.value(keyOption));
+    backend.setRequestDelay(parser.value(delayOption).toInt());
     if (!backend.start(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "Cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";
         return 1;

@@ -355,6 +355,11 @@ struct StandInBackend::Private {
     std::optional<RandomFaults> random;
     QRandomGenerator rng;
     int randomInjected = 0;
+    // Added to every HTTP answer, as a network's round trip.
+    int requestDelayMs = 0;
+    // HTTP requests that have arrived and are not answered yet, and the most there were at once.
+    int inFlight = 0;
+    int maxInFlight = 0;
 
     struct Subscription {
         int id;
@@ -518,6 +523,7 @@ struct StandInBackend::Private {
     }
 
     void send(QPointer<QTcpSocket> socket, const Response &resp) {
+        --inFlight;
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return;
         QByteArray out =
@@ -643,6 +649,7 @@ struct StandInBackend::Private {
         }
 
         QPointer<QTcpSocket> socket(rawSocket);
+        maxInFlight = std::max(maxInFlight, ++inFlight);
         std::optional<Fault> fault;
         if (r.path != QLatin1String("/auth.html"))
             fault = takeFault(r);
@@ -661,6 +668,7 @@ struct StandInBackend::Private {
         }
         if (fault && fault->kind == FaultKind::Drop && !fault->afterApply) {
             record(r);
+            --inFlight;
             dropLater(socket);
             return true;
         }
@@ -669,6 +677,7 @@ struct StandInBackend::Private {
 
         if (fault && fault->kind == FaultKind::Drop) {
             record(r);
+            --inFlight;
             dropLater(socket);
             return true;
         }
@@ -684,7 +693,7 @@ struct StandInBackend::Private {
             r.status = resp.status;
             r.responseBody = resp.body;
             record(r);
-            QTimer::singleShot(fault->delayMs, q, [this, socket, resp] { send(socket, resp); });
+            QTimer::singleShot(fault->delayMs + requestDelayMs, q, [this, socket, resp] { send(socket, resp); });
             return true;
         }
         finish(r, socket, resp);
@@ -695,7 +704,10 @@ struct StandInBackend::Private {
         r.status = resp.status;
         r.responseBody = resp.body;
         record(r);
-        send(socket, resp);
+        if (requestDelayMs > 0)
+            QTimer::singleShot(requestDelayMs, q, [this, socket, resp] { send(socket, resp); });
+        else
+            send(socket, resp);
     }
 
     void record(const Request &r) {
@@ -1778,6 +1790,18 @@ void StandInBackend::failRefresh(int status, int times) {
 void StandInBackend::clearFaults() {
     d->faults.clear();
     d->random.reset();
+}
+
+void StandInBackend::setRequestDelay(int ms) {
+    d->requestDelayMs = qMax(0, ms);
+}
+
+int StandInBackend::maxRequestsInFlight() const {
+    return d->maxInFlight;
+}
+
+void StandInBackend::resetMaxRequestsInFlight() {
+    d->maxInFlight = d->inFlight;
 }
 
 void StandInBackend::setRandomFaults(const RandomFaults &faults) {

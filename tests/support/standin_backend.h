@@ -180,6 +180,13 @@ public:
     void setHeartbeatReplies(bool answer); // false: heartbeats go unanswered
     void setRealtimeTextValues(bool text); // true: int4/int8/bool values pushed as text ("5", "t")
     void setRealtimeColumns(bool send);    // false: frames come without "columns"
+    // Every HTTP answer leaves `ms` after the request arrived (a network's latency); answers to
+    // requests on separate connections overlap. 0 (the default): at once.
+    void setRequestDelay(int ms);
+    // The most HTTP requests that were waiting for their answers at the same time (since the
+    // start, or the last reset).
+    int maxRequestsInFlight() const;
+    void resetMaxRequestsInFlight();
 
 signals:
     void requestRecorded();

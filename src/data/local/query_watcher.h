@@ -2,20 +2,36 @@
 
 #include "data/local/app_database.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
 
-// A query that re-runs whenever a write marks one of its tables as changed. It runs once at
+// A query that re-runs when writes mark one of its tables as changed. It runs once at
 // construction; `updated` is emitted after every run (the first included), `failed` when a run
-// fails. Changes that arrive while a run is under way cause exactly one more run after it.
+// fails.
+//
+// A burst of changes costs one run, not one per change: a run starts at most once per
+// minInterval (a frame by default) and, when the query is slow, only after a pause as long as
+// its last run, so that a writer doing one row at a time is not held up behind a re-read of the
+// whole query after each of its rows. A change is never lost: every change is followed by a run
+// that starts after it, so the last value is always the query's result after the last change.
 class QueryWatcherBase : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kDefaultMinIntervalMs = 16;
+
     QueryWatcherBase(AppDatabase *db, QSet<QString> tables, QObject *parent);
+
+    // The shortest time between the starts of two runs.
+    void setMinInterval(int ms) { m_minIntervalMs = ms; }
+    int minInterval() const { return m_minIntervalMs; }
+    // Runs so far, the first included (for diagnostics and tests).
+    int runCount() const { return m_runCount; }
 
 signals:
     void updated();
@@ -27,9 +43,19 @@ protected:
 
 private:
     QCoro::Task<void> runLoop();
+    // How long the next run has to wait from now; 0: it may start at once.
+    qint64 waitBeforeNextRun() const;
+    void scheduleRun();
+
     QSet<QString> m_tables;
     bool m_running = false;
     bool m_dirty = false;
+    int m_minIntervalMs = kDefaultMinIntervalMs;
+    int m_runCount = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastStartMs = -1;
+    qint64 m_lastEndMs = -1;
+    QTimer m_delay;
 };
 
 template <typename T> class QueryWatcher : public QueryWatcherBase {

@@ -574,6 +574,10 @@ QCoro::Task<void> TaskRepository::applyFromRemote(TasksCompanion changes) {
     return m_dao.upsert(std::move(changes));
 }
 
+void TaskRepository::publishWrite() {
+    makeEnv(this, m_dao, m_reminders).publish();
+}
+
 QCoro::Task<int> TaskRepository::clearSyncedAtWhereRepeatPresent() {
     return m_dao.clearSyncedAtWhereRepeatPresent();
 }

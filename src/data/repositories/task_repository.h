@@ -128,6 +128,9 @@ public:
     QCoro::Task<void> applyFromRemote(TasksCompanion changes);
     QCoro::Task<int> clearSyncedAtWhereRepeatPresent();
     QCoro::Task<int> clearSyncedAtWhereTagsPresent();
+    // The event of a local write made in a job of its own (the sync service's recount of the
+    // tasks of applied links, in the job that stores them).
+    void publishWrite();
 
     // --- Reads ---
     QCoro::Task<std::optional<Task>> getById(QString id) const;

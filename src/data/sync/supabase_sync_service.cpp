@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/strings.h"
+#include "data/local/remote_apply.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/profile_repository.h"
 #include "data/repositories/session_attribution_repository.h"
@@ -14,6 +15,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace syncrows;
 
@@ -38,6 +41,89 @@ bool pushable(const std::optional<QString> &owner, const QString &userId) { retu
 
 // Local times hold whole seconds; the backend's may carry a fraction that the store drops.
 qint64 secondsOf(const QDateTime &t) { return t.toSecsSinceEpoch(); }
+
+// Requests of one table's push kept in flight at once: as many as the network layer opens to
+// one host (six connections over HTTP/1.1).
+constexpr int kPushesInFlight = 6;
+
+// A remote row ready for the store: its time and key, and its columns (or why they cannot be
+// read). Rows without a readable `updated_at` are ignored (none).
+template <typename Companion, typename Read>
+std::optional<remoteapply::Entry<Companion>> prepare(const QJsonObject &row, const QString &key,
+                                                     const QString &secondKey, const char *table, Read read,
+                                                     const QDateTime &syncedAt) {
+    remoteapply::Entry<Companion> entry;
+    try {
+        const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
+        if (!remote)
+            return std::nullopt;
+        entry.remoteSeconds = secondsOf(*remote);
+        entry.id = requireText(row, key, table);
+        if (!secondKey.isEmpty())
+            entry.taskId = requireText(row, secondKey, table);
+    } catch (...) {
+        entry.error = std::current_exception();
+        entry.keyUnreadable = true;
+        return entry;
+    }
+    try {
+        entry.changes = read(row, syncedAt);
+    } catch (...) {
+        entry.error = std::current_exception();
+    }
+    return entry;
+}
+
+template <typename Companion, typename Read>
+QList<remoteapply::Entry<Companion>> prepareAll(const QList<QJsonObject> &rows, const QString &key,
+                                                const QString &secondKey, const char *table, Read read,
+                                                const QDateTime &syncedAt) {
+    QList<remoteapply::Entry<Companion>> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        std::optional<remoteapply::Entry<Companion>> entry =
+            prepare<Companion>(row, key, secondKey, table, read, syncedAt);
+        if (!entry)
+            continue;
+        out.append(std::move(*entry));
+        // The rows after one that cannot be read are not looked at.
+        if (out.last().keyUnreadable)
+            break;
+    }
+    return out;
+}
+
+// Pushes of one table side by side, in list order, kPushesInFlight at a time. The first failure
+// stops further pushes from starting; those under way end, then it is thrown.
+struct PushQueue {
+    QList<std::function<QCoro::Task<void>()>> pushes;
+    qsizetype next = 0;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> pushLane(std::shared_ptr<PushQueue> queue) {
+    while (!queue->failure && queue->next < queue->pushes.size()) {
+        const std::function<QCoro::Task<void>()> push = queue->pushes.at(queue->next++);
+        try {
+            co_await push();
+        } catch (...) {
+            if (!queue->failure)
+                queue->failure = std::current_exception();
+        }
+    }
+}
+
+QCoro::Task<void> pushSideBySide(QList<std::function<QCoro::Task<void>()>> pushes) {
+    auto queue = std::make_shared<PushQueue>();
+    queue->pushes = std::move(pushes);
+    std::vector<QCoro::Task<void>> lanes;
+    for (qsizetype i = 0; i < kPushesInFlight && i < queue->pushes.size(); ++i)
+        lanes.push_back(pushLane(queue));
+    for (QCoro::Task<void> &lane : lanes)
+        co_await std::move(lane);
+    if (queue->failure)
+        std::rethrow_exception(queue->failure);
+}
 
 } // namespace
 
@@ -137,26 +223,30 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
     const QList<PomodoroSession> sessions = co_await m_sessions->getPendingSync();
     const QList<SessionAttribution> links = co_await m_attributions->getPendingSync();
 
-    int pushedTasks = 0;
+    // Each table's rows go out side by side, one request per row; the tables one after the
+    // other (tasks, sessions, links), as a link refers to both.
+    QList<std::function<QCoro::Task<void>()>> pushes;
     for (const Task &t : tasks) {
-        if (!pushable(t.userId, userId))
-            continue;
-        co_await pushTask(t, userId);
-        ++pushedTasks;
+        if (pushable(t.userId, userId))
+            pushes.append([this, t, userId] { return pushTask(t, userId); });
     }
-    int pushedSessions = 0;
+    const int pushedTasks = int(pushes.size());
+    co_await pushSideBySide(std::move(pushes));
+    pushes.clear();
     for (const PomodoroSession &s : sessions) {
-        if (!pushable(s.userId, userId))
-            continue;
-        co_await pushSession(s, userId);
-        ++pushedSessions;
+        if (pushable(s.userId, userId))
+            pushes.append([this, s, userId] { return pushSession(s, userId); });
+    }
+    const int pushedSessions = int(pushes.size());
+    co_await pushSideBySide(std::move(pushes));
+    pushes.clear();
+    for (const SessionAttribution &a : links) {
+        if (pushable(a.userId, userId))
+            pushes.append([this, a, userId] { return pushAttribution(a, userId); });
     }
     failure = nullptr;
     try {
-        for (const SessionAttribution &a : links) {
-            if (pushable(a.userId, userId))
-                co_await pushAttribution(a, userId);
-        }
+        co_await pushSideBySide(std::move(pushes));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -254,17 +344,31 @@ QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
     try {
         const QJsonArray rows = co_await m_client->select(query, userId);
         std::optional<QDateTime> newest;
+        QList<QJsonObject> page;
+        page.reserve(rows.size());
+        std::exception_ptr unreadable;
         for (const QJsonValue &value : rows) {
             const QJsonObject row = value.toObject();
-            const std::optional<QDateTime> time = parseTime(row.value(QStringLiteral("updated_at")));
+            std::optional<QDateTime> time;
+            try {
+                time = parseTime(row.value(QStringLiteral("updated_at")));
+            } catch (...) {
+                // The rows before this one are stored, then the pull fails here.
+                unreadable = std::current_exception();
+                break;
+            }
             if (time && (!newest || *time > *newest))
                 newest = time;
             // The run's message counts what is new since the cursor, not what the look-back
             // brings again.
             if (!cursor || (time && *time > *cursor))
                 ++beyondCursor;
-            co_await applyRow(table, row);
+            page.append(row);
         }
+        // The whole page in one job and one transaction.
+        co_await applyPage(table, std::move(page));
+        if (unreadable)
+            std::rethrow_exception(unreadable);
         // Kept as the newest time seen (not moved back by the look-back).
         if (newest && (!cursor || *newest > *cursor))
             co_await m_settings->setString(key, formatTime(*newest));
@@ -280,91 +384,56 @@ QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
     co_return beyondCursor;
 }
 
-QCoro::Task<bool> SupabaseSyncService::applyRow(Table table, QJsonObject row) {
+QCoro::Task<int> SupabaseSyncService::applyPage(Table table, QList<QJsonObject> rows) {
+    const QDateTime syncedAt = Clock::nowUtc();
+    AppDatabase *db = m_tasks->dao().database();
+    QPointer<SupabaseSyncService> self(this);
+    remoteapply::Outcome out;
     switch (table) {
     case Table::tasks:
-        co_return co_await applyRemoteTask(row);
+        out = co_await remoteapply::applyTasks(
+            db, prepareAll<TasksCompanion>(rows, QStringLiteral("id"), QString(), "tasks", readTask, syncedAt));
+        break;
     case Table::sessions:
-        co_return co_await applyRemoteSession(row);
+        out = co_await remoteapply::applySessions(
+            db,
+            prepareAll<PomodoroSessionsCompanion>(rows, QStringLiteral("id"), QString(), "pomodoro_sessions",
+                                                  readSession, syncedAt),
+            syncedAt, Clock::now());
+        break;
     case Table::attributions:
-        co_return co_await applyRemoteAttribution(row);
+        out = co_await remoteapply::applyAttributions(
+            db,
+            prepareAll<SessionAttributionsCompanion>(rows, QStringLiteral("session_id"),
+                                                     QStringLiteral("task_id"), "session_attributions",
+                                                     readAttribution, syncedAt),
+            Clock::now());
+        break;
     }
-    co_return false;
+    if (self) {
+        if (table == Table::sessions && out.applied > 0 && m_onRemoteSessionWrite)
+            m_onRemoteSessionWrite();
+        // The recounts are local writes of the tasks: they start the automatic sync.
+        if (!out.recountedTasks.isEmpty())
+            m_tasks->publishWrite();
+    }
+    if (out.error)
+        std::rethrow_exception(out.error);
+    co_return out.applied;
 }
 
 // --- Apply rule ----------------------------------------------------------------------------------
 
 QCoro::Task<bool> SupabaseSyncService::applyRemoteTask(QJsonObject row) {
-    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
-    if (!remote)
-        co_return false;
-    const QString id = requireText(row, QStringLiteral("id"), "tasks");
-    const std::optional<Task> local = co_await m_tasks->getById(id);
-    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
-        // A synced local row that is newer than the backend's: the backend holds an older
-        // version (two runs crossed), so push the local one again.
-        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
-            co_await m_tasks->dao().markPending(id);
-        co_return false;
-    }
-    co_await m_tasks->applyFromRemote(readTask(row, Clock::nowUtc()));
-    co_return true;
+    co_return co_await applyPage(Table::tasks, {row}) > 0;
 }
 
 QCoro::Task<bool> SupabaseSyncService::applyRemoteSession(QJsonObject row) {
-    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
-    if (!remote)
-        co_return false;
-    const QString id = requireText(row, QStringLiteral("id"), "pomodoro_sessions");
-    const std::optional<PomodoroSession> local = co_await m_sessions->getById(id);
-    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
-        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
-            co_await m_sessions->dao().markPending(id);
-        co_return false;
-    }
-    const PomodoroSessionsCompanion changes = readSession(row, Clock::nowUtc());
-    co_await m_sessions->applyFromRemote(changes);
-    if (m_onRemoteSessionWrite)
-        m_onRemoteSessionWrite();
-    const std::optional<QString> taskId = changes.taskId.value();
-    if (taskId && !taskId->isEmpty()) {
-        const std::optional<SessionAttribution> link = co_await m_attributions->getBySessionAndTask(id, *taskId);
-        if (!link) {
-            SessionAttributionsCompanion c;
-            c.sessionId = id;
-            c.taskId = *taskId;
-            c.userId = changes.userId.value();
-            c.createdAt = *remote;
-            c.updatedAt = *remote;
-            c.deletedAt = std::optional<QDateTime>();
-            c.syncedAt = std::optional<QDateTime>(Clock::nowUtc());
-            co_await m_attributions->applyFromRemote(c);
-            co_await recount(*taskId);
-        }
-    }
-    co_return true;
+    co_return co_await applyPage(Table::sessions, {row}) > 0;
 }
 
 QCoro::Task<bool> SupabaseSyncService::applyRemoteAttribution(QJsonObject row) {
-    const std::optional<QDateTime> remote = parseTime(row.value(QStringLiteral("updated_at")));
-    if (!remote)
-        co_return false;
-    const QString sessionId = requireText(row, QStringLiteral("session_id"), "session_attributions");
-    const QString taskId = requireText(row, QStringLiteral("task_id"), "session_attributions");
-    const std::optional<SessionAttribution> local = co_await m_attributions->getBySessionAndTask(sessionId, taskId);
-    if (local && secondsOf(local->updatedAt) >= secondsOf(*remote)) {
-        if (secondsOf(local->updatedAt) > secondsOf(*remote) && local->syncedAt)
-            co_await m_attributions->dao().markPending(sessionId, taskId);
-        co_return false;
-    }
-    co_await m_attributions->applyFromRemote(readAttribution(row, Clock::nowUtc()));
-    co_await recount(taskId);
-    co_return true;
-}
-
-QCoro::Task<void> SupabaseSyncService::recount(QString taskId) {
-    const int live = co_await m_attributions->countLiveForTask(taskId);
-    co_await m_tasks->setCompletedPomodoros(taskId, live);
+    co_return co_await applyPage(Table::attributions, {row}) > 0;
 }
 
 // --- Push ----------------------------------------------------------------------------------------
@@ -559,7 +628,7 @@ QCoro::Task<void> SupabaseSyncService::applyRealtime(Table table, QJsonObject re
     QPointer<SupabaseSyncService> self(this);
     std::exception_ptr failure;
     try {
-        co_await applyRow(table, record);
+        co_await applyPage(table, {record});
     } catch (...) {
         failure = std::current_exception();
     }

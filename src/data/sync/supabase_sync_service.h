@@ -61,8 +61,8 @@ public:
     // The pending counts of the three tables (rows of every owner).
     QCoro::Task<SyncStatus> status();
 
-    // The apply rule of one remote row (pulled or from the channel). Returns whether the row
-    // was stored; throws for a row that cannot be read.
+    // The apply rule of one remote row (from the channel; a pull applies its rows as one
+    // batch). Returns whether the row was stored; throws for a row that cannot be read.
     QCoro::Task<bool> applyRemoteTask(QJsonObject row);
     QCoro::Task<bool> applyRemoteSession(QJsonObject row);
     QCoro::Task<bool> applyRemoteAttribution(QJsonObject row);
@@ -86,8 +86,11 @@ private:
     QCoro::Task<PullCounts> pull(QString userId);
     // One table's pull; returns the number of rows newer than the cursor (all without one).
     QCoro::Task<int> pullTable(Table table, QString userId);
-    QCoro::Task<bool> applyRow(Table table, QJsonObject row);
-    QCoro::Task<void> recount(QString taskId);
+    // Stores the rows by the apply rule in one database job; returns how many were stored.
+    // Calls onRemoteSessionWrite once when sessions were stored, and publishes one task write
+    // for the recounts. Throws the error of the first row that cannot be read, after storing
+    // the rows before it.
+    QCoro::Task<int> applyPage(Table table, QList<QJsonObject> rows);
     QCoro::Task<void> useCursorsOf(QString userId);
     QCoro::Task<std::optional<QDateTime>> getCursor(QString key);
     QCoro::Task<void> backfill(bool tags);

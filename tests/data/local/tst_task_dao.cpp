@@ -43,6 +43,8 @@ private slots:
     void failedWritesChangeNothing();
     void changeNotification();
     void watchAllReRunsAfterChanges();
+    void watchAllKeepsUpWithABurst_data();
+    void watchAllKeepsUpWithABurst();
     void markRemindedKeepsSyncStamps();
     void missedReminderBoundaries();
     void completedRangeIncludesBothEnds();
@@ -251,6 +253,58 @@ void TestTaskDao::watchAllReRunsAfterChanges() {
     await(dao.softDelete("b"));
     QVERIFY(waitFor(spy, 4));
     QCOMPARE(ids(watcher->value()), QStringList{"a"});
+}
+
+void TestTaskDao::watchAllKeepsUpWithABurst_data() {
+    QTest::addColumn<bool>("oneAtATime");
+    // Each write awaited before the next, as a writer applying rows one by one does: a re-read
+    // after each would sit between every two writes.
+    QTest::newRow("one at a time") << true;
+    // All queued at once.
+    QTest::newRow("queued together") << false;
+}
+
+void TestTaskDao::watchAllKeepsUpWithABurst() {
+    QFETCH(bool, oneAtATime);
+    constexpr int kWrites = 1000;
+    constexpr int kIntervalMs = 100;
+    Db db;
+    // The burst is about the watcher, not the disk: no sync to it after each write.
+    await(db.get()->customStatement(QStringLiteral("PRAGMA synchronous = OFF")));
+    await(db.get()->customSelect(QStringLiteral("PRAGMA journal_mode = MEMORY")));
+    TaskDao dao(db.get());
+    auto watcher = dao.watchAll(std::nullopt);
+    watcher->setMinInterval(kIntervalMs);
+    QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
+    QVERIFY(waitFor(spy, 1));
+    const int runsBefore = watcher->runCount();
+
+    QElapsedTimer burst;
+    burst.start();
+    std::vector<QCoro::Task<void>> queued;
+    for (int i = 0; i < kWrites; ++i) {
+        TasksCompanion c = task(QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')));
+        c.sortOrder = qint64(i);
+        if (oneAtATime)
+            await(dao.upsert(c));
+        else
+            queued.push_back(dao.upsert(c));
+    }
+    for (auto &t : queued)
+        await(std::move(t));
+    const qint64 burstMs = burst.elapsed();
+
+    // The last list the watcher gives is the table after the last write.
+    const QStringList expected = ids(await(dao.getAllListed(std::nullopt)));
+    QCOMPARE(expected.size(), kWrites);
+    QTRY_COMPARE_WITH_TIMEOUT(ids(watcher->value()), expected, 5000);
+    QTest::qWait(3 * kIntervalMs);
+    QCOMPARE(ids(watcher->value()), expected);
+    // One re-read per interval during the burst and one after it, never one per write.
+    const int reRuns = watcher->runCount() - runsBefore;
+    QVERIFY2(reRuns <= 2 + burstMs / kIntervalMs,
+             qPrintable(QStringLiteral("%1 re-reads in %2 ms").arg(reRuns).arg(burstMs)));
+    QCOMPARE(spy.count() - 1, reRuns);
 }
 
 void TestTaskDao::markRemindedKeepsSyncStamps() {
