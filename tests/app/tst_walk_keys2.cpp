@@ -181,14 +181,23 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     walk.key(Qt::Key_Space);
     QVERIFY_FOCUS_RING(walk, "pauseButton");
 
-    // Between the filled button and its ring lies the page's own colour.
+    // Between the filled button and its ring lies the page's own colour (once the tab has slid
+    // into place).
     QQuickItem *start = walk.focus();
-    const QRectF r = start->mapRectToScene(QRectF(0, 0, start->width(), start->height())).toAlignedRect();
+    QPointF at = start->mapToScene(QPointF());
+    QVERIFY(Walker::waitFor([&] {
+        QTest::qWait(150);
+        const QPointF now = start->mapToScene(QPointF());
+        const bool still = now == at;
+        at = now;
+        return still;
+    }));
+    const QRectF r = start->mapRectToScene(QRectF(0, 0, start->width(), start->height()));
     const QImage image = walk.window()->grabWindow();
     const qreal mid = r.center().y();
     const QColor fill = pixel(image, QPointF(r.left() + 6, mid));
-    const QColor gap = pixel(image, QPointF(r.left() - 1.5, mid));
-    const QColor ring = pixel(image, QPointF(r.left() - 3.5, mid));
+    const QColor gap = pixel(image, QPointF(r.left() - 1, mid));
+    const QColor ring = pixel(image, QPointF(r.left() - 3, mid));
     const QColor page = pixel(image, QPointF(r.left() - 12, mid));
     QVERIFY2(distance(gap, page) < 40, qPrintable(gap.name() + QStringLiteral(" vs ") + page.name()));
     QVERIFY2(distance(ring, page) > 120, qPrintable(ring.name() + QStringLiteral(" vs ") + page.name()));

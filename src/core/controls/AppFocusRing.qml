@@ -8,8 +8,9 @@ import Quillmere
 Rectangle {
     objectName: "focusRing"
     property Item target: parent
-    property bool shown: target !== null && target.activeFocus
-                         && (target.visualFocus === true || InputModality.keyboard)
+    // InputModality is read first, so that it watches the keys from the first ring on.
+    property bool shown: (InputModality.keyboard || (target !== null && target.visualFocus === true))
+                         && target !== null && target.activeFocus
     // Distance of the ring's outer edge outside the parent's edges.
     property real gap: 2
 
