@@ -1,5 +1,6 @@
 #include "app/app_startup.h"
 #include "app/single_instance.h"
+#include "app/termination_signals.h"
 #include "core/app_identity.h"
 #include "core/local_zone.h"
 #include "core/widget_background.h"
@@ -122,6 +123,10 @@ int main(int argc, char *argv[]) {
                          [&run](const QString &link) { run.handleLaterLink(link); });
         QObject::connect(&single, &SingleInstance::activationRequested, &run, [&run] { run.bringToFront(); });
     }
+
+    // A session's end or a `kill` ends the run as the tray's Quit does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &app, [] { QCoreApplication::exit(0); });
 
     run.start();
     return app.exec();

@@ -18,6 +18,7 @@
 #include "core/windows_protocol_service.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
+#include "data/local/sql_types.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
@@ -31,6 +32,8 @@
 #include "features/timer/timer_view_model.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -49,11 +52,16 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr QSize kQuickAddWindowSize(400, 260);
+// How long an early end waits for the views still loading.
+constexpr int kViewLoadWaitMs = 5000;
 
 AppSettings currentSettings(AppContainer *container) {
     try {
@@ -121,6 +129,12 @@ AppStartup::AppStartup(Options options, QObject *parent) : QObject(parent), m_op
 }
 
 AppStartup::~AppStartup() {
+    // A run ended early (Quit or SIGTERM right after the start) can still be loading views on
+    // the engine's loader thread (the tabs built over the first frames, the views compiled
+    // ahead); neither they nor the engine may go while that thread works for them.
+    const QDeadlineTimer deadline(kViewLoadWaitMs);
+    while (anyViewLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // The views go before the shell and the timer they show.
     m_engine.clearComponentCache();
     for (QObject *root : m_engine.rootObjects())
@@ -137,6 +151,16 @@ AppStartup::~AppStartup() {
     reminders.onFired = {};
     settingsScreenHooks().beginSignIn = {};
     settingsScreenHooks().sessionFromUrl = {};
+}
+
+bool AppStartup::anyViewLoading() const {
+    QList<QQmlComponent *> components = m_engine.findChildren<QQmlComponent *>();
+    for (QObject *root : m_engine.rootObjects())
+        components << root->findChildren<QQmlComponent *>();
+    if (m_quickAddWindow)
+        components << m_quickAddWindow->findChildren<QQmlComponent *>();
+    return std::any_of(components.cbegin(), components.cend(),
+                       [](const QQmlComponent *c) { return c->isLoading(); });
 }
 
 int AppStartup::startTab() const {
@@ -176,13 +200,26 @@ QString AppStartup::failureText(const QString &error) {
     return QStringLiteral("Start-up failed: ") + error;
 }
 
+QString AppStartup::failureMessage(const Strings &strings, const QString &error,
+                                   const std::optional<StoreFailure> &store) {
+    QStringList lines;
+    if (store) {
+        lines << strings.startUpStoreFailed() << QDir::toNativeSeparators(store->file)
+              << (store->busy ? strings.startUpStoreBusyHint() : strings.startUpStoreDamagedHint());
+    } else {
+        lines << strings.startUpFailed();
+    }
+    lines << QString() << failureText(error);
+    return lines.join(u'\n');
+}
+
 QWidget *AppStartup::failureWindow() const {
     return m_failureWindow.get();
 }
 
 // Nothing can run without the store or the window: a small window says why, and the process
 // ends with code 1 once it closes.
-void AppStartup::showFailure(const QString &error) {
+void AppStartup::showFailure(const QString &error, const std::optional<StoreFailure> &store) {
     const QString text = failureText(error);
     qCritical().noquote() << text;
     m_failed = true;
@@ -191,7 +228,7 @@ void AppStartup::showFailure(const QString &error) {
     window->setWindowTitle(MainShellController::appTitleFor(m_strings.localeName()));
     window->setAttribute(Qt::WA_QuitOnClose, false);
     auto *layout = new QVBoxLayout(window.get());
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(failureMessage(m_strings, error, store));
     label->setObjectName(QStringLiteral("startUpFailureText"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -206,7 +243,7 @@ void AppStartup::showFailure(const QString &error) {
     quit->setDefault(true);
     buttons->addWidget(quit);
     layout->addLayout(buttons);
-    window->resize(360, 160);
+    window->resize(420, 220);
     // Quit, or closing the window, ends the run.
     connect(quit, &QPushButton::clicked, window.get(), &QWidget::close);
     window->installEventFilter(this);
@@ -345,6 +382,14 @@ QCoro::Task<void> AppStartup::run() {
         }
 
         co_await loadWindow();
+    } catch (const SqliteException &e) {
+        const int primary = e.code() & 0xff;
+        showFailure(e.message(), StoreFailure{container->dbProvider()->filePath(),
+                                              primary == SQLITE_BUSY || primary == SQLITE_LOCKED});
+        co_return;
+    } catch (const DatabaseException &e) {
+        showFailure(e.message(), StoreFailure{container->dbProvider()->filePath(), false});
+        co_return;
     } catch (const std::exception &e) {
         showFailure(QString::fromUtf8(e.what()));
         co_return;

@@ -25,6 +25,12 @@ class QWidget;
 class TaskEditor;
 class TimerViewModel;
 
+// A start that failed in the local store: the database file, and whether another program held it.
+struct StoreFailure {
+    QString file;
+    bool busy = false;
+};
+
 // One launch of the window app: everything up to the first frame (the container, the QML engine
 // with every type and singleton, the views compiled ahead, the stored settings and migrations, the
 // window, the tray, launch at login, the incoming links, the main shell), then what the run holds
@@ -85,8 +91,12 @@ public:
     QWidget *failureWindow() const;
     const Options &options() const { return m_options; }
 
-    // The text a failed start logs and shows.
+    // The line a failed start logs, with the raw reason.
     static QString failureText(const QString &error);
+    // What the window of a failed start says, in the active language: what happened, the
+    // database file when the store failed and what the user can do, then the logged line.
+    static QString failureMessage(const Strings &strings, const QString &error,
+                                  const std::optional<StoreFailure> &store);
 
 signals:
     void startedUp();
@@ -106,9 +116,10 @@ private:
     void startScreenshotMode();
     QCoro::Task<void> openScreenshotSheet(QString sheet);
     QCoro::Task<void> openDemoAttributionSheet();
-    void showFailure(const QString &error);
+    void showFailure(const QString &error, const std::optional<StoreFailure> &store = std::nullopt);
     void exitWith(int code);
     int startTab() const;
+    bool anyViewLoading() const;
 
     Options m_options;
     std::unique_ptr<AppContainer> m_container;

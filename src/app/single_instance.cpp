@@ -73,14 +73,36 @@ SingleInstance::Role SingleInstance::start(const std::optional<QString> &link) {
         m_lock.reset();
         return Role::Failed;
     }
-    const QLockFile::LockError lockError = m_lock->error();
-    m_lock.reset();
-    if (lockError != QLockFile::LockFailedError) {
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        m_lock.reset();
         qDebug().noquote() << u"Single instance skipped: cannot lock in "_s + m_directory;
         return Role::Failed;
     }
     // Another process holds the lock, so the app runs: never become a second one beside it.
-    return forward(link) ? Role::Forwarded : Role::Unreachable;
+    if (forward(link)) {
+        m_lock.reset();
+        return Role::Forwarded;
+    }
+    // Nobody answered. A lock file that names no process (damaged, emptied, junk) belongs to no
+    // running app: take it over rather than refuse every launch until someone deletes it.
+    if (takeOverUnnamedLock() && listen())
+        return Role::Primary;
+    m_lock.reset();
+    return Role::Unreachable;
+}
+
+bool SingleInstance::takeOverUnnamedLock() {
+    // A launch that is creating the file right now writes its process id at once; the wait for
+    // an answer before this has given it far more than that time.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (m_lock->getLockInfo(&pid, &host, &app) && pid > 0)
+        return false;
+    if (!m_lock->removeStaleLockFile() || !m_lock->tryLock(0))
+        return false;
+    qDebug().noquote() << u"Single instance: the lock file named no running app; taken over"_s;
+    return true;
 }
 
 SingleInstance::Role SingleInstance::handOverQuickAdd() {
@@ -98,7 +120,13 @@ SingleInstance::Role SingleInstance::handOverQuickAdd() {
         qDebug().noquote() << u"Single instance skipped: cannot lock in "_s + m_directory;
         return Role::Failed;
     }
-    return send(kQuickAdd + '\n') ? Role::Forwarded : Role::Failed;
+    if (send(kQuickAdd + '\n'))
+        return Role::Forwarded;
+    // A lock that names no process stands for no running app: the card runs alone.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return lock.getLockInfo(&pid, &host, &app) && pid > 0 ? Role::Failed : Role::NotRunning;
 }
 
 bool SingleInstance::listen() {

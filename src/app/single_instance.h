@@ -54,6 +54,8 @@ signals:
 
 private:
     bool listen();
+    // Takes the lock over when its file names no process; false (lock not held) otherwise.
+    bool takeOverUnnamedLock();
     bool forward(const std::optional<QString> &link);
     bool send(const QByteArray &request);
     void acceptConnections();

@@ -17,12 +17,16 @@
     X(pause, pause, "Pause", "暂停") \
     X(resumeAction, resumeAction, "Resume", "继续") \
     X(appTitle, appTitle, "Quillmere", "Quillmere") \
+    X(startUpFailed, startUpFailed, "Quillmere could not start.", "Quillmere 无法启动。") \
+    X(startUpStoreFailed, startUpStoreFailed, "Quillmere could not open its database. The file was left untouched:", "Quillmere 无法打开数据库，文件未作任何改动：") \
+    X(startUpStoreBusyHint, startUpStoreBusyHint, "Another program is using this file. Close it, then start Quillmere again.", "另一个程序正在使用这个文件。关闭它之后再启动 Quillmere。") \
+    X(startUpStoreDamagedHint, startUpStoreDamagedHint, "To start afresh, quit, move this file to another folder and start Quillmere again; what it holds stays in the moved file.", "如需重新开始：退出，把这个文件移到别的文件夹，再启动 Quillmere；其中的数据仍保存在移走的文件里。") \
     X(tabPotato, tabPotato, "Todo", "土豆") \
     X(tabTomato, tabTomato, "Tomato", "番茄") \
     X(tabWarehouse, tabWarehouse, "Warehouse", "仓库") \
     X(cancelPomodoro, cancelPomodoro, "Cancel pomodoro", "取消番茄") \
     X(cancelRest, cancelRest, "Cancel rest", "取消休息") \
-    X(attributionNeedSelect, attributionNeedSelect, "Pick the todo this tomato belongs to, or tap \"No todo\".", "请先选择这个番茄归属的土豆,或点「不属于任何土豆」") \
+    X(attributionNeedSelect, attributionNeedSelect, "Pick the todo this tomato belongs to, or tap \"Not linked to any todo\".", "请先选择这个番茄归属的土豆,或点「不属于任何土豆」") \
     X(addTaskHint, addTaskHint, "Plant a todo, press Enter to add", "埋一个土豆，回车添加") \
     X(settingsTooltip, settingsTooltip, "Settings", "设置") \
     X(plantPotato, plantPotato, "Plant a todo", "埋一个土豆") \

@@ -88,6 +88,8 @@ private slots:
     void nextLaunchAfterTheFirstEndedRunsTheApp();
     void overLongLinkIsDroppedButTheRunningAppComesForward();
     void runningAppThatDoesNotAnswerIsNeverJoined();
+    void lockFileNamingNoProcessIsTakenOver_data();
+    void lockFileNamingNoProcessIsTakenOver();
     void quickAddGoesToTheRunningApp();
     void quickAddAloneClaimsNothing();
 
@@ -223,6 +225,41 @@ void TestSingleInstance::runningAppThatDoesNotAnswerIsNeverJoined() {
     QVERIFY(held.tryLock(0));
     SingleInstance second;
     QCOMPARE(second.start(u"quillmere://new-task"_s), SingleInstance::Role::Unreachable);
+}
+
+void TestSingleInstance::lockFileNamingNoProcessIsTakenOver_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("junk") << QByteArray("\x8f\x00\xff junk\nmore\n", 17);
+    QTest::newRow("no process id") << QByteArray("0\nquillmere\nhost\n");
+}
+
+void TestSingleInstance::lockFileNamingNoProcessIsTakenOver() {
+    QFETCH(QByteArray, content);
+    const QString lockPath = QDir(m_runtime->path()).filePath(u"quillmere.lock"_s);
+    auto leaveLock = [&] {
+        QFile junk(lockPath);
+        QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        junk.write(content);
+    };
+
+    // The card alone does not wait on it either.
+    leaveLock();
+    QCOMPARE(SingleInstance().handOverQuickAdd(), SingleInstance::Role::NotRunning);
+
+    leaveLock();
+    SingleInstance first;
+    QCOMPARE(first.start(std::nullopt), SingleInstance::Role::Primary);
+    // The lock now names this process, and the next launch is handed to it.
+    QLockFile probe(lockPath);
+    qint64 pid = 0;
+    QString host, app;
+    QVERIFY(probe.getLockInfo(&pid, &host, &app));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    QSignalSpy shown(&first, &SingleInstance::activationRequested);
+    SingleInstance second;
+    QCOMPARE(second.start(std::nullopt), SingleInstance::Role::Forwarded);
+    QTRY_COMPARE(shown.size(), 1);
 }
 
 int main(int argc, char **argv) {

@@ -10,6 +10,7 @@
 #include "core/app_identity.h"
 #include "core/demo_seed.h"
 #include "core/providers.h"
+#include "core/strings.h"
 #include "data/local/app_database.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
@@ -66,6 +67,7 @@ private slots:
     void keysWalkTheSettingsPage();
 
     // Faults of a failing store.
+    void failedStartShowsItsReason_data();
     void failedStartShowsItsReason();
     void failedAddKeepsTheTypedTitle();
 
@@ -603,13 +605,32 @@ void TestWalk::missedRemindersShowAtStart() {
         QStringLiteral("3"), Walker::kTimeoutMs);
 }
 
-// A start that cannot open its store says so in a window of its own; Quit ends the process
-// with code 1.
+// A start that cannot open its store says so in a window of its own, in the app's language, with
+// the file and what to do, then the logged reason; the file is left as it was. Quit ends the
+// process with code 1.
+void TestWalk::failedStartShowsItsReason_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("held by another program") << true;
+    QTest::newRow("damaged file") << false;
+}
+
 void TestWalk::failedStartShowsItsReason() {
+    QFETCH(bool, locked);
     Launch launch(false);
-    FileLock lock(launch.file());
-    QVERIFY(lock.held());
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Start-up failed: .*locked")));
+    std::optional<FileLock> lock;
+    QByteArray damaged;
+    if (locked) {
+        lock.emplace(launch.file());
+        QVERIFY(lock->held());
+    } else {
+        QDir().mkpath(QFileInfo(launch.file()).absolutePath());
+        QFile file(launch.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        damaged = QByteArray("SQLite format 3").append('\0').append(QByteArray(8192, '\x5a'));
+        file.write(damaged);
+    }
+    const QString reason = locked ? QStringLiteral("locked") : QStringLiteral("malformed|not a database");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Start-up failed: .*(%1)").arg(reason)));
     QVERIFY(!launch.start());
     QVERIFY(launch.app->hasFailed());
 
@@ -625,15 +646,28 @@ void TestWalk::failedStartShowsItsReason() {
                              Walker::kTimeoutMs);
     auto *text = window->findChild<QLabel *>(QStringLiteral("startUpFailureText"));
     QVERIFY(text && text->isVisible());
-    QVERIFY2(text->text().startsWith(QStringLiteral("Start-up failed: ")), qPrintable(text->text()));
-    QVERIFY(text->text().contains(QStringLiteral("locked")));
+    // Nothing stored names a language, so the window speaks the default one, Chinese.
+    const Strings zh(QStringLiteral("zh"));
+    const QStringList lines = text->text().split(u'\n');
+    QVERIFY2(lines.size() >= 4, qPrintable(text->text()));
+    QCOMPARE(lines.at(0), zh.startUpStoreFailed());
+    QCOMPARE(lines.at(1), QDir::toNativeSeparators(launch.file()));
+    QCOMPARE(lines.at(2), locked ? zh.startUpStoreBusyHint() : zh.startUpStoreDamagedHint());
+    QVERIFY2(lines.constLast().startsWith(QStringLiteral("Start-up failed: ")), qPrintable(text->text()));
+    QVERIFY(lines.constLast().contains(QRegularExpression(reason)));
     QVERIFY(!launch.exitCode);
 
     auto *quit = window->findChild<QPushButton *>(QStringLiteral("startUpFailureQuit"));
     QVERIFY(quit && quit->isVisible());
+    QCOMPARE(quit->text(), QStringLiteral("退出"));
     QTest::mouseClick(quit, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(1), Walker::kTimeoutMs);
     QVERIFY(!window->isVisible());
+    if (!locked) {
+        QFile file(launch.file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+    }
 }
 
 // A task typed while the store refuses writes stays in the add field, so that Enter can store it

@@ -19,6 +19,10 @@ static const char *const kAllKeys[] = {"cancel",
                                        "pause",
                                        "resumeAction",
                                        "appTitle",
+                                       "startUpFailed",
+                                       "startUpStoreFailed",
+                                       "startUpStoreBusyHint",
+                                       "startUpStoreDamagedHint",
                                        "tabPotato",
                                        "tabTomato",
                                        "tabWarehouse",
@@ -161,7 +165,7 @@ QObject *createQml(QQmlEngine *engine, const QByteArray &body) {
 } // namespace
 
 void TestStrings::everyKeyReachesQml() {
-    QCOMPARE(std::size(kAllKeys), 126u);
+    QCOMPARE(std::size(kAllKeys), 130u);
     const QMetaObject &meta = Strings::staticMetaObject;
     QSet<QString> methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
