@@ -9,6 +9,8 @@ Item {
     property var task: ({})
     property AttributionSheetController controller: null
     property real maxWidth: 300
+    // The remove button is being pressed from the keyboard (the chip goes with its selection).
+    signal removedByKey
 
     objectName: "attributionChip_" + task.id
     implicitWidth: Math.min(row.implicitWidth, maxWidth)
@@ -44,6 +46,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(36, Math.min(150, contentWidth + 2))
             clip: true
+            activeFocusOnTab: true
             font: Theme.text.bodyMedium.font
             color: Theme.hint
             selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
@@ -63,24 +66,21 @@ Item {
             }
         }
         Item { width: 2; height: 1 }
-        Rectangle {
+        AppGlyphButton {
+            id: removeButton
             objectName: "attributionChipRemove_" + chip.task.id
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            radius: 10
-            color: removeTap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
-            AppGlyph {
-                anchors.centerIn: parent
-                width: 16
-                height: 16
-                size: 16
-                name: "close"
-                color: Theme.hint
-            }
-            TapHandler {
-                id: removeTap
-                onTapped: if (chip.controller) chip.controller.toggleSelected(chip.task.id)
+            padding: 2
+            glyph: "close"
+            glyphSize: 16
+            onClicked: {
+                if (!chip.controller)
+                    return;
+                // Only the keyboard gives it the focus (Space or Enter on it); the focus moves on
+                // before the chip goes.
+                if (removeButton.activeFocus)
+                    chip.removedByKey();
+                chip.controller.toggleSelected(chip.task.id);
             }
         }
     }

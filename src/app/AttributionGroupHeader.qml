@@ -8,17 +8,21 @@ Item {
 
     property string label: ""
     property bool open: false
+    // The list's keyboard focus is on this header.
+    property bool keyFocus: false
     signal tapped
 
     implicitHeight: row.implicitHeight + 16
     height: implicitHeight
 
     Rectangle {
+        id: tapArea
         x: 0
         width: row.implicitWidth + 8
         height: parent.height
         radius: 6
         color: tap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
+        AppFocusRing { shown: header.keyFocus; gap: 0; radius: 6 }
     }
     Row {
         id: row

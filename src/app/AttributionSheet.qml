@@ -37,21 +37,66 @@ AppBottomSheet {
         }
     }
 
+    // Keeps the row `key` and what it opens (a group, a parent's subtasks) in view once the list
+    // has taken the change: the rows are updated in place, so the list stays where it was and
+    // only scrolls as far as that needs.
+    function reveal(key) {
+        Qt.callLater(() => {
+            const rows = sheet.controller ? sheet.controller.rows : null;
+            const i = rows ? rows.rowOf(key) : -1;
+            if (i < 0)
+                return;
+            list.forceLayout();
+            list.positionViewAtIndex(rows.groupEnd(i), ListView.Contain);
+            list.positionViewAtIndex(i, ListView.Contain);
+        });
+    }
+
+    // What a tap (or Space) on a list item does; `mark` is the circle of a task row (or Enter).
+    function activate(loader, mark) {
+        if (!loader || !sheet.controller)
+            return;
+        const r = loader.row;
+        if (loader.kind === "unlinked") {
+            sheet.controller.chooseUnlinked();
+        } else if (loader.kind === "header") {
+            if (r.group === "completed")
+                sheet.controller.toggleCompletedExpanded();
+            else
+                sheet.controller.toggleFutureExpanded();
+        } else if (mark) {
+            // The circle of a task completed in the store does nothing.
+            if (r.storedCompleted)
+                return;
+            sheet.controller.toggleMarkedComplete(r.id);
+        } else {
+            sheet.controller.toggleSelected(r.id);
+        }
+        sheet.reveal(loader.key);
+    }
+
+    function tapped(loader, mark) {
+        list.currentIndex = loader.index;
+        activate(loader, mark);
+    }
+
     contentItem: FocusScope {
         id: content
-        implicitHeight: column.implicitHeight
+        implicitHeight: upper.height + lower.height
         focus: true
         Keys.onEscapePressed: event => {
             event.accepted = true;
             discardDialog.open();
         }
 
+        // The title, the question, the composer's place and the list.
         Column {
-            id: column
+            id: upper
             width: parent.width
             spacing: 0
 
             Text {
+                id: titleText
                 objectName: "attributionTitle"
                 width: parent.width
                 textFormat: Text.PlainText
@@ -64,6 +109,7 @@ AppBottomSheet {
             }
             Item { width: 1; height: 4 }
             Text {
+                id: questionText
                 width: parent.width
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -72,82 +118,147 @@ AppBottomSheet {
                 text: sheet.zh ? "这个番茄属于哪个土豆？" : "Which todo does this tomato belong to?"
             }
             Item { width: 1; height: 12 }
-
-            // The remark composer: one chip per selected task.
             Item {
-                id: composer
-                objectName: "attributionComposer"
+                id: composerSlot
                 width: parent.width
-                readonly property var chips: sheet.controller ? sheet.controller.selectedTasks : []
-                implicitHeight: chips.length === 0 ? emptyHint.implicitHeight + 8 : chipBox.implicitHeight
-                height: implicitHeight
-
-                Text {
-                    id: emptyHint
-                    objectName: "attributionComposerHint"
-                    visible: composer.chips.length === 0
-                    y: 4
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    font: Theme.text.bodyMedium.font
-                    color: Theme.hint
-                    text: sheet.zh ? "点击下方土豆，可在名称后加备注" : "Tap a todo below; you can add a note after its name."
-                }
-                Rectangle {
-                    id: chipBox
-                    visible: composer.chips.length > 0
-                    width: parent.width
-                    implicitHeight: chipFlow.implicitHeight + 20
-                    height: implicitHeight
-                    radius: 12
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.palette.outline
-                    Flow {
-                        id: chipFlow
-                        x: 10
-                        y: 10
-                        width: parent.width - 20
-                        spacing: 8
-                        Repeater {
-                            model: composer.chips
-                            delegate: AttributionChip {
-                                required property var modelData
-                                task: modelData
-                                controller: sheet.controller
-                                maxWidth: chipFlow.width
-                            }
-                        }
-                    }
-                }
+                height: composer.height
             }
             Item { width: 1; height: 12 }
 
             ListView {
                 id: list
                 objectName: "attributionList"
+                // The room the sheet leaves it under the window's height, at most 240.
+                readonly property real room: (sheet.parent ? sheet.parent.height : 10000) - sheet.topPadding
+                                             - sheet.bottomPadding - titleText.height - questionText.height
+                                             - composer.height - 28 - lower.height
                 width: parent.width
-                height: Math.min(contentHeight, 240)
+                height: Math.max(Math.min(contentHeight, 240, room), Math.min(contentHeight, 88))
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: sheet.controller ? sheet.controller.items : []
+                model: sheet.controller ? sheet.controller.rows : null
+                // One tab stop, its current row: Up and Down walk the rows and the group headers,
+                // Space selects (or opens a group), Enter marks a task done, Right and Left open
+                // and close a parent's subtasks, the menu key or Shift+F10 opens the row menu.
+                keyNavigationEnabled: false
+                function inAddRow(item) {
+                    for (let at = item; at; at = at.parent)
+                        if (at === list.footerItem)
+                            return true;
+                    return false;
+                }
+                Keys.onPressed: event => {
+                    const k = event.key;
+                    // Not for keys that come up from the add row inside the list.
+                    if (list.inAddRow(list.Window.activeFocusItem))
+                        return;
+                    const current = list.currentItem;
+                    if (k === Qt.Key_Up || k === Qt.Key_Down) {
+                        const next = Math.max(0, Math.min(list.count - 1, list.currentIndex + (k === Qt.Key_Up ? -1 : 1)));
+                        list.currentIndex = next;
+                        list.positionViewAtIndex(next, ListView.Contain);
+                    } else if (k === Qt.Key_Space) {
+                        sheet.activate(current, false);
+                    } else if (k === Qt.Key_Return || k === Qt.Key_Enter) {
+                        sheet.activate(current, current && current.kind === "task");
+                    } else if (k === Qt.Key_Menu || (k === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                        if (current && current.kind === "task" && current.item)
+                            current.item.openMenu(true);
+                    } else if ((k === Qt.Key_Right || k === Qt.Key_Left) && current && current.kind === "task") {
+                        const r = current.row;
+                        if (r.isSubtaskRow || r.childCount < 1 || r.expanded === (k === Qt.Key_Right))
+                            return;
+                        sheet.controller.toggleExpanded(r.id);
+                        sheet.reveal(current.key);
+                    } else {
+                        return;
+                    }
+                    event.accepted = true;
+                }
+
                 delegate: Loader {
                     id: rowLoader
-                    required property var modelData
+                    required property int index
+                    required property string kind
+                    required property string key
+                    required property var row
+                    // The current row is the list's tab stop; the list moves the focus with it.
+                    activeFocusOnTab: ListView.isCurrentItem || activeFocus
+                    readonly property bool keyFocus: ListView.isCurrentItem && activeFocus
                     width: ListView.view.width
-                    sourceComponent: modelData.kind === "header" ? headerComponent
-                                                                 : modelData.kind === "unlinked" ? unlinkedComponent
-                                                                                                 : taskComponent
+                    sourceComponent: kind === "header" ? headerComponent
+                                                       : kind === "unlinked" ? unlinkedComponent : taskComponent
                 }
                 footer: AttributionAddRow {
+                    objectName: "attributionAddRow"
                     width: ListView.view.width
                     controller: sheet.controller
                     zh: sheet.zh
                 }
             }
-            Item { width: 1; height: 14 }
+        }
 
+        // The composer stands above the list but follows it in the Tab order: the list, then
+        // the remarks and their remove buttons, then the buttons.
+        Item {
+            id: composer
+            objectName: "attributionComposer"
+            y: composerSlot.y
+            width: parent.width
+            readonly property int chipCount: sheet.controller ? sheet.controller.chips.count : 0
+            implicitHeight: chipCount === 0 ? emptyHint.implicitHeight + 8 : chipBox.implicitHeight
+            height: implicitHeight
+
+            Text {
+                id: emptyHint
+                objectName: "attributionComposerHint"
+                visible: composer.chipCount === 0
+                y: 4
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font: Theme.text.bodyMedium.font
+                color: Theme.hint
+                text: sheet.zh ? "点击下方土豆，可在名称后加备注" : "Tap a todo below; you can add a note after its name."
+            }
+            Rectangle {
+                id: chipBox
+                visible: composer.chipCount > 0
+                width: parent.width
+                implicitHeight: chipFlow.implicitHeight + 20
+                height: implicitHeight
+                radius: 12
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.palette.outline
+                Flow {
+                    id: chipFlow
+                    x: 10
+                    y: 10
+                    width: parent.width - 20
+                    spacing: 8
+                    Repeater {
+                        model: sheet.controller ? sheet.controller.chips : null
+                        delegate: AttributionChip {
+                            required property var row
+                            task: row
+                            controller: sheet.controller
+                            maxWidth: chipFlow.width
+                            // A chip removed from the keyboard leaves the focus with the list.
+                            onRemovedByKey: (list.currentItem || list).forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
+                }
+            }
+        }
+
+        Column {
+            id: lower
+            y: upper.height
+            width: parent.width
+            spacing: 0
+
+            Item { width: 1; height: 14 }
             AppButton {
                 objectName: "attributionAbandonButton"
                 width: parent.width
@@ -217,33 +328,45 @@ AppBottomSheet {
                 }
                 onClicked: sheet.controller.harvest()
             }
-        }
 
-        // The harvest guard's short message, at the bottom of the window.
-        Rectangle {
-            id: message
-            objectName: "attributionMessage"
-            property alias text: messageText.text
-            visible: false
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            width: Math.min(parent.width, messageText.implicitWidth + 32)
-            height: messageText.implicitHeight + 20
-            radius: 8
-            color: Theme.colors.inverseSurface
-            Text {
-                id: messageText
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.parent.width - 32)
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                font: Theme.text.bodyMedium.font
-                color: Theme.colors.onInverseSurface
-            }
-            Timer {
-                id: messageTimer
-                interval: 2500
-                onTriggered: message.visible = false
+            // The harvest guard's short message, at the bottom of the window: the sheet makes
+            // room for it below its buttons while it shows, so it covers none of them.
+            Item {
+                width: parent.width
+                height: message.visible ? message.height + 12 : 0
+                Rectangle {
+                    id: message
+                    objectName: "attributionMessage"
+                    property alias text: messageText.text
+                    visible: false
+                    y: 12
+                    width: parent.width
+                    height: messageText.implicitHeight + 28
+                    radius: Theme.current.radiusSmall
+                    color: Theme.colors.inverseSurface
+                    Text {
+                        id: messageText
+                        objectName: "attributionMessageText"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        font: Theme.text.bodyMedium.font
+                        color: Theme.colors.onInverseSurface
+                    }
+                    // A tap dismisses it.
+                    TapHandler {
+                        onTapped: message.visible = false
+                    }
+                    Timer {
+                        id: messageTimer
+                        interval: 4000
+                        onTriggered: message.visible = false
+                    }
+                }
             }
         }
     }
@@ -251,36 +374,44 @@ AppBottomSheet {
     Component {
         id: unlinkedComponent
         AttributionTaskTile {
+            readonly property Item at: parent
             objectName: "attributionUnlinkedTile"
             label: sheet.zh ? "不属于任何土豆" : "Not linked to any todo"
             labelGlyph: "block"
-            selected: parent ? parent.modelData.selected : false
-            onTapped: sheet.controller.chooseUnlinked()
+            selected: at ? at.row.selected : false
+            keyFocus: at ? at.keyFocus : false
+            onTapped: sheet.tapped(at, false)
         }
     }
 
     Component {
         id: taskComponent
         AttributionTaskTile {
-            readonly property var row: parent ? parent.modelData : ({})
+            readonly property Item at: parent
+            readonly property var row: at ? at.row : ({})
             objectName: "attributionRow_" + row.id
-            taskId: row.id
-            title: row.title
-            tags: row.tags
-            subtaskLook: row.subtaskLook
-            selected: row.selected
-            marked: row.marked
-            storedCompleted: row.storedCompleted
-            showLineThrough: row.showLineThrough
-            parentTitle: row.parentTitle
-            parentTags: row.parentTags
-            childCount: row.isSubtaskRow ? 0 : row.childCount
-            expanded: row.expanded
+            taskId: row.id || ""
+            title: row.title || ""
+            tags: row.tags || []
+            subtaskLook: !!row.subtaskLook
+            selected: !!row.selected
+            marked: !!row.marked
+            storedCompleted: !!row.storedCompleted
+            showLineThrough: row.showLineThrough !== false
+            parentTitle: row.parentTitle || ""
+            parentTags: row.parentTags || []
+            childCount: row.isSubtaskRow ? 0 : (row.childCount || 0)
+            expanded: !!row.expanded
             menuAddSub: !row.isSubtaskRow
+            keyFocus: at ? at.keyFocus : false
             zh: sheet.zh
-            onTapped: sheet.controller.toggleSelected(row.id)
-            onCircleTapped: sheet.controller.toggleMarkedComplete(row.id)
-            onExpandTapped: sheet.controller.toggleExpanded(row.id)
+            onTapped: sheet.tapped(at, false)
+            onCircleTapped: sheet.tapped(at, true)
+            onExpandTapped: {
+                list.currentIndex = at.index;
+                sheet.controller.toggleExpanded(row.id);
+                sheet.reveal(at.key);
+            }
             onEditChosen: sheet.controller.popForEdit(row.id)
             onAddSubChosen: sheet.controller.popForAddSub(row.id)
         }
@@ -289,14 +420,15 @@ AppBottomSheet {
     Component {
         id: headerComponent
         AttributionGroupHeader {
-            readonly property var row: parent ? parent.modelData : ({})
+            readonly property Item at: parent
+            readonly property var row: at ? at.row : ({})
             objectName: "attributionHeader_" + row.group
-            open: row.open
+            open: !!row.open
+            keyFocus: at ? at.keyFocus : false
             label: row.group === "completed"
                    ? (sheet.zh ? "番茄期间完成的土豆（" + row.count + "）" : "Completed during this pomodoro (" + row.count + ")")
                    : (sheet.zh ? "未来 · " + row.count + " 个" : "Future · " + row.count)
-            onTapped: row.group === "completed" ? sheet.controller.toggleCompletedExpanded()
-                                                : sheet.controller.toggleFutureExpanded()
+            onTapped: sheet.tapped(at, false)
         }
     }
 

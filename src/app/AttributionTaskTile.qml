@@ -25,6 +25,8 @@ Item {
     property bool expanded: false
     property bool menuAddSub: true
     property bool zh: Strings.zh
+    // The list's keyboard focus is on this row.
+    property bool keyFocus: false
 
     readonly property bool isLabel: label !== ""
     readonly property bool done: marked || storedCompleted
@@ -39,6 +41,19 @@ Item {
     implicitHeight: Math.max(40, textColumn.implicitHeight + 12)
     height: implicitHeight
 
+    // Opens the row menu under its button; from the keyboard with its first entry highlighted.
+    function openMenu(byKey) {
+        if (isLabel)
+            return;
+        // Made on demand and dropped when closed.
+        const menu = menuComponent.createObject(tile);
+        if (!menu)
+            return;
+        menu.popup(menuButton, 0, menuButton.height);
+        if (byKey)
+            menu.currentIndex = 0;
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: 8
@@ -47,8 +62,14 @@ Item {
         border.color: Theme.withAlpha(Theme.colors.primary, 120)
     }
 
-    TapHandler {
-        onTapped: tile.tapped()
+    AppFocusRing { shown: tile.keyFocus; gap: -2; radius: 8 }
+
+    // The whole row selects; the circle, the expand control and the menu button above it take
+    // their own presses, so a tap on them leaves the selection alone.
+    MouseArea {
+        objectName: "attributionRowBody"
+        anchors.fill: parent
+        onClicked: tile.tapped()
     }
 
     Item {
@@ -86,10 +107,14 @@ Item {
                 name: "check"
                 color: "white"
             }
-            TapHandler {
-                // The circle of a task completed in the store does nothing.
+            MouseArea {
+                // The circle of a task completed in the store is no target of its own: a tap
+                // there selects the row as anywhere else on it.
+                anchors.centerIn: parent
+                width: 24
+                height: 24
                 enabled: !tile.storedCompleted
-                onTapped: tile.circleTapped()
+                onClicked: tile.circleTapped()
             }
         }
     }
@@ -173,6 +198,11 @@ Item {
             height: expandRow.implicitHeight + 8
             radius: 12
             color: expandTap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
+            MouseArea {
+                id: expandTap
+                anchors.fill: parent
+                onClicked: tile.expandTapped()
+            }
             Row {
                 id: expandRow
                 anchors.centerIn: parent
@@ -193,64 +223,50 @@ Item {
                     color: Theme.hint
                 }
             }
-            TapHandler {
-                id: expandTap
-                onTapped: tile.expandTapped()
-            }
         }
 
-        Item {
+        AppGlyphButton {
+            id: menuButton
             objectName: "attributionMenu_" + tile.taskId
             visible: !tile.isLabel
             anchors.verticalCenter: parent.verticalCenter
-            width: 24
-            height: 24
-            Rectangle {
-                anchors.centerIn: parent
-                width: 32
-                height: 32
-                radius: 16
-                color: menuTap.pressed ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
-            }
-            AppGlyph {
-                anchors.centerIn: parent
-                width: 16
-                height: 16
-                size: 16
-                name: "more_horiz"
-                color: Theme.hint
-            }
-            TapHandler {
-                id: menuTap
-                onTapped: menu.popup()
-            }
-            AppMenu {
-                id: menu
-                objectName: "attributionMenuPopup_" + tile.taskId
-                AppMenuItem {
-                    objectName: "attributionMenuEdit"
-                    height: 48
-                    text: tile.zh ? "编辑" : "Edit"
-                    contentItem: Row {
-                        spacing: 8
-                        AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "edit_outlined"; color: Theme.colors.onSurface }
-                        Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "编辑" : "Edit" }
-                    }
-                    onTriggered: tile.editChosen()
+            padding: 4
+            glyph: "more_horiz"
+            glyphSize: 16
+            // The list is the one tab stop; its keys open the menu.
+            focusPolicy: Qt.NoFocus
+            onClicked: tile.openMenu(false)
+        }
+    }
+
+    Component {
+        id: menuComponent
+        AppMenu {
+            objectName: "attributionMenuPopup_" + tile.taskId
+            onClosed: destroy()
+            AppMenuItem {
+                objectName: "attributionMenuEdit"
+                height: 48
+                text: tile.zh ? "编辑" : "Edit"
+                contentItem: Row {
+                    spacing: 8
+                    AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "edit_outlined"; color: Theme.colors.onSurface }
+                    Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "编辑" : "Edit" }
                 }
-                AppMenuItem {
-                    objectName: "attributionMenuAddSub"
-                    height: tile.menuAddSub ? 48 : 0
-                    visible: tile.menuAddSub
-                    enabled: tile.menuAddSub
-                    text: tile.zh ? "添加小土豆" : "Add sub-todo"
-                    contentItem: Row {
-                        spacing: 8
-                        AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "add_task"; color: Theme.colors.onSurface }
-                        Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "添加小土豆" : "Add sub-todo" }
-                    }
-                    onTriggered: tile.addSubChosen()
+                onTriggered: tile.editChosen()
+            }
+            AppMenuItem {
+                objectName: "attributionMenuAddSub"
+                height: tile.menuAddSub ? 48 : 0
+                visible: tile.menuAddSub
+                enabled: tile.menuAddSub
+                text: tile.zh ? "添加小土豆" : "Add sub-todo"
+                contentItem: Row {
+                    spacing: 8
+                    AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "add_task"; color: Theme.colors.onSurface }
+                    Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "添加小土豆" : "Add sub-todo" }
                 }
+                onTriggered: tile.addSubChosen()
             }
         }
     }

@@ -35,6 +35,7 @@ Window {
             return navigator.currentItem;
         settingsOpener = root.activeFocusItem;
         settingsOpen = true;
+        navigatorShown = true;
         const page = navigator.push("../features/settings/SettingsScreen.qml",
                                     { expandAll: expandAll === true,
                                       scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
@@ -52,8 +53,17 @@ Window {
     function closeSettings() {
         navigator.clear(T.StackView.PopTransition);
         settingsOpen = false;
+        Qt.callLater(root.followNavigator);
         if (!navigator.busy)
             Qt.callLater(root.refocusOpener);
+    }
+    // The navigator shows while it holds a page or one slides out. Read a moment after it
+    // changes: a clear does not announce its new depth, and the end of a transition is announced
+    // while the view still counts itself busy, so a binding on the two would keep the empty view
+    // over the shell for good, taking the pointer's hover from the rows under it.
+    property bool navigatorShown: false
+    function followNavigator() {
+        navigatorShown = navigator.depth > 0 || navigator.busy;
     }
     // Once the page has gone.
     function refocusOpener() {
@@ -103,8 +113,12 @@ Window {
             id: navigator
             objectName: "appNavigator"
             anchors.fill: parent
-            visible: depth > 0 || busy
-            onBusyChanged: if (!busy) Qt.callLater(root.refocusOpener)
+            visible: root.navigatorShown
+            onBusyChanged: {
+                Qt.callLater(root.followNavigator);
+                if (!busy)
+                    Qt.callLater(root.refocusOpener);
+            }
 
             pushEnter: Transition { NumberAnimation { property: "x"; from: navigator.width; to: 0; duration: 220; easing.type: Easing.OutCubic } }
             pushExit: Transition {}
@@ -131,7 +145,7 @@ Window {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: (shell.item && navigator.depth === 0 ? shell.item.bottomBarHeight : 0) + 8
+            anchors.bottomMargin: (shell.item && !root.navigatorShown ? shell.item.bottomBarHeight : 0) + 8
             active: root.started
         }
     }

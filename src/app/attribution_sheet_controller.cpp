@@ -14,10 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
-
 std::optional<QString> composeAttributionNote(const QList<Task> &tasks, const QHash<QString, QString> &remarks) {
     if (tasks.isEmpty())
         return std::nullopt;
@@ -35,7 +31,8 @@ std::optional<QString> composeAttributionNote(const QList<Task> &tasks, const QH
 
 AttributionSheetController::AttributionSheetController(AppContainer *container, QString sessionId,
                                                        std::optional<AttributionDraft> draft, QObject *parent)
-    : QObject(parent), m_container(container), m_sessionId(std::move(sessionId)) {
+    : QObject(parent), m_container(container), m_sessionId(std::move(sessionId)),
+      m_rowModel(new AttributionRowModel(this)), m_chipModel(new AttributionRowModel(this)) {
     if (draft) {
         m_selected = draft->selected;
         m_markedComplete = draft->markedComplete;
@@ -111,13 +108,16 @@ void AttributionSheetController::rebuild() {
             m_remarks.insert(task.id, m_initialRemarks.value(task.id));
             newest = task.id;
         }
-        chips << QVariantMap{{QStringLiteral("id"), task.id},
+        chips << QVariantMap{{QStringLiteral("kind"), QStringLiteral("task")},
+                             {QStringLiteral("id"), task.id},
                              {QStringLiteral("title"), task.title},
                              {QStringLiteral("isSubtask"), task.parentId.has_value()},
                              {QStringLiteral("tags"), task.parentId ? QStringList()
                                                                     : TaskRepository::decodeTags(task.tags)}};
     }
     m_selectedTaskItems = chips;
+    m_rowModel->setItems(m_items);
+    m_chipModel->setItems(m_selectedTaskItems);
     emit itemsChanged();
     if (m_ready && newest)
         emit remarkFocusRequested(*newest);

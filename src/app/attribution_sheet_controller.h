@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/attribution_draft.h"
+#include "app/attribution_row_model.h"
 #include "data/local/rows.h"
 
 #include <QCoroTask>
@@ -39,8 +40,13 @@ class AttributionSheetController : public QObject {
     // expanded, selected, marked, storedCompleted, flat, showLineThrough, parentTitle,
     // parentTags); "header" (group "completed" or "future", count, open).
     Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
+    // The same items as the view's model, updated in place.
+    Q_PROPERTY(AttributionRowModel *rows READ rows CONSTANT)
     // The selected tasks that can be found, in selection order: id, title, tags, isSubtask.
     Q_PROPERTY(QVariantList selectedTasks READ selectedTasks NOTIFY itemsChanged)
+    // The composer's chips, one per selected task that can be found (the same maps, with kind
+    // "task"), updated in place so that a chip's remark field lives on while others change.
+    Q_PROPERTY(AttributionRowModel *chips READ chips CONSTANT)
     Q_PROPERTY(bool unlinked READ unlinked NOTIFY itemsChanged)
     Q_PROPERTY(bool adding READ adding WRITE setAdding NOTIFY addingChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
@@ -55,6 +61,8 @@ public:
 
     QString sessionId() const { return m_sessionId; }
     QVariantList items() const { return m_items; }
+    AttributionRowModel *rows() const { return m_rowModel; }
+    AttributionRowModel *chips() const { return m_chipModel; }
     QVariantList selectedTasks() const { return m_selectedTaskItems; }
     bool unlinked() const { return m_unlinked; }
     bool adding() const { return m_adding; }
@@ -165,4 +173,6 @@ private:
     std::optional<QString> m_lastActiveTaskId;
     QVariantList m_items;
     QVariantList m_selectedTaskItems;
+    AttributionRowModel *m_rowModel = nullptr;
+    AttributionRowModel *m_chipModel = nullptr;
 };

@@ -26,7 +26,7 @@
     X(tabWarehouse, tabWarehouse, "Warehouse", "仓库") \
     X(cancelPomodoro, cancelPomodoro, "Cancel pomodoro", "取消番茄") \
     X(cancelRest, cancelRest, "Cancel rest", "取消休息") \
-    X(attributionNeedSelect, attributionNeedSelect, "Pick the todo this tomato belongs to, or tap \"No todo\".", "请先选择这个番茄归属的土豆,或点「不属于任何土豆」") \
+    X(attributionNeedSelect, attributionNeedSelect, "Pick the todo this tomato belongs to, or tap \"Not linked to any todo\".", "请先选择这个番茄归属的土豆,或点「不属于任何土豆」") \
     X(addTaskHint, addTaskHint, "Plant a todo, press Enter to add", "埋一个土豆，回车添加") \
     X(settingsTooltip, settingsTooltip, "Settings", "设置") \
     X(plantPotato, plantPotato, "Plant a todo", "埋一个土豆") \

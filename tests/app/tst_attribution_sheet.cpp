@@ -61,7 +61,8 @@ QStringList chipIds(const AttributionSheetController &c) {
 
 // The QML sheet over a controller, in a window of its own, driven by real clicks.
 struct SheetWindow {
-    explicit SheetWindow(Tomato &t, AttributionSheetController *controller) : strings(QStringLiteral("en")) {
+    explicit SheetWindow(Tomato &t, AttributionSheetController *controller, const QString &locale = QStringLiteral("en"))
+        : strings(locale) {
         engine.addImportPath(QStringLiteral("qrc:/"));
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, t.rig.container.get());
@@ -406,8 +407,17 @@ private slots:
         typeText(window, " first");
         QCOMPARE(controller->remark(a.id), QString(" first"));
 
+        // The circle marks the task done and selects it; the row's own tap stays out of it.
         click(find("attributionCircle_" + b.id));
         QCOMPARE(controller->markedIds(), QStringList{b.id});
+        QCOMPARE(controller->selectedIds(), (QStringList{a.id, b.id}));
+        // So do the expand control and the menu button: the menu opens, the selection stays.
+        click(find("attributionMenu_" + b.id));
+        QTRY_VERIFY(find("attributionMenuEdit"));
+        QCOMPARE(controller->selectedIds(), (QStringList{a.id, b.id}));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!find("attributionMenuEdit"));
+        QVERIFY(!findNamed(window->contentItem(), "attributionDiscardDialog")->property("visible").toBool());
         click(find("attributionUnlinkedTile"));
         QVERIFY(controller->unlinked());
         QVERIFY(controller->selectedIds().isEmpty());
@@ -439,6 +449,46 @@ private slots:
         click(find("attributionDiscardConfirm"));
         QVERIFY(Tomato::waitFinished(controller.get()));
         QCOMPARE(controller->result()->kind, AttributionSheetResult::Kind::abandon);
+    }
+
+    // Harvest with nothing chosen: the guard's message shows at the bottom of the window, below
+    // the buttons (the sheet makes room for it), and names the tile for no task as it reads.
+    void guardMessageShowsBelowTheButtons_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("\"%1\"");
+        QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("\u300c%1\u300d");
+    }
+    void guardMessageShowsBelowTheButtons() {
+        QFETCH(QString, locale);
+        QFETCH(QString, quoted);
+        Tomato t;
+        t.create("A");
+        t.rig.patch([&](AppSettings s) { return s.copyWith({.locale = locale}); });
+        t.finishWork();
+        auto controller = t.sheet();
+        SheetWindow screen(t, controller.get(), locale);
+        QVERIFY(screen.window);
+        QTRY_VERIFY(screen.sheet->property("opened").toBool());
+
+        screen.click(screen.find("attributionHarvestButton"));
+        QQuickItem *message = screen.find("attributionMessage");
+        QTRY_VERIFY(message->isVisible());
+        screen.window->grabWindow();
+        const auto rect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF shown = rect(message);
+        for (const char *name : {"attributionHarvestButton", "attributionAbandonButton", "attributionList"})
+            QVERIFY2(!shown.intersects(rect(screen.find(name))), name);
+        QVERIFY(shown.bottom() <= screen.window->height());
+        QVERIFY(shown.bottom() >= screen.window->height() - 40);
+
+        const QString tile = screen.find("attributionTitle_")->property("text").toString();
+        QVERIFY(!tile.isEmpty());
+        const QString text = screen.find("attributionMessageText")->property("text").toString();
+        QVERIFY2(text.contains(quoted.arg(tile)), qPrintable(text));
+        QVERIFY(!controller->isFinished());
     }
 
     // Each chip shows its task's title after the task's tags, from the first chip on; a subtask's

@@ -96,7 +96,7 @@ void TestAppLocalizations::textsKeepTheirExactCodePoints_data() {
     // Straight double quotes inside the English text; ASCII comma and corner brackets in Chinese.
     QTest::newRow("en attributionNeedSelect")
         << AppLocalizationsEn().attributionNeedSelect()
-        << u"Pick the todo this tomato belongs to, or tap \"No todo\"."_s;
+        << u"Pick the todo this tomato belongs to, or tap \"Not linked to any todo\"."_s;
     QTest::newRow("zh attributionNeedSelect") << AppLocalizationsZh().attributionNeedSelect()
                                               << u"\u8bf7\u5148\u9009\u62e9\u8fd9\u4e2a\u756a\u8304\u5f52"
                                                  u"\u5c5e\u7684\u571f\u8c46,\u6216\u70b9\u300c\u4e0d"

@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,8 @@ struct StoreSetup {
     QList<QPair<QString, int>> missedReminders;
     // Titles of daily series that start today.
     QStringList dailySeries;
+    // Anything else, written through the container's repositories.
+    std::function<void(AppContainer &)> write;
 };
 
 inline void prepareStore(const StoreSetup &setup) {
@@ -110,12 +113,15 @@ inline void prepareStore(const StoreSetup &setup) {
         o.repeatType = QStringLiteral("daily");
         await(container.taskRepoProvider()->create(title, o));
     }
+    if (setup.write)
+        setup.write(container);
 }
 
 // One launch of the app in a home of its own, through the start-up that `main` runs.
 struct Launch {
     explicit Launch(bool demo, const StoreSetup &setup = {}) {
-        if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty())
+        if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty() ||
+            setup.write)
             prepareStore(setup);
         AppStartup::Options options;
         options.demo = demo;

@@ -8,6 +8,9 @@ import Quillmere
 // so no time zone can move them. `isSelectable(year, month, day)` decides which days can be
 // picked; a pick sets the selection and emits picked(). With `rangeMode` on, the calendar picks a
 // range of days instead: the first pick starts it, the next one on or after its start ends it.
+// By keys the month grid is one Tab stop with a ringed day of its own: the arrows move it by a
+// day or a week, PageUp and PageDown by a month (turning the month shown as needed), and Space or
+// Enter pick it.
 Item {
     id: calendar
 
@@ -27,6 +30,9 @@ Item {
     property int shownMonth: selectedMonth
     property var isSelectable: function (year, month, day) { return true; }
     signal picked(int year, int month, int day)
+    // The day the keys move, as a day key; 0 until the grid first takes the focus.
+    property int cursorKey: 0
+    readonly property bool keyFocus: grid.visualFocus
 
     // Weeks start on Monday in both languages; the labels come from the app's texts.
     readonly property var calendarLocale: Qt.locale("en_GB")
@@ -62,6 +68,55 @@ Item {
         let y = shownYear + Math.floor(m / 12);
         m = ((m % 12) + 12) % 12;
         showMonth(y, m + 1);
+    }
+    function pick(year, month, day) {
+        if (!isSelectable(year, month, day))
+            return;
+        if (rangeMode)
+            pickRangeDay(dayKey(year, month, day));
+        selectedYear = year;
+        selectedMonth = month;
+        selectedDay = day;
+        cursorKey = dayKey(year, month, day);
+        picked(year, month, day);
+    }
+    function inShownMonth(key) {
+        return key > 0 && Math.floor(key / 100) === shownYear * 100 + shownMonth;
+    }
+    // Where the keys start in the month shown: the selection (the range's end), else today, else
+    // its first day.
+    function placeCursor() {
+        if (inShownMonth(cursorKey))
+            return;
+        const candidates = [rangeMode ? rangeEnd : dayKey(selectedYear, selectedMonth, selectedDay),
+                            rangeMode ? rangeStart : 0, todayKeyNow()];
+        for (const key of candidates)
+            if (inShownMonth(key)) {
+                cursorKey = key;
+                return;
+            }
+        cursorKey = dayKey(shownYear, shownMonth, 1);
+    }
+    function todayKeyNow() {
+        if (todayKey > 0)
+            return todayKey;
+        const d = new Date();
+        return dayKey(d.getFullYear(), d.getMonth() + 1, d.getDate());
+    }
+    // Moves the ringed day by days, or by months keeping its day where the month has it.
+    function moveCursor(days, months) {
+        placeCursor();
+        const y = Math.floor(cursorKey / 10000), m = Math.floor(cursorKey / 100) % 100, d = cursorKey % 100;
+        let to;
+        if (months !== 0) {
+            const first = new Date(y, m - 1 + months, 1);
+            const length = new Date(first.getFullYear(), first.getMonth() + 1, 0).getDate();
+            to = new Date(first.getFullYear(), first.getMonth(), Math.min(d, length));
+        } else {
+            to = new Date(y, m - 1, d + days);
+        }
+        cursorKey = dayKey(to.getFullYear(), to.getMonth() + 1, to.getDate());
+        showMonth(to.getFullYear(), to.getMonth() + 1);
     }
 
     ColumnLayout {
@@ -118,6 +173,32 @@ Item {
             year: calendar.shownYear
             locale: calendar.calendarLocale
             spacing: 2
+            // One Tab stop for the whole month; the ringed day inside it follows the keys.
+            focusPolicy: Qt.TabFocus
+            onActiveFocusChanged: if (activeFocus) {
+                calendar.cursorKey = 0;
+                calendar.placeCursor();
+            }
+            Keys.onPressed: event => {
+                switch (event.key) {
+                case Qt.Key_Left: calendar.moveCursor(-1, 0); break;
+                case Qt.Key_Right: calendar.moveCursor(1, 0); break;
+                case Qt.Key_Up: calendar.moveCursor(-7, 0); break;
+                case Qt.Key_Down: calendar.moveCursor(7, 0); break;
+                case Qt.Key_PageUp: calendar.moveCursor(0, -1); break;
+                case Qt.Key_PageDown: calendar.moveCursor(0, 1); break;
+                case Qt.Key_Space:
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                    calendar.placeCursor();
+                    calendar.pick(Math.floor(calendar.cursorKey / 10000), Math.floor(calendar.cursorKey / 100) % 100,
+                                  calendar.cursorKey % 100);
+                    break;
+                default:
+                    return;
+                }
+                event.accepted = true;
+            }
             delegate: Item {
                 id: cell
                 required property var model
@@ -134,6 +215,7 @@ Item {
                                                    && cellDay === calendar.selectedDay
                 readonly property bool isToday: calendar.todayKey > 0 ? key === calendar.todayKey : model.today
                 readonly property bool selectable: calendar.isSelectable(cellYear, cellMonth, cellDay)
+                readonly property bool isCursor: calendar.keyFocus && inMonth && key === calendar.cursorKey
                 objectName: "day-" + cellYear + "-" + cellMonth + "-" + cellDay
                 implicitHeight: 36
                 implicitWidth: 36
@@ -156,6 +238,18 @@ Item {
                     border.width: cell.isToday && !cell.selected ? 1 : 0
                     border.color: Theme.colors.primary
                 }
+                // The day the keys are on.
+                Rectangle {
+                    objectName: "calendarCursor"
+                    visible: cell.isCursor
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width, parent.height, 36) + 4
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.colors.primary
+                }
                 AppText {
                     anchors.centerIn: parent
                     text: cell.cellDay
@@ -166,14 +260,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     enabled: cell.inMonth && cell.selectable
-                    onClicked: {
-                        if (calendar.rangeMode)
-                            calendar.pickRangeDay(cell.key);
-                        calendar.selectedYear = cell.cellYear;
-                        calendar.selectedMonth = cell.cellMonth;
-                        calendar.selectedDay = cell.cellDay;
-                        calendar.picked(cell.cellYear, cell.cellMonth, cell.cellDay);
-                    }
+                    onClicked: calendar.pick(cell.cellYear, cell.cellMonth, cell.cellDay)
                 }
             }
         }

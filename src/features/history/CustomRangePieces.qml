@@ -104,6 +104,12 @@ Item {
                     }
                 }
                 TapHandler { onTapped: pieces.ask(card.modelData.grain) }
+                // A Tab stop of its own: Space or Enter asks for the range as a tap does.
+                focusPolicy: Qt.TabFocus
+                Keys.onSpacePressed: pieces.ask(card.modelData.grain)
+                Keys.onReturnPressed: pieces.ask(card.modelData.grain)
+                Keys.onEnterPressed: pieces.ask(card.modelData.grain)
+                AppFocusRing { parent: card; radius: Theme.current.radiusLarge + gap }
             }
         }
     }

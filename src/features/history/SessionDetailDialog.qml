@@ -128,6 +128,15 @@ AppDialog {
                 color: Theme.colors.onSurface
                 placeholderTextColor: Theme.hint
                 font: Theme.text.bodyMedium.font
+                // Tab and Shift+Tab go on to the dialog's buttons; a tab character has no place
+                // in a note.
+                Keys.onTabPressed: area.leave(true)
+                Keys.onBacktabPressed: area.leave(false)
+                function leave(forward) {
+                    const next = nextItemInFocusChain(forward);
+                    if (next)
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                }
                 background: Rectangle {
                     radius: 8
                     color: "transparent"

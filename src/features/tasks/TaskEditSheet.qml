@@ -181,6 +181,15 @@ AppBottomSheet {
                         selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
                         padding: 12
                         onActiveFocusChanged: if (activeFocus) flick.reveal(notesFlick)
+                        // Tab and Shift+Tab go on to the next control, as everywhere else in the
+                        // sheet; a tab character has no place in a note.
+                        Keys.onTabPressed: notesField.leave(true)
+                        Keys.onBacktabPressed: notesField.leave(false)
+                        function leave(forward) {
+                            const next = nextItemInFocusChain(forward);
+                            if (next)
+                                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                        }
                         Text {
                             x: notesField.leftPadding
                             y: notesField.topPadding

@@ -364,6 +364,7 @@ Item {
             spacing: 0
 
             Item {
+                objectName: "repeatIcon"
                 visible: tile.repeatTooltip !== ""
                 width: 24
                 height: 24
@@ -427,7 +428,9 @@ Item {
                 objectName: "menuEdit"
                 glyph: "edit_outlined"
                 text: tile.zh ? "编辑" : "Edit"
-                onTriggered: tile.editChosen()
+                // Once the menu has given the focus back to the row: the editor then returns it
+                // there when it closes.
+                onTriggered: Qt.callLater(tile.editChosen)
             }
             AppMenuItem {
                 objectName: "menuAddSub"
@@ -435,7 +438,7 @@ Item {
                 text: tile.zh ? "添加小土豆" : "Add sub-todo"
                 visible: !tile.isSubtask
                 height: visible ? implicitHeight : 0
-                onTriggered: tile.addSubtaskChosen()
+                onTriggered: Qt.callLater(tile.addSubtaskChosen)
             }
             AppMenuItem {
                 objectName: "menuDelete"
