@@ -98,7 +98,19 @@ QFont tagFont(QFont font) {
 QString TaggedTitle::tagPrefixedTitleSpanElided(const QStringList &tags, const QString &title,
                                                 const QColor &tagColor, const QFont &font,
                                                 qreal width) const {
-    const qreal tagsWidth = QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(tags));
+    // Only the tags that reach into the width are kept (the item clips the last one): a title
+    // typed with tens of thousands of tags would otherwise be laid out whole in every row.
+    const QFontMetricsF tagMetrics(tagFont(font));
+    QStringList shown;
+    qreal tagsWidth = 0;
+    for (const QString &tag : tags) {
+        if (tagsWidth >= width)
+            break;
+        tagsWidth += tagMetrics.horizontalAdvance(u'#' + tag + u' ');
+        shown << tag;
+    }
+    if (shown.size() < tags.size())
+        return ::tagPrefixedTitleSpan(std::nullopt, tagColor, shown, QString());
     const QString elided =
         QFontMetricsF(font).elidedText(title, Qt::ElideRight, std::max<qreal>(0, width - tagsWidth));
     return ::tagPrefixedTitleSpan(std::nullopt, tagColor, tags, elided);

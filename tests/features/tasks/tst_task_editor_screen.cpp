@@ -7,6 +7,7 @@
 #include "core/find_named.h"
 #include "support/qml_warnings.h"
 
+#include <QClipboard>
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -616,6 +617,22 @@ void TestTaskEditorScreen::quickAddCard() {
         QTRY_COMPARE(pops.count(), 1);
         QCOMPARE(created, QStringList{u"Call mum #home"_s});
         QCOMPARE(pushes, 1);
+    }
+    {
+        // A long paste is kept whole, as the add bar keeps it.
+        QuickAddController controller(services);
+        QSignalSpy pops(&controller, &QuickAddController::popRequested);
+        Window w;
+        w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
+               {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
+        QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
+        const QString pasted = u"Plan #idea "_s.repeated(4000);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&w.view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.object(u"quickAddField"_s)->property("text").toString(), pasted);
+        QTest::keyClick(&w.view, Qt::Key_Return);
+        QTRY_COMPARE(pops.count(), 1);
+        QCOMPARE(created.constLast(), pasted.trimmed());
     }
 }
 
