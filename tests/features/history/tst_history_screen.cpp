@@ -867,13 +867,19 @@ void TstHistoryScreen::periodViewStartsAtTopForEachMode() {
     QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Week) (3/17-Today)"));
     auto *flick = s.find("periodStatsScroll");
     QVERIFY(flick);
+    auto *canvas = s.find<LineChartCanvas>("chartCanvas");
+    QVERIFY(canvas);
+    s.window->grabWindow();
+    // The pointer over a point names it (moved a little until the hover reaches the chart).
+    const QPoint point = canvas->mapToScene(canvas->pointAt(2)).toPoint();
+    for (int i = 0; i < 50 && canvas->hitIndex() != 2; ++i) {
+        QTest::mouseMove(s.window.get(), point + QPoint(0, i % 2));
+        QTest::qWait(10);
+    }
+    QCOMPARE(canvas->hitIndex(), 2);
     const qreal bottom = flick->property("contentHeight").toReal() - flick->height();
     QVERIFY(bottom > 0);
     flick->setProperty("contentY", bottom);
-    auto *canvas = s.find<LineChartCanvas>("chartCanvas");
-    QVERIFY(canvas);
-    QTest::mouseMove(s.window.get(), canvas->mapToScene(canvas->pointAt(2)).toPoint());
-    QTRY_COMPARE(canvas->hitIndex(), 2);
 
     s.click(QStringLiteral("modeTab2"));
     QTRY_COMPARE(s.model()->mode(), 2);
