@@ -5,11 +5,67 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::runtime_error writeError(const QString &path, const QString &reason) {
+    return std::runtime_error(("cannot write " + path + ": " + reason).toStdString());
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's bytes, never read through a symbolic link: a link in the store's place is no store
+// (the next write replaces the link itself). None when there is no regular file to read.
+std::optional<QByteArray> readOwnFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// Replaces the file at `path` by `bytes`: written to a new owner-only file in the same folder,
+// flushed to disk, then renamed over `path`. The rename replaces whatever entry has that name (a
+// symbolic link included) and never writes through it; a reader sees the old file or the new one.
+void replaceFile(const QString &path, const QByteArray &bytes) {
+    const QFileInfo info(path);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    // QTemporaryFile makes a fresh name (O_EXCL), readable and writable by the owner only.
+    if (!file.open())
+        throw writeError(path, file.errorString());
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        throw writeError(path, errnoText());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw writeError(path, file.errorString());
+    if (::fsync(file.handle()) != 0)
+        throw writeError(path, errnoText());
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw writeError(path, errnoText());
+    file.setAutoRemove(false);
+}
+
+} // namespace
 
 QString HomeWidgetStore::defaultFilePath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -22,10 +78,10 @@ HomeWidgetStore::HomeWidgetStore(QString filePath) : m_filePath(std::move(filePa
 
 QHash<QString, QString> HomeWidgetStore::readAll() const {
     QHash<QString, QString> values;
-    QFile file(m_filePath);
-    if (m_filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = m_filePath.isEmpty() ? std::nullopt : readOwnFile(m_filePath);
+    if (!bytes)
         return values;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it)
         if (it.value().isString())
@@ -54,12 +110,7 @@ void HomeWidgetStore::saveWidgetData(const QList<std::pair<QString, QString>> &e
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir))
         throw std::runtime_error(("cannot create " + dir).toStdString());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        throw std::runtime_error(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
+    replaceFile(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 void HomeWidgetStore::updateWidget(const QString &name) {

@@ -8,9 +8,11 @@
 #include <utility>
 
 // The home-screen widget's key/value store. The desktop has no widget host, so the store is ours:
-// text values by key in one JSON object, kept in a file under the app's data directory. Every
-// write replaces the whole file through a temporary file and a rename, so a reader (a widget, or
-// the app and its background entry at the same time) never sees half a file.
+// text values by key in one JSON object, kept in a file under the app's data directory, readable
+// by its owner only. Every write replaces the whole file through a temporary file in the same
+// folder and a rename, so a reader (a widget, or the app and its background entry at the same
+// time) never sees half a file, and a symbolic link put in the file's place is replaced, never
+// written through (nor read: it counts as no file).
 class HomeWidgetStore {
 public:
     static constexpr auto kFileName = "home_widget.json";

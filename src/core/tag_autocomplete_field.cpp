@@ -74,7 +74,9 @@ void TagAutocompleteFieldState::update(const QString &text, const QString &preed
         value.insert(selectionStart, preedit);
         start = end = selectionStart + int(preedit.size());
     }
-    const QStringList next = suggestionsFor(activeToken(value, start, end, focused), tagsNow());
+    // The known tags are worked out from the whole task list: only read while a tag is typed.
+    const std::optional<TagToken> token = activeToken(value, start, end, focused);
+    const QStringList next = token ? suggestionsFor(token, tagsNow()) : QStringList();
     const bool changed = next != m_suggestions;
     if (changed) {
         m_suggestions = next;

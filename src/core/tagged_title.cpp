@@ -2,6 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QStringBuilder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -94,10 +98,55 @@ QFont tagFont(QFont font) {
 QString TaggedTitle::tagPrefixedTitleSpanElided(const QStringList &tags, const QString &title,
                                                 const QColor &tagColor, const QFont &font,
                                                 qreal width) const {
-    const qreal tagsWidth = QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(tags));
+    // Only the tags that reach into the width are kept (the item clips the last one): a title
+    // typed with tens of thousands of tags would otherwise be laid out whole in every row.
+    const QFontMetricsF tagMetrics(tagFont(font));
+    QStringList shown;
+    qreal tagsWidth = 0;
+    for (const QString &tag : tags) {
+        if (tagsWidth >= width)
+            break;
+        tagsWidth += tagMetrics.horizontalAdvance(u'#' + tag + u' ');
+        shown << tag;
+    }
+    if (shown.size() < tags.size())
+        return ::tagPrefixedTitleSpan(std::nullopt, tagColor, shown, QString());
     const QString elided =
         QFontMetricsF(font).elidedText(title, Qt::ElideRight, std::max<qreal>(0, width - tagsWidth));
     return ::tagPrefixedTitleSpan(std::nullopt, tagColor, tags, elided);
+}
+
+QString TaggedTitle::elideRichText(const QString &html, const QFont &font, qreal width) const {
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font);
+    doc.setHtml(html);
+    if (doc.idealWidth() <= width)
+        return html;
+    const QString ellipsis = QStringLiteral("\u2026");
+    const int length = doc.characterCount() - 1; // without the closing paragraph separator
+    // The longest prefix that fits with the ellipsis after it.
+    auto cut = [&](int keep) {
+        if (keep > 0 && doc.characterAt(keep - 1).isHighSurrogate())
+            --keep;
+        auto copy = std::unique_ptr<QTextDocument>(doc.clone());
+        QTextCursor cursor(copy.get());
+        cursor.setPosition(keep);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertText(ellipsis);
+        return copy;
+    };
+    int lo = 0;
+    int hi = length;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (cut(mid)->idealWidth() <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cut(lo)->toHtml();
 }
 
 qreal TaggedTitle::tagPrefixedTitleWidth(const QStringList &tags, const QString &title,

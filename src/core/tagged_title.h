@@ -52,6 +52,10 @@ public:
     Q_INVOKABLE QString tagPrefixedTitleSpanElided(const QStringList &tags, const QString &title,
                                                    const QColor &tagColor, const QFont &font,
                                                    qreal width) const;
+    // Any one-line rich text cut to `width` pixels in `font`, with "…" in the format of the last
+    // character kept; text that fits comes back unchanged. For lines built of several spans
+    // (a time, then tagged titles), which rich text cannot elide by itself.
+    Q_INVOKABLE QString elideRichText(const QString &html, const QFont &font, qreal width) const;
     // The width the unelided span takes in `font`.
     Q_INVOKABLE qreal tagPrefixedTitleWidth(const QStringList &tags, const QString &title,
                                             const QFont &font) const;

@@ -84,12 +84,17 @@
     X(workBellPicker, workBellPicker, "Work bell timbre", "番茄完成铃声 · 音色") \
     X(breakBellPicker, breakBellPicker, "Break bell timbre", "休息完成铃声 · 音色") \
     X(countrySearchHint, countrySearchHint, "Search", "搜索") \
+    X(loginErrorNotALink, loginErrorNotALink, "this is not a link", "这不是一个链接") \
+    X(loginErrorNoSession, loginErrorNoSession, "the link holds no sign-in", "链接里没有登录信息") \
+    X(loginErrorOneTimeCode, loginErrorOneTimeCode, "the link holds a one-time code, not the sign-in", "链接里是一次性验证码，不是登录信息") \
+    X(loginErrorUnavailable, loginErrorUnavailable, "sign-in is not available in this build", "此版本无法登录") \
     X(today, today, "Today", "今天") \
     X(noRecords, noRecords, "No records yet", "暂无记录") \
     X(noPotatoRankingRecords, noPotatoRankingRecords, "No todos harvested yet", "这段时间还没有收获土豆") \
     X(tagDonutTitle, tagDonutTitle, "Tag distribution", "土豆标签分布") \
     X(untagged, untagged, "No tag", "无标签") \
     X(viewDetailedRecords, viewDetailedRecords, "View detailed records", "查看详细记录") \
+    X(chartDailyAverage, chartDailyAverage, "Daily avg 🍅", "日均🍅") \
     X(customRangePickHint, customRangePickHint, "Pick date range", "选择起止日期") \
     X(customRangePickAction, customRangePickAction, "Pick", "选择") \
     X(customGrainPickPrompt, customGrainPickPrompt, "Pick how you want to slice the custom range:", "选择你想看的自定义粒度：") \

@@ -12,6 +12,7 @@
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/store_fixture.h"
+#include "features/tasks/quick_add_screen.h"
 #include "features/timer/timer_persistence.h"
 #include "support/await.h"
 #include "support/fake_auth.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -316,6 +318,95 @@ private slots:
         QCOMPARE(idsOf(rows), (QStringList{open.id}));
         QCOMPARE(store.getWidgetData(u"timer_status"_s), u"idle"_s);
         QCOMPARE(store.getWidgetData(u"timer_remaining_seconds"_s), u"1500"_s);
+    }
+
+    // The quick-add card started alone (`quillmere --quick-add` with no app running): nothing
+    // has read the task list before its save, yet the payload shows every open task, the new
+    // one with its tag.
+    void quickAddCardStartedAloneShowsTheOpenTasks() {
+        timertest::Rig rig;
+        TaskRepository *tasks = rig.container->taskRepoProvider();
+        QStringList open;
+        for (int i = 0; i < 7; ++i)
+            open << await(tasks->create(u"Open %1"_s.arg(i))).id;
+        const Task done = await(tasks->create(u"Done"_s));
+        await(tasks->complete(done.id));
+        rig.engine();
+
+        QuickAddController card(QuickAddController::servicesFor(rig.container.get()));
+        QSignalSpy closed(&card, &QuickAddController::popRequested);
+        await(card.saveNow(u"#idea New plan"_s));
+        QCOMPARE(closed.count(), 1);
+
+        HomeWidgetStore store;
+        const QJsonArray rows =
+            QJsonDocument::fromJson(store.getWidgetData(u"task_rows"_s).value_or(QString()).toUtf8()).array();
+        QCOMPARE(rows.size(), 8);
+        QVERIFY(!idsOf(rows).contains(done.id));
+        for (const QString &id : open)
+            QVERIFY(idsOf(rows).contains(id));
+        QJsonObject added;
+        for (const QJsonValue &row : rows)
+            if (!open.contains(row.toObject().value(u"id"_s).toString()))
+                added = row.toObject();
+        QCOMPARE(added.value(u"title"_s).toString(), u"New plan"_s);
+        QCOMPARE(added.value(u"tags"_s).toArray(), QJsonArray{u"idea"_s});
+    }
+
+    // The store file is the owner's alone, and whatever stands in its place (a link to another
+    // file, a file of looser permissions) is replaced by the write, never written through.
+    void storeFileIsReplacedOwnerOnly_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("no file") << u"none"_s;
+        QTest::newRow("a readable file") << u"file"_s;
+        QTest::newRow("a link to another file") << u"link"_s;
+        QTest::newRow("a dangling link") << u"dangling"_s;
+    }
+    void storeFileIsReplacedOwnerOnly() {
+        QFETCH(QString, before);
+        TempHome home;
+        const QString path = home.path() + u"/widget/home_widget.json"_s;
+        const QString other = home.path() + u"/other.json"_s;
+        const QByteArray otherBytes = "{\"timer_status\":\"someone else's\"}";
+        QVERIFY(QDir().mkpath(home.path() + u"/widget"_s));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(otherBytes);
+        }
+        if (before == u"file"_s) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"timer_phase\":\"rest\"}");
+            f.close();
+            QVERIFY(
+                f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (before == u"link"_s) {
+            QVERIFY(QFile::link(other, path));
+        } else if (before == u"dangling"_s) {
+            QVERIFY(QFile::link(home.path() + u"/missing.json"_s, path));
+        }
+
+        HomeWidgetStore store(path);
+        // A link is no store: nothing is read through it.
+        QCOMPARE(store.getWidgetData(u"timer_status"_s), std::nullopt);
+        store.saveWidgetData(u"timer_status"_s, u"idle"_s);
+
+        const QFileInfo info(path);
+        QVERIFY(!info.isSymLink());
+        QVERIFY(info.isFile());
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(store.getWidgetData(u"timer_status"_s), u"idle"_s);
+        QCOMPARE(store.getWidgetData(u"timer_phase"_s),
+                 before == u"file"_s ? std::optional<QString>(u"rest"_s) : std::nullopt);
+        QFile target(other);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), otherBytes);
+        QVERIFY(!QFileInfo::exists(home.path() + u"/missing.json"_s));
+        // Nothing is left behind in the folder but the store.
+        QCOMPARE(QDir(home.path() + u"/widget"_s).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{u"home_widget.json"_s});
     }
 
     // The shipped binary, run as the widget host would, against a private home.

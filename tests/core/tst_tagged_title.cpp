@@ -1,5 +1,6 @@
 #include "core/tagged_title.h"
 
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
@@ -55,6 +56,8 @@ private slots:
     void spanKeepsCallerStyle();
     void spanEscapesUserText_data();
     void spanEscapesUserText();
+    void elidedSpanKeepsWhatFits_data();
+    void elidedSpanKeepsWhatFits();
 };
 
 void TestTaggedTitle::plain_data() {
@@ -150,6 +153,34 @@ void TestTaggedTitle::spanEscapesUserText() {
     QCOMPARE(runs.last().text, title);
     QVERIFY(!runs.last().color.isValid());
     QCOMPARE(runs.last().weight, int(QFont::Normal));
+}
+
+void TestTaggedTitle::elidedSpanKeepsWhatFits_data() {
+    QTest::addColumn<int>("tagCount");
+    QTest::addColumn<bool>("titleShown");
+    QTest::newRow("two tags") << 2 << true;
+    // A pasted text with tens of thousands of tags: only those that reach into the row are laid
+    // out, and the title has no room left.
+    QTest::newRow("thirty thousand tags") << 30000 << false;
+}
+
+void TestTaggedTitle::elidedSpanKeepsWhatFits() {
+    QFETCH(int, tagCount);
+    QFETCH(bool, titleShown);
+    QStringList tags;
+    for (int i = 0; i < tagCount; ++i)
+        tags << u"tag%1"_s.arg(i);
+    QFont font;
+    font.setPixelSize(14);
+    const qreal width = 240;
+    const QString plain = plainOf(
+        TaggedTitle().tagPrefixedTitleSpanElided(tags, u"Call Bob about the plan"_s, Qt::red, font, width));
+    QVERIFY2(plain.startsWith(u"#tag0 #tag1 "_s), qPrintable(plain.left(80)));
+    QCOMPARE(plain.contains(u"Call"_s), titleShown);
+    // What is kept is no wider than the row and one tag more.
+    QFont tagFont = font;
+    tagFont.setWeight(QFont::DemiBold);
+    QVERIFY2(QFontMetricsF(tagFont).horizontalAdvance(plain) < width + 100, qPrintable(plain.left(80)));
 }
 
 QTEST_MAIN(TestTaggedTitle)

@@ -89,6 +89,10 @@ static const char *const kAllKeys[] = {"cancel",
                                        "workBellPicker",
                                        "breakBellPicker",
                                        "countrySearchHint",
+                                       "loginErrorNotALink",
+                                       "loginErrorNoSession",
+                                       "loginErrorOneTimeCode",
+                                       "loginErrorUnavailable",
                                        "today",
                                        "thisWeekRange",
                                        "todayHarvestSummary",
@@ -100,6 +104,7 @@ static const char *const kAllKeys[] = {"cancel",
                                        "tagDonutTitle",
                                        "untagged",
                                        "viewDetailedRecords",
+                                       "chartDailyAverage",
                                        "rangeDetailSheetTitle",
                                        "customRangePickHint",
                                        "customRangePickAction",
@@ -165,7 +170,7 @@ QObject *createQml(QQmlEngine *engine, const QByteArray &body) {
 } // namespace
 
 void TestStrings::everyKeyReachesQml() {
-    QCOMPARE(std::size(kAllKeys), 130u);
+    QCOMPARE(std::size(kAllKeys), 135u);
     const QMetaObject &meta = Strings::staticMetaObject;
     QSet<QString> methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)

@@ -32,6 +32,8 @@ QStringList AppGlyph::names() {
             QStringLiteral("remove"),
             QStringLiteral("delete"),
             QStringLiteral("calendar"),
+            QStringLiteral("calendar_month"),
+            QStringLiteral("calendar_notes"),
             QStringLiteral("bell"),
             QStringLiteral("repeat_bold"),
             QStringLiteral("schedule"),
@@ -238,6 +240,23 @@ void AppGlyph::paintGlyph(QPainter &p, const QSizeF &box, const QString &name, c
         p.drawLine(QPointF(4, 10), QPointF(20, 10));
         p.drawLine(QPointF(8, 3.5), QPointF(8, 7));
         p.drawLine(QPointF(16, 3.5), QPointF(16, 7));
+    } else if (name == QLatin1String("calendar_month") || name == QLatin1String("calendar_notes")) {
+        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3.5), QPointF(16, 7));
+        if (name == QLatin1String("calendar_month")) {
+            // The days of the month: a grid of three by two.
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            for (int row = 0; row < 2; ++row)
+                for (int col = 0; col < 3; ++col)
+                    p.drawRect(QRectF(7 + col * 4, 12.5 + row * 3.5, 2, 2));
+        } else {
+            // Lines of notes.
+            p.drawLine(QPointF(7.5, 13.5), QPointF(16.5, 13.5));
+            p.drawLine(QPointF(7.5, 16.5), QPointF(13.5, 16.5));
+        }
     } else if (name == QLatin1String("bell")) {
         QPainterPath bell;
         bell.moveTo(5, 17);

@@ -46,7 +46,7 @@ T.Button {
         sourceComponent: AppToolTip {
             parent: control
             text: control.toolTip
-            visible: control.hovered
+            shown: control.hovered
         }
     }
 }

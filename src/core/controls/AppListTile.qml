@@ -54,20 +54,25 @@ T.ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             x: lead.width > 0 ? lead.width + control.spacing : 0
             width: parent.width - x - (trail.width > 0 ? trail.width + control.spacing : 0)
+            // Texts that do not fit go on to further lines rather than lose their ends.
             AppText {
+                objectName: "tileTitle"
                 width: parent.width
                 text: control.text
                 textStyle: Theme.text.bodyLarge
                 color: control.enabled ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             AppText {
+                objectName: "tileSubtitle"
                 width: parent.width
                 visible: control.subtitle !== ""
                 text: control.subtitle
                 textStyle: Theme.text.bodyMedium
                 color: Theme.hint
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
         }
         Item {

@@ -102,6 +102,7 @@ FocusScope {
 
             HashtagTextEditingController {
                 textDocument: edit.textDocument
+                cursorPosition: edit.cursorPosition
                 tagColor: Theme.colors.primary
                 withComposing: edit.activeFocus && !edit.readOnly
             }

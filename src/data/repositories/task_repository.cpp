@@ -7,6 +7,7 @@
 #include "data/sync/auth_service.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -630,15 +631,22 @@ ParsedTitle TaskRepository::parseHashtags(const QString &text) {
         out.title = trimSpace(text);
         return out;
     }
+    // A pasted text can hold tens of thousands of tags: the ones seen are looked up in a set, so
+    // the parse stays linear in the text's length.
+    QSet<QString> seen;
+    title.reserve(text.size());
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const QString tag = m.captured(1).toLower();
-        if (!out.tags.contains(tag))
-            out.tags << tag;
-        title += text.mid(last, m.capturedStart() - last) + QLatin1Char(' ');
+        QString tag = m.captured(1).toLower();
+        if (!seen.contains(tag)) {
+            seen.insert(tag);
+            out.tags << std::move(tag);
+        }
+        title += QStringView(text).mid(last, m.capturedStart() - last);
+        title += QLatin1Char(' ');
         last = m.capturedEnd();
     }
-    title += text.mid(last);
+    title += QStringView(text).mid(last);
     title.replace(spaceRun, QStringLiteral(" "));
     out.title = trimSpace(title);
     return out;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Quillmere
 
@@ -67,9 +66,9 @@ Item {
         }
         Repeater {
             model: [
-                { grain: 0, glyph: "📅", title: Strings.customGrainDay, hint: Strings.customGrainDayHint },
-                { grain: 1, glyph: "🗓", title: Strings.customGrainMonth, hint: Strings.customGrainMonthHint },
-                { grain: 2, glyph: "📆", title: Strings.customGrainYear, hint: Strings.customGrainYearHint }
+                { grain: 0, glyph: "calendar", title: Strings.customGrainDay, hint: Strings.customGrainDayHint },
+                { grain: 1, glyph: "calendar_month", title: Strings.customGrainMonth, hint: Strings.customGrainMonthHint },
+                { grain: 2, glyph: "calendar_notes", title: Strings.customGrainYear, hint: Strings.customGrainYearHint }
             ]
             delegate: AppCard {
                 id: card
@@ -79,12 +78,15 @@ Item {
                 padding: 14
                 contentItem: Item {
                     implicitHeight: 40
-                    Text {
+                    AppGlyph {
                         id: glyph
+                        objectName: "grainIcon"
                         anchors.verticalCenter: parent.verticalCenter
+                        name: card.modelData.glyph
+                        size: 24
+                        width: 24
+                        height: 24
                         color: Theme.colors.primary
-                        font.pixelSize: 22
-                        text: card.modelData.glyph
                     }
                     Column {
                         anchors.left: glyph.right
@@ -204,14 +206,14 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: rangeRow.isStart ? (Strings.zh ? "起" : "Start") : (Strings.zh ? "止" : "End")
                     }
-                    B.ComboBox {
+                    AppDropdown {
                         objectName: rangeRow.isStart ? "fromYear" : "toYear"
-                        width: 96
-                        height: 34
-                        model: ymDialog.years()
-                        currentIndex: rangeRow.year - 2000
-                        onActivated: i => {
-                            const y = 2000 + i;
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 104
+                        fill: true
+                        model: ymDialog.years().map(y => ({ value: y, text: String(y) }))
+                        value: rangeRow.year
+                        onActivated: y => {
                             const months = ymDialog.monthsFor(y);
                             if (rangeRow.isStart) {
                                 ymDialog.fromY = y;
@@ -222,15 +224,18 @@ Item {
                             }
                         }
                     }
-                    B.ComboBox {
+                    AppDropdown {
                         objectName: rangeRow.isStart ? "fromMonth" : "toMonth"
+                        anchors.verticalCenter: parent.verticalCenter
                         visible: ymDialog.grain === 1
-                        width: 72
-                        height: 34
-                        model: ymDialog.monthsFor(rangeRow.year)
-                        currentIndex: Math.min(rangeRow.month, model.length) - 1
-                        onActivated: i => {
-                            if (rangeRow.isStart) ymDialog.fromM = i + 1; else ymDialog.toM = i + 1;
+                        width: 76
+                        fill: true
+                        readonly property var months: ymDialog.monthsFor(rangeRow.year)
+                        model: months.map(m => ({ value: m, text: String(m) }))
+                        // The row's month, or the last one offered when it is not.
+                        value: Math.min(rangeRow.month, months[months.length - 1])
+                        onActivated: m => {
+                            if (rangeRow.isStart) ymDialog.fromM = m; else ymDialog.toM = m;
                         }
                     }
                 }

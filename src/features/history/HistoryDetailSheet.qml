@@ -275,7 +275,8 @@ AppDraggableSheet {
                     lineHeightMode: Text.ProportionalHeight
                     lineHeight: 1.0
                     clip: true
-                    text: srow.row.subtitle || ""
+                    // One line, cut with an ellipsis (rich text cannot elide by itself).
+                    text: TaggedTitle.elideRichText(srow.row.subtitle || "", font, width)
                 }
             }
             TapHandler {
@@ -354,7 +355,8 @@ AppDraggableSheet {
                     lineHeightMode: Text.ProportionalHeight
                     lineHeight: 1.0
                     clip: true
-                    text: trow.row.subtitle || ""
+                    // One line, cut with an ellipsis (rich text cannot elide by itself).
+                    text: TaggedTitle.elideRichText(trow.row.subtitle || "", font, width)
                 }
             }
             TapHandler {

@@ -45,6 +45,9 @@ Item {
                 textStyle: Theme.text.bodySmall
                 color: Theme.colors.onSurfaceVariant
                 textFormat: Text.PlainText
+                // The age of the board goes on to a second line rather than lose its words.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: (view.revision, LeaderboardFormat.subtitle(LeaderboardProvider.fetchedAt, view.zh))
             }
@@ -55,8 +58,10 @@ Item {
                 enabled: !busy
                 text: busy ? "" : "\u21BB"
                 font.pixelSize: 20
-                Basic.ToolTip.visible: hovered
-                Basic.ToolTip.text: Strings.leaderboardRefreshHint
+                AppToolTip {
+                    shown: refreshButton.hovered
+                    text: Strings.leaderboardRefreshHint
+                }
                 onClicked: LeaderboardProvider.refresh()
                 AppCircularProgress {
                     objectName: "leaderboardRefreshBusy"

@@ -40,7 +40,7 @@ Item {
         text += "🍅  " + Math.round(hitValue);
         if (dailyAverages && i < dailyAverages.length) {
             const a = dailyAverages[i];
-            text += sep + "日均🍅  " + (Math.floor(a) === a ? String(a) : a.toFixed(1));
+            text += sep + Strings.chartDailyAverage + "  " + (Math.floor(a) === a ? String(a) : a.toFixed(1));
         }
         return text;
     }

@@ -58,8 +58,10 @@ Item {
             width: parent.width
             textStyle: Theme.text.bodySmall
             color: Theme.hint
+            // The completion time goes on to a second line rather than lose its date.
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
             textFormat: Text.PlainText
             text: tile.row.statusText
         }

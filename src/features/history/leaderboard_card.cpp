@@ -147,8 +147,14 @@ LeaderboardDistributionChart::LeaderboardDistributionChart(QQuickItem *parent) :
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     connect(this, &LeaderboardDistributionChart::changed, this, [this] { update(); });
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    // A new size moves the bars, and the tooltip with its bar.
+    auto resized = [this] {
+        update();
+        if (m_hoverPomodoros)
+            emit hoverChanged();
+    };
+    connect(this, &QQuickItem::widthChanged, this, resized);
+    connect(this, &QQuickItem::heightChanged, this, resized);
 }
 
 void LeaderboardDistributionChart::setPoints(const QVariantList &points) {
@@ -161,6 +167,8 @@ void LeaderboardDistributionChart::setPoints(const QVariantList &points) {
     }
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    // New data (a refresh): the bar pointed at may be gone or stand elsewhere.
+    clearHover();
     emit changed();
 }
 
@@ -176,6 +184,7 @@ void LeaderboardDistributionChart::setZh(bool zh) {
         return;
     m_zh = zh;
     emit changed();
+    emit hoverChanged();
 }
 
 int LeaderboardDistributionChart::maxY() const {
@@ -313,24 +322,45 @@ void LeaderboardDistributionChart::paint(QPainter *p) {
 }
 
 void LeaderboardDistributionChart::hoverAt(const QPointF &pos) {
-    QString text;
-    QPointF at;
+    std::optional<int> hit;
     const QRectF plot = plotRect();
     const QList<Bar> bars = layoutBars();
     const qreal slot = bars.isEmpty() ? 0 : plot.width() / bars.size();
     for (const Bar &b : bars) {
         if (std::abs(pos.x() - b.rect.center().x()) <= std::max<qreal>(slot / 2, b.rect.width() / 2) &&
             pos.y() >= plot.top() && pos.y() <= plot.bottom()) {
-            text = leaderboard::barTooltip(b.pomodoros, b.users, m_zh);
-            at = QPointF(b.rect.center().x(), b.rect.top());
+            hit = b.pomodoros;
             break;
         }
     }
-    if (text != m_hoverText || at != m_hoverPoint) {
-        m_hoverText = text;
-        m_hoverPoint = at;
+    if (hit != m_hoverPomodoros) {
+        m_hoverPomodoros = hit;
         emit hoverChanged();
     }
+}
+
+void LeaderboardDistributionChart::clearHover() {
+    if (!m_hoverPomodoros)
+        return;
+    m_hoverPomodoros.reset();
+    emit hoverChanged();
+}
+
+QString LeaderboardDistributionChart::hoverText() const {
+    if (!m_hoverPomodoros)
+        return {};
+    for (const auto &[pomodoros, users] : m_sorted)
+        if (pomodoros == *m_hoverPomodoros)
+            return leaderboard::barTooltip(pomodoros, users, m_zh);
+    return {};
+}
+
+QPointF LeaderboardDistributionChart::hoverPoint() const {
+    if (m_hoverPomodoros)
+        for (const Bar &b : layoutBars())
+            if (b.pomodoros == *m_hoverPomodoros)
+                return QPointF(b.rect.center().x(), b.rect.top());
+    return {};
 }
 
 // The pointer can come to rest on a bar with the move that enters the chart.
@@ -343,10 +373,36 @@ void LeaderboardDistributionChart::hoverMoveEvent(QHoverEvent *event) {
 }
 
 void LeaderboardDistributionChart::hoverLeaveEvent(QHoverEvent *) {
-    m_hoverText.clear();
-    emit hoverChanged();
+    clearHover();
 }
 
+// A press (a touch, or a click without hover) shows the bar under it; while the button is held
+// the tooltip follows the pointer, and it goes when the pointer leaves the chart.
 void LeaderboardDistributionChart::mousePressEvent(QMouseEvent *event) {
     hoverAt(event->position());
+}
+
+void LeaderboardDistributionChart::mouseMoveEvent(QMouseEvent *event) {
+    if (contains(event->position()))
+        hoverAt(event->position());
+    else
+        clearHover();
+}
+
+void LeaderboardDistributionChart::mouseReleaseEvent(QMouseEvent *event) {
+    if (!contains(event->position()))
+        clearHover();
+}
+
+void LeaderboardDistributionChart::mouseUngrabEvent() {
+    // Another item took the pointer (the list scrolls): nothing is pointed at here any more.
+    if (!isUnderMouse())
+        clearHover();
+}
+
+// Hidden (another window tab), the chart points at nothing.
+void LeaderboardDistributionChart::itemChange(ItemChange change, const ItemChangeData &value) {
+    if (change == ItemVisibleHasChanged && !value.boolValue)
+        clearHover();
+    QQuickPaintedItem::itemChange(change, value);
 }

@@ -92,8 +92,9 @@ public:
     void setMyPomodoros(int mine);
     bool zh() const { return m_zh; }
     void setZh(bool zh);
-    QString hoverText() const { return m_hoverText; }
-    QPointF hoverPoint() const { return m_hoverPoint; }
+    // The tooltip of the bar under the pointer (or last pressed), in the chart's language.
+    QString hoverText() const;
+    QPointF hoverPoint() const;
 
     struct Bar {
         int pomodoros = 0;
@@ -127,9 +128,14 @@ protected:
     void hoverMoveEvent(QHoverEvent *event) override;
     void hoverLeaveEvent(QHoverEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void hoverAt(const QPointF &pos);
+    void clearHover();
     // The width kept for the left axis values: 28, or more when a value needs it.
     qreal leftLabelsWidth() const;
 
@@ -144,6 +150,6 @@ private:
     QColor m_gridColor{0xdd, 0xdd, 0xdd};
     QColor m_labelColor{Qt::gray};
     QString m_fontFamily;
-    QString m_hoverText;
-    QPointF m_hoverPoint;
+    // The bar shown in the tooltip, by its tomato count; none while no bar is pointed at.
+    std::optional<int> m_hoverPomodoros;
 };

@@ -189,9 +189,11 @@ void LineChartCanvas::paint(QPainter *painter) {
         const QStringList lines = m_buckets[i].label.split(QLatin1Char('\n')).mid(0, 3);
         const qreal cx = pointAt(i).x();
         const qreal w = std::max<qreal>(slot, 40);
+        // Lines are 1.1 font sizes apart, but a glyph can reach below that (the Chinese faces
+        // do): each line is drawn unclipped, in the whole height of the font.
         for (int l = 0; l < lines.size(); ++l)
             painter->drawText(QRectF(cx - w / 2, r.bottom() + 6 + l * lineHeight, w, lineHeight),
-                              Qt::AlignHCenter | Qt::AlignTop, lines[l]);
+                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[l]);
     }
 
     if (m_plotted > 0) {

@@ -39,7 +39,7 @@ T.AbstractButton {
     }
 
     AppToolTip {
-        visible: button.hovered
+        shown: button.hovered
         text: button.toolTipText
     }
 }

@@ -50,8 +50,10 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: slider.verticalCenter
-        // 60 wide, or as wide as a longer text ("4 pomodoros"), so the track ends before it.
-        width: Math.max(60, implicitWidth)
+        // 60 wide, so every track of the page ends at one place; a longer text ("4 pomodoros")
+        // goes on to a second line.
+        width: 60
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignRight
         text: tile.valueText
         textStyle: Theme.text.bodySmall

@@ -7,6 +7,7 @@
 #include "core/providers.h"
 #include "core/text_fit.h"
 #include "data/repositories/profile_repository.h"
+#include "data/sync/backend_types.h"
 #include "data/sync/sync_service.h"
 #include "features/settings/settings_screen_hooks.h"
 #include "l10n/app_localizations.h"
@@ -18,6 +19,17 @@
 #include <QtDebug>
 
 #include <stdexcept>
+
+namespace {
+
+// A pasted link the app itself turns down, told by the text of its key.
+struct ManualLoginError : std::runtime_error {
+    explicit ManualLoginError(TextKey key)
+        : std::runtime_error(AppLocalizations::keyName(key).toStdString()), key(key) {}
+    TextKey key;
+};
+
+} // namespace
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -108,6 +120,26 @@ bool AccountController::anonymous() const {
     return p && p->anonymousInLeaderboard;
 }
 
+// What went wrong with a pasted link, in the page's language where the app can tell; the
+// backend's own answers stand as they came.
+QString AccountController::loginFailureText(const std::exception_ptr &error) const {
+    const std::shared_ptr<const AppLocalizations> texts =
+        m_container ? m_container->stringsProvider()
+                    : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("zh")));
+    try {
+        std::rethrow_exception(error);
+    } catch (const ManualLoginError &e) {
+        return texts->text(e.key);
+    } catch (const BackendError &e) {
+        if (e.code() == QLatin1String("session_missing"))
+            return texts->loginErrorNoSession();
+        if (e.code() == QLatin1String("flow_state_not_found") && e.status() == 0)
+            return texts->loginErrorOneTimeCode();
+    } catch (...) {
+    }
+    return exceptionText(error);
+}
+
 bool AccountController::zh() const {
     return !m_container || m_container->stringsProvider()->isZh();
 }
@@ -141,10 +173,10 @@ QCoro::Task<void> AccountController::runManualLogin(QString text) {
     try {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
-            throw std::invalid_argument("not a URL");
+            throw ManualLoginError(TextKey::loginErrorNotALink);
         if (hooks.backendConfigured && hooks.backendConfigured()) {
             if (!hooks.sessionFromUrl)
-                throw std::runtime_error("sign-in is not available in this build");
+                throw ManualLoginError(TextKey::loginErrorUnavailable);
             co_await hooks.sessionFromUrl(text);
             if (self)
                 showMessage(zh() ? u"登录成功！"_s : u"Logged in successfully!"_s);
@@ -155,7 +187,7 @@ QCoro::Task<void> AccountController::runManualLogin(QString text) {
     } catch (...) {
         if (self)
             showMessage((self->zh() ? u"登录失败"_s : u"Login failed"_s) + u": "_s +
-                        exceptionText(std::current_exception()));
+                        self->loginFailureText(std::current_exception()));
     }
     if (self)
         emit self->manualLoginFinished();

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <optional>
 
 class AppContainer;
@@ -94,6 +95,7 @@ signals:
 private:
     void onAuthChanged();
     bool zh() const;
+    QString loginFailureText(const std::exception_ptr &error) const;
     std::optional<AuthStateSnapshot> snapshot() const;
     QCoro::Task<void> runManualLogin(QString text);
     QCoro::Task<void> runSaveNickname(QString userId, QString text);

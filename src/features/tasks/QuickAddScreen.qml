@@ -58,6 +58,9 @@ Item {
                     objectName: "quickAddField"
                     Layout.fillWidth: true
                     placeholderText: Strings.widgetQuickAddHint
+                    // A pasted title is kept whole, as the add bar keeps it (a text input cuts
+                    // at 32,767 characters unless told otherwise).
+                    maximumLength: 2147483647
                     onAccepted: screen.controller.save(text)
                 }
                 RowLayout {

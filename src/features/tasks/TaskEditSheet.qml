@@ -104,15 +104,20 @@ AppBottomSheet {
                     AppIconButton {
                         objectName: "editorDelete"
                         visible: sheet.editor.isEditing
-                        ToolTip.visible: hovered
-                        ToolTip.text: Strings["delete"]
                         contentItem: AppGlyph { name: "delete"; size: 22; color: Theme.colors.onSurfaceVariant }
                         onClicked: deleteDialog.open()
+                        AppToolTip {
+                            objectName: "editorDeleteTip"
+                            shown: parent.hovered
+                            text: Strings["delete"]
+                        }
                     }
                     AppIconButton {
                         objectName: "editorClose"
-                        ToolTip.visible: hovered
-                        ToolTip.text: Strings.cancel
+                        AppToolTip {
+                            shown: parent.hovered
+                            text: Strings.cancel
+                        }
                         contentItem: AppGlyph { name: "close"; size: 22; color: Theme.colors.onSurfaceVariant }
                         onClicked: {
                             sheet.dropFocus();
@@ -247,7 +252,7 @@ AppBottomSheet {
                     id: scheduleRow
                     objectName: "scheduleRow"
                     Layout.fillWidth: true
-                    implicitHeight: 44
+                    implicitHeight: Math.max(44, implicitContentHeight + 8)
                     onClicked: {
                         // The row keeps a focus it has (from the keyboard, or the click itself),
                         // so that it has it again when the schedule sheet closes.
@@ -272,7 +277,10 @@ AppBottomSheet {
                             text: sheet.editor.scheduleSummary !== "" ? sheet.editor.scheduleSummary : Strings.notSet
                             textStyle: Theme.text.bodySmall
                             color: sheet.editor.scheduleSummary !== "" ? Theme.colors.primary : Theme.hint
-                            // Cut at the end, so that the kind of rule stays readable.
+                            // A long rule goes on to a second line, so that its end (the count or
+                            // the last day, what the user set last) stays readable.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                         }
                         AppIconButton {

@@ -259,7 +259,20 @@ Item {
                     id: metaLine
                     objectName: "metaLine"
                     visible: tile.hasMeta
+                    width: parent.width
+                    clip: true
                     spacing: 0
+
+                    // The line keeps to the middle part's width: the subtask count stays whole,
+                    // the reminder is cut first and the deadline only when nothing else is left.
+                    readonly property real gaps: (deadlineLabel.visible && reminderLabel.visible ? 10 : 0)
+                                                 + (subtaskCount.visible && (deadlineLabel.visible || reminderLabel.visible) ? 10 : 0)
+                    readonly property real subtaskWidth: subtaskCount.visible ? subtaskCount.implicitWidth : 0
+                    readonly property real deadlineRoom: Math.max(0, width - gaps - subtaskWidth - 13
+                                                                  - (reminderLabel.visible ? 13 : 0))
+                    readonly property real deadlineShown: Math.min(deadlineLabel.implicitWidth, deadlineRoom)
+                    readonly property real reminderRoom: Math.max(0, width - gaps - subtaskWidth - 13
+                                                                  - (deadlineLabel.visible ? 13 + deadlineShown : 0))
 
                     Row {
                         visible: tile.deadlineText !== ""
@@ -273,8 +286,12 @@ Item {
                             color: tile.deadlineColor
                         }
                         Text {
+                            id: deadlineLabel
                             objectName: "deadlineLabel"
                             anchors.verticalCenter: parent.verticalCenter
+                            visible: tile.deadlineText !== ""
+                            width: metaLine.deadlineShown
+                            elide: Text.ElideRight
                             text: tile.deadlineText
                             font.family: Theme.text.bodySmall.font.family
                             font.pixelSize: 11
@@ -294,8 +311,12 @@ Item {
                             color: Theme.hint
                         }
                         Text {
+                            id: reminderLabel
                             objectName: "reminderLabel"
                             anchors.verticalCenter: parent.verticalCenter
+                            visible: tile.reminderText !== ""
+                            width: Math.min(implicitWidth, metaLine.reminderRoom)
+                            elide: Text.ElideRight
                             text: tile.reminderText
                             font.family: Theme.text.bodySmall.font.family
                             font.pixelSize: 11
@@ -360,7 +381,7 @@ Item {
                     active: tile.repeatTooltip !== ""
                     sourceComponent: AppToolTip {
                         text: tile.repeatTooltip
-                        visible: repeatHover.hovered
+                        shown: repeatHover.hovered
                     }
                 }
             }

@@ -7,10 +7,18 @@
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
 
+#include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtDebug>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 kTaskListWaitMs = 10000;
+
+} // namespace
 
 QuickAddController::QuickAddController(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)) {}
@@ -19,6 +27,15 @@ QuickAddController::Services QuickAddController::servicesFor(AppContainer *conta
     Services s;
     s.create = [container](QString title) -> QCoro::Task<void> {
         co_await container->taskRepoProvider()->create(std::move(title));
+    };
+    s.taskListRead = [container]() -> QCoro::Task<void> {
+        QPointer<AppContainer> alive(container);
+        // A store that never answers must not keep the card open for ever.
+        QElapsedTimer waited;
+        waited.start();
+        while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kTaskListWaitMs)
+            co_await qCoro(alive.data(), &AppContainer::taskListChanged,
+                           std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
     };
     s.taskList = [container] { return container->taskListProvider().value.value_or(QList<Task>{}); };
     s.activeTasks = [container] { return container->activeTasksProvider(); };
@@ -52,6 +69,11 @@ QCoro::Task<void> QuickAddController::saveNow(QString text) {
         co_await services.create(title);
         if (!self)
             co_return;
+        if (services.taskListRead) {
+            co_await services.taskListRead();
+            if (!self)
+                co_return;
+        }
         const QList<Task> all = services.taskList ? services.taskList() : QList<Task>{};
         const TimerState timer = services.timerState ? services.timerState() : TimerState{};
         const QList<Task> active = services.activeTasks ? services.activeTasks() : QList<Task>{};

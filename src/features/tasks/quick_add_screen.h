@@ -31,6 +31,9 @@ public:
     struct Services {
         // TaskRepository::create with the title alone.
         std::function<QCoro::Task<void>(QString title)> create;
+        // Done once the task list has been read: a card started alone is the first to ask for
+        // it, after the create, and must not take a list still loading for an empty one.
+        std::function<QCoro::Task<void>()> taskListRead;
         // The provider values of this moment.
         std::function<QList<Task>()> taskList;
         std::function<QList<Task>()> activeTasks;

@@ -122,19 +122,22 @@ Flickable {
 
         Item { width: 1; height: 32 }
 
-        // Main buttons.
-        Flow {
+        // Main buttons: one line when both fit, else one line each; every line centred.
+        Item {
             id: buttons
             objectName: "mainButtons"
             readonly property bool idleWork: screen.timer.status === "idle" && screen.timer.phase === "work"
             readonly property bool inBreak: screen.timer.phase !== "work"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitRowWidth, column.width)
+            readonly property real spacing: 12
             readonly property real implicitRowWidth: primary.implicitWidth + (cancel.visible ? spacing + cancel.implicitWidth : 0)
-            spacing: 12
+            readonly property bool wrapped: cancel.visible && implicitRowWidth > column.width
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: wrapped ? column.width : implicitRowWidth
+            height: wrapped ? primary.height + spacing + cancel.height : Math.max(primary.height, cancel.visible ? cancel.height : 0)
 
             TimerActionButton {
                 id: primary
+                x: buttons.wrapped ? Math.round((buttons.width - width) / 2) : 0
                 objectName: screen.timer.status === "running" ? "pauseButton"
                           : screen.timer.status === "paused" ? "resumeButton" : "startButton"
                 variant: "filled"
@@ -156,6 +159,8 @@ Flickable {
                 id: cancel
                 objectName: "cancelButton"
                 visible: !buttons.idleWork
+                x: buttons.wrapped ? Math.round((buttons.width - width) / 2) : primary.width + buttons.spacing
+                y: buttons.wrapped ? primary.height + buttons.spacing : 0
                 variant: "outlined"
                 glyph: "cancel"
                 tint: Theme.colors.error
@@ -241,6 +246,8 @@ Flickable {
                     contentItem: AppText {
                         text: parent.text
                         textStyle: Theme.text.labelLarge
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
                         color: Theme.colors.error
                     }
                     onClicked: {
@@ -248,10 +255,18 @@ Flickable {
                         abandonDialog.close();
                     }
                 }
+                // The same text item as its neighbour, so both stand on one baseline.
                 AppButton {
                     objectName: "keepGrowingButton"
                     variant: "text"
                     text: Strings.zh ? "继续番茄" : "Keep growing"
+                    contentItem: AppText {
+                        text: parent.text
+                        textStyle: Theme.text.labelLarge
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: parent.foreground
+                    }
                     onClicked: abandonDialog.close()
                 }
             }

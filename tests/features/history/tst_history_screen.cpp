@@ -4,7 +4,9 @@
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
+#include "core/theme/theme_text_style.h"
 #include "data/repositories/pomodoro_repository.h"
+#include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/store_fixture.h"
 #include "features/history/history_detail_model.h"
@@ -14,10 +16,12 @@
 #include "support/history_store.h"
 #include "support/qml_warnings.h"
 
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -132,6 +136,11 @@ private slots:
     void detailSheetSegmentColours_data();
     void detailSheetSegmentColours();
     void longRankTitleIsElided();
+    void sessionSubtitleIsCutWithAnEllipsis();
+    void rankStatusKeepsItsDates();
+    void chartLabelsShowWhole_data();
+    void chartLabelsShowWhole();
+    void grainCardsAndMonthDropdowns();
     void detailSheetByKeys();
 };
 
@@ -385,7 +394,7 @@ void TstHistoryScreen::chartGeometryAndReadout() {
     }
     QCOMPARE(canvas->hitIndex(), 2);
     QTRY_COMPARE(s.text("chartReadoutText").remove(QRegularExpression("<[^>]*>")),
-                 u"3/10 \u2212 3/16  ·  🍅  5  ·  日均🍅  0.7"_qs);
+                 u"3/10 \u2212 3/16  ·  🍅  5  ·  Daily avg 🍅  0.7"_qs);
 
     // A click locks the bucket; a second click on it unlocks.
     QSignalSpy taps(canvas, &LineChartCanvas::bucketTapped);
@@ -653,6 +662,152 @@ void TstHistoryScreen::longRankTitleIsElided() {
     QVERIFY(title->property("naturalWidth").toReal() > title->width());
     QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
     QCOMPARE(title->width(), title->parentItem()->width());
+}
+
+// A completed todo's ranking line at the default width: its completion time shows whole.
+void TstHistoryScreen::rankStatusKeepsItsDates() {
+    Screen s;
+    s.put(taskNamed("A", "Write", "work", local(2025, 3, 19, 11)));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    s.show();
+    QTRY_VERIFY(s.find("rankTile0"));
+    s.window->grabWindow();
+    auto *status = qobject_cast<QQuickItem *>(findNamed(s.find("rankTile0"), "rankStatus"));
+    QVERIFY(status);
+    QVERIFY2(status->property("text").toString().endsWith(u"Completed 3/19 11:00"_qs),
+             qPrintable(status->property("text").toString()));
+    QVERIFY(!status->property("truncated").toBool());
+}
+
+// A tomato counted for two todos: its row's one-line subtitle ends in an ellipsis, inside the row.
+void TstHistoryScreen::sessionSubtitleIsCutWithAnEllipsis() {
+    Screen s;
+    s.put(taskNamed("A", "Write report", "work"));
+    s.put(taskNamed("B", "Read a very long list of papers for the review next week", ""));
+    s.put(historytest::workSession("one", local(2025, 3, 19, 8), QStringLiteral("A")));
+    for (const char *task : {"A", "B"}) {
+        SessionAttributionsCompanion link;
+        link.sessionId = QStringLiteral("one");
+        link.taskId = QString::fromLatin1(task);
+        link.createdAt = local(2025, 3, 19, 9);
+        link.updatedAt = local(2025, 3, 19, 9);
+        await(s.container->sessionAttributionRepoProvider()->applyFromRemote(link));
+    }
+    s.show();
+    QVERIFY(openSheet(s));
+    QTRY_VERIFY(s.find("sessionSubtitle"));
+    s.window->grabWindow();
+    QQuickItem *subtitle = s.find("sessionSubtitle");
+    QString plain = subtitle->property("text").toString();
+    QTextDocument doc;
+    doc.setHtml(plain);
+    plain = doc.toPlainText();
+    plain.replace(QRegularExpression(u"\\s+"_qs), u" "_qs);
+    QVERIFY2(plain.startsWith(u"08:00-08:25 \u21b3 #work Write report, Read a"_qs), qPrintable(plain));
+    QVERIFY2(plain.endsWith(QChar(0x2026)), qPrintable(plain));
+    QCOMPARE(subtitle->property("lineCount").toInt(), 1);
+    QVERIFY(subtitle->property("contentWidth").toReal() <= subtitle->width() + 0.5);
+}
+
+void TstHistoryScreen::chartLabelsShowWhole_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("month zh") << u"1\u6708"_qs;
+    QTest::newRow("month zh two digits") << u"12\u6708"_qs;
+    QTest::newRow("month en") << u"Jan"_qs;
+    QTest::newRow("day") << u"12/16"_qs;
+}
+
+// A position label is drawn whole: its ink as tall as the same text drawn freely, in the font of
+// the labels (size 10), also where a face reaches below the 1.1 line height.
+void TstHistoryScreen::chartLabelsShowWhole() {
+    QFETCH(QString, label);
+    LineChartCanvas chart;
+    chart.setFontFamily(appFontFamilies().first());
+    chart.setLabelColor(Qt::black);
+    chart.setOutlineVariantColor(Qt::white);
+    chart.setPrimaryColor(Qt::white);
+    chart.setWidth(120);
+    chart.setHeight(200);
+    chart.setBuckets({QVariantMap{{"label", label}, {"value", 0}, {"isFuture", true}, {"isCurrent", false}}});
+    QImage image(120, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        chart.paint(&painter);
+    }
+    const auto inkRows = [](const QImage &img, int fromY) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = fromY; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 200) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int drawn = inkRows(image, int(chart.plotRect().bottom()) + 2);
+
+    QImage free(120, 60, QImage::Format_ARGB32);
+    free.fill(Qt::white);
+    {
+        QPainter painter(&free);
+        QFont font;
+        font.setFamily(appFontFamilies().first());
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawText(QPointF(10, 30), label);
+    }
+    const int whole = inkRows(free, 0);
+    QVERIFY(whole > 0);
+    QVERIFY2(drawn >= whole, qPrintable(QString::number(drawn) + u" of "_qs + QString::number(whole)));
+}
+
+// The custom grains' cards lead with the app's own icons in the primary colour, and the month
+// dialog picks its months and years with the app's dropdown.
+void TstHistoryScreen::grainCardsAndMonthDropdowns() {
+    Screen s;
+    s.show();
+    s.model()->selectMode(5);
+    QTRY_VERIFY(s.shown("customGrainPicker"));
+    QQmlComponent probe(&s.engine);
+    probe.setData(
+        "import QtQuick\nimport Quillmere\nQtObject { property color primary: Theme.colors.primary }",
+        QUrl());
+    std::unique_ptr<QObject> colours(probe.create());
+    QVERIFY2(colours, qPrintable(probe.errorString()));
+    QStringList glyphs;
+    for (int grain = 0; grain < 3; ++grain) {
+        QQuickItem *icon = qobject_cast<QQuickItem *>(
+            findNamed(s.find(QStringLiteral("grainCard%1").arg(grain)), "grainIcon"));
+        QVERIFY(icon);
+        QVERIFY(icon->inherits("AppGlyph"));
+        QCOMPARE(icon->property("color").value<QColor>(), colours->property("primary").value<QColor>());
+        glyphs << icon->property("name").toString();
+    }
+    QCOMPARE(glyphs.removeDuplicates(), 0);
+    s.click(QStringLiteral("grainCard1"));
+    QTRY_VERIFY(s.find<QObject>("yearMonthRangeDialog")->property("opened").toBool());
+    QObject *from = s.find<QObject>("fromMonth");
+    QVERIFY(from);
+    QVERIFY(from->inherits("QQuickAbstractButton"));
+    QVERIFY(!from->inherits("QQuickComboBox"));
+    // Start month 1, end month 3 (the clock's March); the start moves to February.
+    QCOMPARE(from->property("displayText").toString(), QStringLiteral("1"));
+    QCOMPARE(s.find<QObject>("toMonth")->property("displayText").toString(), QStringLiteral("3"));
+    s.click(QStringLiteral("fromMonth"));
+    QTRY_VERIFY(s.find("fromMonthItem1"));
+    QTRY_COMPARE(findNamed(s.window->contentItem(), "fromMonthMenu")->property("opacity").toDouble(), 1.0);
+    s.click(QStringLiteral("fromMonthItem1"));
+    QTRY_COMPARE(from->property("displayText").toString(), QStringLiteral("2"));
+    QTRY_VERIFY(!findNamed(s.window->contentItem(), "fromMonthMenu")->property("visible").toBool());
+    s.click(QStringLiteral("yearMonthConfirm"));
+    QTRY_VERIFY(s.shown("customRangeBar"));
+    QCOMPARE(s.text("customRangeText"), u"2025/2 \u2192 2025/3"_qs);
 }
 
 void TstHistoryScreen::detailSheetByKeys() {

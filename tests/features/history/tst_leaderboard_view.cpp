@@ -386,6 +386,78 @@ private slots:
         QVERIFY(!screen.item("leaderboardChartTip"));
     }
 
+    // A press shows the bar's tooltip too; it goes when the pointer leaves, when the window tab
+    // changes and when a refresh brings new bars, and it follows the language.
+    void barTooltipGoesWithThePointerAndTheView() {
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        auto *chart = qobject_cast<LeaderboardDistributionChart *>(screen.item("leaderboardChart"));
+        QVERIFY(chart);
+        screen.window.grabWindow();
+        const auto barAt = [&](int i) {
+            return chart->mapToScene(chart->layoutBars()[i].rect.center()).toPoint();
+        };
+        const auto tipText = [&] {
+            QQuickItem *tip = screen.item("leaderboardChartTip");
+            return tip ? tip->property("text").toString() : QString();
+        };
+        const QPoint away(screen.window.width() / 2, 4);
+
+        // Pressed, then the pointer leaves.
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, barAt(3));
+        QTRY_COMPARE(tipText(), QString("12 🍅 · 5 users"));
+        QTest::mouseMove(&screen.window, away);
+        QTRY_COMPARE(tipText(), QString());
+
+        // Shown, then the language changes under it.
+        QTest::mouseMove(&screen.window, barAt(3));
+        QTRY_COMPARE(tipText(), QString("12 🍅 · 5 users"));
+        screen.strings.setLocaleName(QStringLiteral("zh"));
+        QTRY_COMPARE(tipText(), QString("番茄数：12，人数：5"));
+        screen.strings.setLocaleName(QStringLiteral("en"));
+        QTRY_COMPARE(tipText(), QString("12 🍅 · 5 users"));
+
+        // Pressed, then another window tab.
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, barAt(2));
+        QTRY_COMPARE(tipText(), QString("9 🍅 · 6 users"));
+        screen.selectTab("week");
+        QTRY_VERIFY(screen.item("leaderboardData_week"));
+        QCOMPARE(chart->hoverText(), QString());
+        screen.selectTab("day");
+
+        // Held down on a bar, then a refresh brings new bars.
+        QTest::mouseMove(&screen.window, away);
+        QTRY_COMPARE(chart->hoverText(), QString());
+        QTest::mousePress(&screen.window, Qt::LeftButton, {}, barAt(2));
+        QTRY_COMPARE(chart->hoverText(), QString("9 🍅 · 6 users"));
+        const qsizetype asked = backend->requestsTo("/rest/v1/rpc/").size();
+        provider.refresh();
+        QTRY_COMPARE(backend->requestsTo("/rest/v1/rpc/").size(), asked + 4);
+        QTRY_VERIFY(!provider.loading());
+        auto *fresh = qobject_cast<LeaderboardDistributionChart *>(screen.item("leaderboardChart"));
+        QVERIFY(fresh);
+        QTRY_COMPARE(fresh->hoverText(), QString());
+        QTest::mouseRelease(&screen.window, Qt::LeftButton, {}, barAt(2));
+    }
+
+    // At the window's default width the subtitle keeps the board's age, on a second line if need be.
+    void subtitleShowsWholeAtTheNarrowWidth_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void subtitleShowsWholeAtTheNarrowWidth() {
+        QFETCH(QString, locale);
+        Screen screen(locale);
+        screen.window.resize(360, 700);
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        screen.window.grabWindow();
+        QQuickItem *subtitle = screen.item("leaderboardSubtitle");
+        QVERIFY(
+            subtitle->property("text").toString().endsWith(locale == "en" ? " · Just now" : " · 刚刚更新"));
+        QVERIFY(!subtitle->property("truncated").toBool());
+    }
+
     // The left axis shows every value in full, beside the axis name and not over it.
     void axisValuesShowWhole_data() {
         QTest::addColumn<int>("users");

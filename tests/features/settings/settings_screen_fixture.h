@@ -8,6 +8,7 @@
 #include "core/theme/theme.h"
 #include "data/repositories/profile_repository.h"
 #include "data/repositories/settings_repository.h"
+#include "data/sync/backend_types.h"
 #include "data/sync/sync_service.h"
 #include "features/settings/settings_screen_hooks.h"
 #include "support/await.h"
@@ -131,8 +132,10 @@ struct SettingsScreenFixture {
         h.backendConfigured = [this] { return backendConfigured; };
         h.beginSignIn = [this] { ++signInsBegun; };
         h.sessionFromUrl = [this](QString url) -> QCoro::Task<void> {
+            // As the backend client answers a link without tokens.
             if (!url.contains(QStringLiteral("access_token=")))
-                throw std::runtime_error("no session in the URL");
+                throw BackendError(QStringLiteral("AuthApiError"), 0, QStringLiteral("session_missing"),
+                                   QStringLiteral("No session in the link"));
             auth.signIn(QStringLiteral("u-pasted"), QStringLiteral("pasted@example.com"));
             co_return;
         };

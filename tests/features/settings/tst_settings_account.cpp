@@ -179,10 +179,15 @@ void TestSettingsAccount::manualLoginOutcomes_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("tokens") << "en" << true << "quillmere://login-callback#access_token=x" << "Logged in successfully!";
     QTest::newRow("tokens zh") << "zh" << true << "quillmere://login-callback#access_token=x" << "登录成功！";
+    // What went wrong is told in the page's language.
     QTest::newRow("no tokens") << "en" << true << "quillmere://login-callback#state=1"
-                               << "Login failed: no session in the URL";
-    QTest::newRow("no tokens zh") << "zh" << true << "https://example.com/" << "登录失败: no session in the URL";
-    QTest::newRow("not a URL") << "en" << true << "hello there" << "Login failed: not a URL";
+                               << "Login failed: the link holds no sign-in";
+    QTest::newRow("no tokens zh") << "zh" << true << "https://example.com/"
+                                  << "登录失败: 链接里没有登录信息";
+    QTest::newRow("not a URL") << "en" << true << "hello there"
+                               << "Login failed: this is not a link";
+    QTest::newRow("not a URL zh") << "zh" << true << "hello there"
+                                  << "登录失败: 这不是一个链接";
     QTest::newRow("no backend") << "en" << false << "quillmere://login-callback#access_token=x"
                                 << "Supabase not configured — running in local offline mode";
     QTest::newRow("no backend zh") << "zh" << false << "quillmere://login-callback#access_token=x"

@@ -52,6 +52,8 @@ private slots:
     void dividersShowBetweenClosedSections();
     void sliderTracksEndBeforeTheirValues_data();
     void sliderTracksEndBeforeTheirValues();
+    void noTextIsCutAtTheNarrowWidth_data();
+    void noTextIsCutAtTheNarrowWidth();
     void controlsByKeys();
 };
 
@@ -567,7 +569,46 @@ void TestSettingsScreen::sliderTracksEndBeforeTheirValues() {
                  qPrintable(tile + u": track ends at "_s + QString::number(trackEnd) + u", text starts at "_s +
                             QString::number(textStart)));
         QVERIFY(value->mapToScene(QPointF(value->width(), 0)).x() <= f.window->width());
+        // All four tracks end at one place, also beside a longer value ("4 pomodoros").
+        if (tile != u"workDurationTile"_s) {
+            auto *firstTrack =
+                f.item(u"workDurationTileSlider"_s)->property("background").value<QQuickItem *>();
+            QCOMPARE(trackEnd, firstTrack->mapToScene(QPointF(firstTrack->width(), 0)).x());
+        }
     }
+}
+
+namespace {
+// The visible texts under `root` that are cut (elided or beyond their line limit).
+void collectCut(QQuickItem *root, QStringList &out) {
+    if (!root->isVisible())
+        return;
+    if (root->inherits("QQuickText") && root->property("truncated").toBool())
+        out << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        collectCut(child, out);
+}
+} // namespace
+
+void TestSettingsScreen::noTextIsCutAtTheNarrowWidth_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// At the window's default width every label of the page shows whole: long ones take more lines.
+void TestSettingsScreen::noTextIsCutAtTheNarrowWidth() {
+    QFETCH(QString, locale);
+    SettingsScreenFixture f(locale);
+    f.window->resize(360, 2400);
+    for (const QString &section : {u"accountSection"_s, u"displaySection"_s, u"pomodoroEndSection"_s,
+                                   u"deadlineSection"_s, u"timerSection"_s})
+        f.expand(section);
+    f.window->grabWindow();
+    QVERIFY(f.item(u"forceFocusRow"_s)->isVisible());
+    QStringList cut;
+    collectCut(f.window->contentItem(), cut);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u" | "_s)));
 }
 
 void TestSettingsScreen::controlsByKeys() {

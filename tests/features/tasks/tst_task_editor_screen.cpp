@@ -7,10 +7,14 @@
 #include "core/find_named.h"
 #include "support/qml_warnings.h"
 
+#include <QClipboard>
 #include <QCoroTimer>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTimeZone>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
@@ -166,7 +170,8 @@ private slots:
     void quickAddCard();
     void reminderListsStayInsideTheWindow_data();
     void reminderListsStayInsideTheWindow();
-    void scheduleSummaryIsCutAtItsEnd();
+    void scheduleSummaryWrapsToShowItsEnd();
+    void tooltipGoesWhenItsButtonIsPressed();
     void timePickerTakesClicksAndTheWheel_data();
     void timePickerTakesClicksAndTheWheel();
 };
@@ -335,9 +340,9 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
     await(std::move(edit));
 }
 
-// In the 360-pixel window a long rule does not fit the schedule row: it is cut at its end, so the
-// kind of rule stays readable.
-void TestTaskEditorScreen::scheduleSummaryIsCutAtItsEnd() {
+// In the 360-pixel window a long rule does not fit one line of the schedule row: it goes on to a
+// second line, so its end (the count, set last) stays readable.
+void TestTaskEditorScreen::scheduleSummaryWrapsToShowItsEnd() {
     EditorScreen s;
     s.window.view.resize(360, 700);
     TaskCreateOptions o;
@@ -354,14 +359,56 @@ void TestTaskEditorScreen::scheduleSummaryIsCutAtItsEnd() {
     QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
     QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
     QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
-    QTRY_VERIFY(summary->property("truncated").toBool());
-    QCOMPARE(summary->property("elide").toInt(), int(Qt::ElideRight));
-    // The cut summary stays beside its label and clear button, inside the row.
+    s.window.view.grabWindow();
+    QTRY_COMPARE(summary->property("lineCount").toInt(), 2);
+    QVERIFY(!summary->property("truncated").toBool());
+    // The summary stays beside its label and clear button, inside the row, which grows with it.
     QQuickItem *row = s.window.item(u"scheduleRow"_s);
     const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
     QVERIFY(inRow.left() >= 0 && inRow.right() <= row->width());
+    QVERIFY(inRow.top() >= 0 && inRow.bottom() <= row->height());
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(edit));
+}
+
+// A tooltip goes when its button is pressed or another popup opens over it; the next hover
+// brings it back.
+void TestTaskEditorScreen::tooltipGoesWhenItsButtonIsPressed() {
+    // As on a desktop with a mouse (the offscreen platform says no): controls track hover.
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto restore =
+        qScopeGuard([hoverEffects] { QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects); });
+    EditorScreen s;
+    const Task t = await(s.store.repo.create(u"Old"_s));
+    for (const bool pressed : {false, true}) {
+        auto edit = s.editor.showTaskEditSheet(t);
+        QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+        s.window.view.grabWindow();
+        QQuickItem *trash = s.window.item(u"editorDelete"_s);
+        QObject *tip = s.window.object(u"editorDeleteTip"_s);
+        QVERIFY(trash && tip);
+        // The move that enters the button now and then reaches no item: the pointer moves on by
+        // a pixel until the button sees it.
+        QTest::mouseMove(&s.window.view, s.window.centreOf(s.window.item(u"editorHeader"_s)));
+        for (int i = 0; i < 30 && !trash->property("hovered").toBool(); ++i) {
+            QTest::mouseMove(&s.window.view, s.window.centreOf(trash) + QPoint(i % 2, 0));
+            QTest::qWait(100);
+        }
+        QTRY_VERIFY(tip->property("opened").toBool());
+        if (pressed) // the confirmation comes without the tooltip under its scrim
+            QTest::mouseClick(&s.window.view, Qt::LeftButton, {}, s.window.centreOf(trash));
+        else // another popup opens over it (by keys, the pointer still on the button)
+            QMetaObject::invokeMethod(s.window.object(u"deleteDialog"_s), "open");
+        QTRY_VERIFY(s.window.opened(u"deleteDialog"_s));
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        QVERIFY(s.window.click(u"deleteCancel"_s));
+        QTRY_VERIFY(s.window.gone(u"deleteDialog"_s));
+        QVERIFY(!tip->property("visible").toBool());
+        QVERIFY(s.window.click(u"editorClose"_s));
+        await(std::move(edit));
+        QTRY_VERIFY(s.window.gone(u"taskEditSheet"_s));
+    }
 }
 
 void TestTaskEditorScreen::timePickerTakesClicksAndTheWheel_data() {
@@ -570,6 +617,22 @@ void TestTaskEditorScreen::quickAddCard() {
         QTRY_COMPARE(pops.count(), 1);
         QCOMPARE(created, QStringList{u"Call mum #home"_s});
         QCOMPARE(pushes, 1);
+    }
+    {
+        // A long paste is kept whole, as the add bar keeps it.
+        QuickAddController controller(services);
+        QSignalSpy pops(&controller, &QuickAddController::popRequested);
+        Window w;
+        w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
+               {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
+        QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
+        const QString pasted = u"Plan #idea "_s.repeated(4000);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&w.view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.object(u"quickAddField"_s)->property("text").toString(), pasted);
+        QTest::keyClick(&w.view, Qt::Key_Return);
+        QTRY_COMPARE(pops.count(), 1);
+        QCOMPARE(created.constLast(), pasted.trimmed());
     }
 }
 

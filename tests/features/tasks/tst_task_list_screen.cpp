@@ -111,6 +111,7 @@ private slots:
     void tickPinAndMenuDelete();
     void completionAsksForOpenSubtasks();
     void expandShowsSubtasks();
+    void metaLineKeepsToTheMiddle();
     void dragReordersTheCurrentGroup();
     void futureParentHandleStartsNothing();
     void futureHeaderFolds();
@@ -239,6 +240,39 @@ void TestTaskListScreen::expandShowsSubtasks() {
     QVERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
     s.click(s.in(parent, "subtaskCount"));
     QTRY_VERIFY(!s.find(QStringLiteral("subtaskRow_") + child.id));
+}
+
+// A repeating parent with an all-day deadline, a reminder and a subtask, at the default width: the
+// meta line stays inside the middle part (the reminder is cut, the subtask count stays whole).
+void TestTaskListScreen::metaLineKeepsToTheMiddle() {
+    Screen s;
+    s.view.resize(360, 700);
+    const QDate day = QDate::currentDate();
+    TaskCreateOptions o;
+    o.deadline = QDateTime(day, QTime(0, 0), Qt::UTC);
+    o.deadlineIsDateOnly = true;
+    o.reminderAt = QDateTime(day, QTime(9, 0));
+    o.repeatType = QStringLiteral("daily");
+    await(s.repo()->create(QStringLiteral("Water the plants"), o));
+    s.waitFor([&] { return s.currentTitles().contains(QStringLiteral("Water the plants")); });
+    QCOMPARE(s.currentTitles(), QStringList{QStringLiteral("Water the plants")});
+    const Task parent = s.viewModel()->groups().current.first();
+    TaskCreateOptions sub;
+    sub.parentId = parent.id;
+    s.add(QStringLiteral("Fill the can"), sub);
+    QTRY_VERIFY(s.in(parent, "subtaskCount") && s.in(parent, "subtaskCount")->isVisible());
+    s.view.grabWindow();
+    QQuickItem *body = s.in(parent, "rowBody");
+    QVERIFY(body);
+    const qreal right = body->mapToScene(QPointF(body->width(), 0)).x();
+    for (const char *name : {"deadlineLabel", "reminderLabel", "subtaskCountText"}) {
+        QQuickItem *label = s.in(parent, name);
+        QVERIFY2(label && label->isVisible(), name);
+        QVERIFY2(label->mapToScene(QPointF(label->width(), 0)).x() <= right + 0.5, name);
+    }
+    QCOMPARE(s.in(parent, "subtaskCountText")->property("text").toString(), QStringLiteral("0/1 sub-todos"));
+    QVERIFY(!s.in(parent, "subtaskCountText")->property("truncated").toBool());
+    QVERIFY(!s.in(parent, "deadlineLabel")->property("truncated").toBool());
 }
 
 void TestTaskListScreen::dragReordersTheCurrentGroup() {

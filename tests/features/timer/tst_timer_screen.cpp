@@ -92,6 +92,10 @@ private slots:
     void countsKeepTheirLastValue();
     void buttonsFollowStatusAndPhase_data();
     void buttonsFollowStatusAndPhase();
+    void buttonLinesAreCentred_data();
+    void buttonLinesAreCentred();
+    void cancelDialogButtonsShareABaseline_data();
+    void cancelDialogButtonsShareABaseline();
     void phaseHeader_data();
     void phaseHeader();
     void cancellingWorkAsksFirst();
@@ -253,6 +257,92 @@ void TestTimerScreen::buttonsFollowStatusAndPhase() {
         QCOMPARE(screen.resumes, 1);
     else
         QCOMPARE(screen.starts, 1);
+}
+
+void TestTimerScreen::buttonLinesAreCentred_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("en running work") << "en"
+                                     << "work"
+                                     << "running" << true;
+    QTest::newRow("en paused work") << "en"
+                                    << "work"
+                                    << "paused" << true;
+    QTest::newRow("en idle break") << "en"
+                                   << "rest"
+                                   << "idle" << false;
+    QTest::newRow("zh running work") << "zh"
+                                     << "work"
+                                     << "running" << false;
+    QTest::newRow("zh paused work") << "zh"
+                                    << "work"
+                                    << "paused" << false;
+    QTest::newRow("idle work") << "en"
+                               << "work"
+                               << "idle" << false;
+}
+
+// At the default width: both buttons on one line, the pair centred; or, when they do not fit
+// (English while a tomato runs), one line each, each centred, 12 apart.
+void TestTimerScreen::buttonLinesAreCentred() {
+    QFETCH(QString, locale);
+    QFETCH(QString, phase);
+    QFETCH(QString, status);
+    QFETCH(bool, wrapped);
+    Screen screen(locale);
+    screen.model->setTimer(view(phase, status, 1500, 1000));
+    screen.window.grabWindow();
+    const qreal centre = screen.window.width() / 2.0;
+    QList<QRectF> boxes;
+    for (const char *name : {"startButton", "pauseButton", "resumeButton", "cancelButton"})
+        if (QQuickItem *b = screen.item(name); b && b->isVisible())
+            boxes << QRectF(b->mapToScene(QPointF(0, 0)), b->size());
+    QVERIFY(!boxes.isEmpty());
+    QVERIFY(boxes.size() == 2 || !wrapped);
+    if (boxes.size() == 2 && wrapped) {
+        QCOMPARE(boxes[1].top() - boxes[0].bottom(), 12.0);
+        for (const QRectF &box : boxes)
+            QVERIFY2(qAbs(box.center().x() - centre) <= 1, qPrintable(QString::number(box.left())));
+    } else {
+        for (const QRectF &box : boxes)
+            QCOMPARE(box.top(), boxes[0].top());
+        if (boxes.size() == 2)
+            QCOMPARE(boxes[1].left() - boxes[0].right(), 12.0);
+        QVERIFY(qAbs((boxes.first().left() + boxes.last().right()) / 2 - centre) <= 1);
+    }
+    for (const QRectF &box : boxes)
+        QVERIFY(box.left() >= 24 && box.right() <= screen.window.width() - 24);
+}
+
+void TestTimerScreen::cancelDialogButtonsShareABaseline_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+void TestTimerScreen::cancelDialogButtonsShareABaseline() {
+    QFETCH(QString, locale);
+    Screen screen(locale);
+    screen.model->setTimer(view(QStringLiteral("work"), QStringLiteral("running"), 1500, 1000));
+    QObject *dialog = screen.object("abandonDialog");
+    screen.click("cancelButton");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    screen.window.grabWindow();
+    const auto baseline = [&](const char *name) {
+        auto *button = dialog->findChild<QQuickItem *>(QString::fromLatin1(name));
+        auto *text = button ? button->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!text)
+            return -1.0;
+        // The baseline of the first line (the text item places it after its alignment).
+        return text->mapToScene(QPointF(0, text->baselineOffset())).y();
+    };
+    const qreal keep = baseline("keepGrowingButton");
+    const qreal confirm = baseline("confirmAbandonButton");
+    QVERIFY(keep > 0 && confirm > 0);
+    QVERIFY2(qAbs(keep - confirm) < 0.5,
+             qPrintable(QString::number(keep) + u" vs "_qs + QString::number(confirm)));
 }
 
 void TestTimerScreen::phaseHeader_data() {

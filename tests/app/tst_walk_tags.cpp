@@ -1,0 +1,117 @@
+// Walk routes of hashtag titles: the app started through the start-up that `main` runs, used by
+// keys and by the clipboard as a user does. Any QML warning fails a route.
+
+#include "app/app_startup.h"
+#include "app/main_shell_controller.h"
+#include "core/app_identity.h"
+#include "core/providers.h"
+#include "data/repositories/task_repository.h"
+#include "support/await.h"
+#include "support/qml_warnings.h"
+#include "support/temp_home.h"
+#include "support/walk_launch.h"
+#include "support/walker.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using namespace walk;
+
+namespace {
+
+// About `bytes` of words, one token in five a hashtag of a random word.
+QString taggedText(qsizetype bytes) {
+    QRandomGenerator rng(5);
+    QString out;
+    out.reserve(bytes + 16);
+    int token = 0;
+    while (out.size() < bytes) {
+        if (!out.isEmpty())
+            out += u' ';
+        if (token++ % 5 == 4)
+            out += u'#';
+        const int length = 3 + int(rng.bounded(7));
+        for (int i = 0; i < length; ++i)
+            out += QChar(u'a' + int(rng.bounded(26)));
+    }
+    return out;
+}
+
+// The window draws a new frame (it answers) within the walker's wait.
+bool drawsAFrame(QQuickWindow *window) {
+    bool swapped = false;
+    const auto c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = Walker::waitFor([&] { return swapped; });
+    QObject::disconnect(c);
+    return ok;
+}
+
+} // namespace
+
+class TestWalkTags : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void init() { failOnQmlWarnings(); }
+
+    void pasteOfAMegabyteWithTagsIntoTheAddBar();
+};
+
+// A megabyte of text with a tag in every five words, pasted into the add bar: the window keeps
+// answering with it in the field, Enter stores it as one task with its tags cut out, its row
+// shows, and the field takes the next task.
+void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    const QString pasted = taggedText(1024 * 1024);
+    const ParsedTitle expected = TaskRepository::parseHashtags(pasted);
+    QVERIFY(expected.tags.size() > 20000);
+    QGuiApplication::clipboard()->setText(pasted);
+
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
+    QVERIFY(field);
+    walk.key(Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString().size(), pasted.size(), Walker::kTimeoutMs);
+    QVERIFY(drawsAFrame(walk.window()));
+    // Typing goes on at the caret, behind the pasted text.
+    walk.type(QStringLiteral(" #last"));
+    QTRY_VERIFY_WITH_TIMEOUT(field->property("text").toString().endsWith(QStringLiteral(" #last")),
+                             Walker::kTimeoutMs);
+    QVERIFY(drawsAFrame(walk.window()));
+
+    walk.key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QString(), Walker::kTimeoutMs);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NULL");
+    QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), count), QStringLiteral("1"), Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
+    QStringList tags = expected.tags;
+    if (!tags.contains(QStringLiteral("last")))
+        tags << QStringLiteral("last");
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT tags FROM tasks")), tags.join(u','));
+    // The row shows the tags that fit, the first one first.
+    QVERIFY(launch.waitRowTitle(u'#' + tags.first() + u' '));
+    QVERIFY(drawsAFrame(walk.window()));
+
+    // The field takes the next one.
+    QVERIFY(walk.focusIn(QStringLiteral("addTaskField")));
+    walk.type(QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QCOMPARE(pointer.count(), 0);
+}
+
+QTEST_MAIN(TestWalkTags)
+#include "tst_walk_tags.moc"
