@@ -72,9 +72,6 @@ void TagAutocompleteFieldState::update(const QString &text, const QString &preed
     m_cursor = cursor < 0 ? selectionEnd : cursor;
     m_focused = focused;
     m_composing = !preedit.isEmpty();
-    // Any other selection in the text item ends a wide one.
-    if (m_wide && m_wideShown != std::pair(std::min(selectionStart, selectionEnd), std::max(selectionStart, selectionEnd)))
-        setWide(std::nullopt);
     if (changedText)
         emit textChanged();
 
@@ -184,6 +181,7 @@ QVariantMap TagAutocompleteFieldState::show(const TextWindow::View &view, std::o
     m_selectionEnd = std::max(view.anchor, view.cursor);
     m_cursor = view.cursor;
     m_wideShown = {m_selectionStart, m_selectionEnd};
+    m_wideText = view.text;
     setWide(wide);
     emit textChanged();
     return {{QStringLiteral("text"), view.text},
@@ -204,6 +202,23 @@ QVariantMap TagAutocompleteFieldState::setText(const QString &text, int cursor) 
     const QString whole = TextWindow::oneLine(text);
     const int caret = cursor < 0 ? int(whole.size()) : cursor;
     return show(m_window.place(whole, caret, caret));
+}
+
+void TagAutocompleteFieldState::settle() {
+    if (!m_wide)
+        return;
+    if (m_text != m_wideText) {
+        // The text item replaced its part of the wide selection (an input method's text typed
+        // over it): the hidden rest of the selection goes too.
+        m_window.cutHidden(std::min(m_wide->first, m_wide->second), std::max(m_wide->first, m_wide->second),
+                           int(m_wideText.size()));
+        setWide(std::nullopt);
+        emit textChanged();
+        return;
+    }
+    // Any other selection in the text item ends a wide one.
+    if (m_wideShown != std::pair(m_selectionStart, m_selectionEnd))
+        setWide(std::nullopt);
 }
 
 QVariantMap TagAutocompleteFieldState::follow() {
@@ -253,6 +268,10 @@ QVariantMap TagAutocompleteFieldState::selectAll() {
     const QString whole = m_window.whole(m_text);
     const int length = int(whole.size());
     return show(m_window.place(whole, 0, length), std::pair(0, length));
+}
+
+void TagAutocompleteFieldState::dropWideSelection() {
+    setWide(std::nullopt);
 }
 
 void TagAutocompleteFieldState::copyWideSelection() const {

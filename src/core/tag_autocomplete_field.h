@@ -93,7 +93,12 @@ public:
     // (`anchor` and `cursor` in its text), or an empty map when it keeps what it has.
     // The whole text becomes `text` (line breaks as blanks), the caret at `cursor` (-1: the end).
     Q_INVOKABLE QVariantMap setText(const QString &text, int cursor = -1);
-    // The window the last value's caret needs (none while composing).
+    // After the text item's own edit is over (an input method changes its text and selection in
+    // steps, and it must not be changed in between): a wide selection whose shown part the
+    // text item replaced loses its hidden part too; one it no longer shows ends.
+    Q_INVOKABLE void settle();
+    // The window the last value's caret needs (none while composing); asked once the text
+    // item's own edit is over, like settle().
     Q_INVOKABLE QVariantMap follow();
     // Pastes the clipboard over the selection when the text is or becomes too long for the
     // text item (else the text item pastes by itself).
@@ -107,6 +112,9 @@ public:
     Q_INVOKABLE QVariantMap selectAll();
     // The wide selection's text to the clipboard.
     Q_INVOKABLE void copyWideSelection() const;
+    // Ends the wide selection, the text item's part of it left selected (a key that the text
+    // item handles itself, such as undo or a caret move).
+    Q_INVOKABLE void dropWideSelection();
     // A key press or repeat of the field (Qt::Key); true when it was handled here. Enter or Tab
     // on a shown list emits applyRequested for the highlighted suggestion.
     Q_INVOKABLE bool handleKey(int key, bool composing);
@@ -153,4 +161,5 @@ private:
     // that shows it: any other selection there ends it.
     std::optional<std::pair<int, int>> m_wide;
     std::pair<int, int> m_wideShown;
+    QString m_wideText;
 };

@@ -73,6 +73,17 @@ TextWindow::View TextWindow::replace(const QString &shown, int from, int to, con
     return place(all, caret, caret);
 }
 
+void TextWindow::cutHidden(int from, int to, int shownLength) {
+    const int start = int(m_before.size());
+    const int afterStart = start + shownLength;
+    const int afterFrom = std::max(from, afterStart) - afterStart;
+    const int afterTo = std::min(to - afterStart, int(m_after.size()));
+    if (afterTo > afterFrom)
+        m_after.remove(afterFrom, afterTo - afterFrom);
+    if (from < start)
+        m_before.remove(from, std::min(to, start) - from);
+}
+
 QString TextWindow::oneLine(QString text) {
     // "\r\n" is one break, as a paste into the text item takes it.
     if (text.contains(u"\r\n"))

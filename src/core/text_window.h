@@ -43,6 +43,10 @@ public:
     // Replaces [from, to) of the whole text (whole offsets) with `text`, the caret behind it.
     View replace(const QString &shown, int from, int to, const QString &text);
 
+    // Drops the hidden characters of [from, to) (whole offsets), the text item's `shownLength`
+    // characters left as they are: the text item replaced its part of that stretch itself.
+    void cutHidden(int from, int to, int shownLength);
+
     // Line breaks of any kind become blanks ("\r\n" one blank): a title is one line.
     static QString oneLine(QString text);
 

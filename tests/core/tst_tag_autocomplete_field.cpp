@@ -107,6 +107,8 @@ private slots:
     void longTextKeys_data();
     void longTextKeys();
     void longTextSuggestsAndSubmits();
+    void inputMethodOverAWideSelection_data();
+    void inputMethodOverAWideSelection();
 };
 
 void TestTagAutocompleteField::activeToken_data() {
@@ -323,12 +325,13 @@ QString longText(int n) {
     return out;
 }
 
-// Runs the steps of a script: "type:abc" types, "Left*300" repeats a key, "S+Home" / "C+a"
+// Runs the steps of a script as a user types them: "type:abc" types, "Left*300" repeats a key, "S+Home" / "C+a"
 // add Shift / Control.
 void play(Field &f, const QStringList &steps) {
     for (const QString &step : steps) {
         if (step.startsWith(u"type:")) {
             f.type(step.sliced(5));
+            QCoreApplication::processEvents();
             continue;
         }
         QString name = step;
@@ -346,8 +349,11 @@ void play(Field &f, const QStringList &steps) {
             name = name.sliced(2);
         const QKeySequence seq(name);
         const Qt::Key key = seq.isEmpty() ? Qt::Key_unknown : Qt::Key(seq[0].key());
-        for (int i = 0; i < times; ++i)
+        // The event loop runs between a user's keys.
+        for (int i = 0; i < times; ++i) {
             QTest::keyClick(&f.view, key, mods);
+            QCoreApplication::processEvents();
+        }
     }
 }
 
@@ -430,6 +436,49 @@ void TestTagAutocompleteField::longTextSuggestsAndSubmits() {
     QMetaObject::invokeMethod(f.field, "clear");
     QCOMPARE(f.text(), QString());
     QCOMPARE(f.edit->property("text").toString(), QString());
+}
+
+void TestTagAutocompleteField::inputMethodOverAWideSelection_data() {
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<bool>("composes");
+    QTest::addColumn<QString>("committed");
+    QTest::newRow("over all: composed, then committed") << true << true << "工";
+    QTest::newRow("over all: committed at once") << true << false << "工";
+    // Past the window's length: the window moves once the input method's event is over.
+    QTest::newRow("a long commit at the caret") << false << true << QString(u'字').repeated(7000);
+}
+
+// An input method's text typed into a long text: over all of it selected, the text is replaced
+// whole, not only the part the text item holds; at the caret, it is inserted. Undo, the text
+// item's own key, acts on what the text item holds (nothing to undo after a window was placed)
+// and leaves the hidden text alone.
+void TestTagAutocompleteField::inputMethodOverAWideSelection() {
+    QFETCH(bool, selectAll);
+    QFETCH(bool, composes);
+    QFETCH(QString, committed);
+    const QString pasted = longText(100000);
+    Field f;
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    if (selectAll)
+        QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
+    if (composes) {
+        QInputMethodEvent compose(QStringLiteral("gong"), {});
+        QCoreApplication::sendEvent(f.edit, &compose);
+        QCoreApplication::processEvents();
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(committed);
+    QCoreApplication::sendEvent(f.edit, &commit);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.text(), selectAll ? committed : pasted + committed);
+    QVERIFY(f.edit->property("text").toString().size() <= TextWindow::kMaxShown);
+
+    QMetaObject::invokeMethod(f.field, "setText", Q_ARG(QVariant, QVariant(pasted)));
+    QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.text(), pasted);
 }
 
 QTEST_MAIN(TestTagAutocompleteField)

@@ -60,6 +60,13 @@ FocusScope {
             return;
         logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus,
                      edit.cursorPosition);
+        Qt.callLater(root.settle);
+    }
+
+    // Once the text item's own edit is over: the text item is never changed while one of its
+    // edits (an input method's event, a key) is still running.
+    function settle() {
+        logic.settle();
         applyWindow(logic.follow());
     }
 
@@ -99,6 +106,13 @@ FocusScope {
                           && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier));
             if (typed)
                 return applyWindow(logic.replaceWideSelection(event.text));
+            // Any other key is the text item's own (a caret move, undo): it acts on what it holds.
+            const modifierOnly = event.key === Qt.Key_Shift || event.key === Qt.Key_Control
+                                 || event.key === Qt.Key_Alt || event.key === Qt.Key_Meta;
+            const reachesPast = event.matches(StandardKey.SelectAll) || event.key === Qt.Key_Home
+                                || event.key === Qt.Key_End;
+            if (!modifierOnly && !reachesPast)
+                logic.dropWideSelection();
         }
         if (logic.hiddenLength === 0)
             return false;
