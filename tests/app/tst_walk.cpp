@@ -20,6 +20,7 @@
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QApplication>
@@ -396,15 +397,6 @@ void TestWalk::timerRunsThroughItsButtons() {
 
 namespace {
 
-// Whether the focus is on the task row that shows `title`.
-bool focusOnRow(const Walker &walk, const QString &title) {
-    QQuickItem *focus = walk.focus();
-    if (!focus || focus->objectName() != QLatin1String("taskTile"))
-        return false;
-    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
-    return shown && shown->property("text").toString().contains(title);
-}
-
 // Tab and Shift+Tab from where the focus is go only through what the task tab shows and the
 // bar; returns the names of the bar buttons passed.
 QSet<QString> tabAroundTheTaskTab(Walker &walk) {
@@ -438,10 +430,7 @@ void TestWalk::keysAddAndWorkATask() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
-    walk.type(QStringLiteral("Water the plants"));
-    walk.key(Qt::Key_Return);
-    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
     const QString count = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE title = 'Water the plants'");
     QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), count), QStringLiteral("1"), Walker::kTimeoutMs);
     // The field is ready for the next one.
@@ -521,18 +510,7 @@ void TestWalk::keysOpenAndCloseTheDetailSheet() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
-    QVERIFY(walk.tabTo(QStringLiteral("viewDetailButton")));
-    // The focused button is scrolled into view.
-    QVERIFY(walk.waitNamed(QStringLiteral("viewDetailButton")));
-    walk.key(Qt::Key_Space);
-    QObject *sheet = nullptr;
-    QVERIFY(Walker::waitFor([&] {
-        sheet = walk.object(QStringLiteral("historyDetailSheet"));
-        return sheet && sheet->property("opened").toBool();
-    }));
+    QVERIFY(keysOpenHistoryDetail(walk));
     walk.key(Qt::Key_Escape);
     QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));

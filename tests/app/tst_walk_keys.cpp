@@ -6,6 +6,7 @@
 #include "core/app_identity.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QGuiApplication>
@@ -52,49 +53,6 @@ StoreSetup english() {
     StoreSetup setup;
     setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
     return setup;
-}
-
-// Whether the focus is on the task row that shows `title`.
-bool focusOnRow(const Walker &walk, const QString &title) {
-    QQuickItem *focus = walk.focus();
-    if (!focus || focus->objectName() != QLatin1String("taskTile"))
-        return false;
-    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
-    return shown && shown->property("text").toString().contains(title);
-}
-
-// From the add field, Tab onto the rows and Down until the row that shows `title` has the focus.
-bool keysToRow(Walker &walk, const QString &title) {
-    if (!walk.tabTo(QStringLiteral("addTaskField")))
-        return false;
-    for (int i = 0; i < 40; ++i) {
-        if (focusOnRow(walk, title))
-            return true;
-        walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
-                                                                                         : Qt::Key_Tab);
-    }
-    return focusOnRow(walk, title);
-}
-
-// Waits until the popup called `name` has slid or faded fully in, as a user waits for it.
-bool waitOpened(const Walker &walk, const QString &name) {
-    return Walker::waitFor([&] {
-        QObject *popup = walk.object(name);
-        return popup && popup->property("opened").toBool();
-    });
-}
-
-// Types a task into the add field and opens its editor from its row with Enter.
-bool keysAddAndEdit(Launch &launch, const QString &title) {
-    Walker &walk = *launch.walk;
-    if (!Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
-        return false;
-    walk.type(title);
-    walk.key(Qt::Key_Return);
-    if (!launch.waitRowTitle(title) || !keysToRow(walk, title))
-        return false;
-    walk.key(Qt::Key_Return);
-    return waitOpened(walk, QStringLiteral("taskEditSheet")) && walk.waitNamed(QStringLiteral("titleField"));
 }
 
 QString dayName(const QDate &day) {
@@ -334,16 +292,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
-    QVERIFY(walk.tabTo(QStringLiteral("viewDetailButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("viewDetailButton")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] {
-        QObject *sheet = walk.object(QStringLiteral("historyDetailSheet"));
-        return sheet && sheet->property("opened").toBool();
-    }));
+    QVERIFY(keysOpenHistoryDetail(walk));
     QString sessionId;
     QVERIFY(Walker::waitFor([&] {
         QQuickItem *focus = walk.focus();
@@ -398,10 +347,7 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
     const QString title = QStringLiteral("Plan the trip");
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
-    walk.type(title);
-    walk.key(Qt::Key_Return);
-    QVERIFY(launch.waitRowTitle(title));
+    QVERIFY(keysAddTask(launch, title));
     QVERIFY(keysToRow(walk, title));
 
     for (int round = 0; round < 2; ++round) {

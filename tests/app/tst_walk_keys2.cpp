@@ -12,6 +12,7 @@
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QDateTime>
@@ -80,33 +81,6 @@ QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
         const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
-
-// Whether the focus is on the task row that shows `title`.
-bool focusOnRow(const Walker &walk, const QString &title) {
-    QQuickItem *focus = walk.focus();
-    if (!focus || focus->objectName() != QLatin1String("taskTile"))
-        return false;
-    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
-    return shown && shown->property("text").toString().contains(title);
-}
-
-// From the add field, Tab into the list and Down to the row that shows `title`.
-bool keysToRow(Walker &walk, const QString &title) {
-    if (!walk.tabTo(QStringLiteral("addTaskField")))
-        return false;
-    return Walker::waitFor([&] {
-        if (focusOnRow(walk, title))
-            return true;
-        walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
-                                                                                         : Qt::Key_Tab);
-        return false;
-    });
-}
-
-bool popupOpen(const Walker &walk, const QString &name) {
-    QObject *popup = walk.object(name);
-    return popup && popup->property("opened").toBool();
-}
 
 QColor pixel(const QImage &image, QPointF at) {
     const qreal dpr = image.devicePixelRatio();
@@ -282,10 +256,7 @@ void TestWalkKeys2::keysCompleteTheLastRow() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
-    walk.type(QStringLiteral("Water the plants"));
-    walk.key(Qt::Key_Return);
-    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
     QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -340,10 +311,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
-    walk.type(QStringLiteral("Water the plants"));
-    walk.key(Qt::Key_Return);
-    QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
+    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
     QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));

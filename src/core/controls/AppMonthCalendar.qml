@@ -152,7 +152,10 @@ Item {
         }
 
         DayOfWeekRow {
+            objectName: "calendarWeekdays"
             Layout.fillWidth: true
+            // Set for the same reason as the grid's rows below.
+            Layout.preferredHeight: 24
             locale: calendar.calendarLocale
             delegate: AppText {
                 required property var model
@@ -169,6 +172,9 @@ Item {
             id: grid
             objectName: "calendarGrid"
             Layout.fillWidth: true
+            // Six weeks of 36 px rows, set here: the grid sizes its days from its own height, so
+            // left to its implicit height it can settle on rows of none.
+            Layout.preferredHeight: 6 * 36 + 5 * spacing
             month: calendar.shownMonth - 1
             year: calendar.shownYear
             locale: calendar.calendarLocale

@@ -232,8 +232,13 @@ Rectangle {
                 objectName: "timerSection"
                 title: Strings.sectionTimer
                 expanded: page.expandAll
+                readonly property real valueWidth: Math.max(workTile.naturalValueWidth, breakTile.naturalValueWidth,
+                                                            longBreakTile.naturalValueWidth,
+                                                            intervalTile.naturalValueWidth)
 
                 SettingsSliderTile {
+                    id: workTile
+                    valueWidth: timer.valueWidth
                     objectName: "workDurationTile"
                     label: Strings.workDuration
                     value: settingsModel.workDuration
@@ -242,6 +247,8 @@ Rectangle {
                     onMoved: value => settingsModel.setWorkDuration(value)
                 }
                 SettingsSliderTile {
+                    id: breakTile
+                    valueWidth: timer.valueWidth
                     objectName: "breakDurationTile"
                     label: Strings.breakDuration
                     value: settingsModel.breakDuration
@@ -250,6 +257,8 @@ Rectangle {
                     onMoved: value => settingsModel.setBreakDuration(value)
                 }
                 SettingsSliderTile {
+                    id: longBreakTile
+                    valueWidth: timer.valueWidth
                     objectName: "longBreakDurationTile"
                     label: Strings.longBreakDuration
                     value: settingsModel.longBreakDuration
@@ -258,6 +267,8 @@ Rectangle {
                     onMoved: value => settingsModel.setLongBreakDuration(value)
                 }
                 SettingsSliderTile {
+                    id: intervalTile
+                    valueWidth: timer.valueWidth
                     objectName: "longBreakIntervalTile"
                     label: Strings.longBreakInterval
                     value: settingsModel.longBreakInterval

@@ -15,6 +15,10 @@ Item {
     property string unit
     readonly property alias slider: slider
     readonly property string valueText: tile.value + " " + tile.unit
+    // At least 60 wide, and as wide as the value on one line; the page gives its sliders the widest
+    // of theirs so every track ends at one place.
+    readonly property real naturalValueWidth: Math.max(60, Math.ceil(valueLabel.implicitWidth))
+    property real valueWidth: naturalValueWidth
     signal moved(real value)
 
     width: parent ? parent.width : implicitWidth
@@ -50,10 +54,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: slider.verticalCenter
-        // 60 wide, so every track of the page ends at one place; a longer text ("4 pomodoros")
-        // goes on to a second line.
-        width: 60
-        wrapMode: Text.Wrap
+        width: tile.valueWidth
         horizontalAlignment: Text.AlignRight
         text: tile.valueText
         textStyle: Theme.text.bodySmall

@@ -564,6 +564,8 @@ void TestSettingsScreen::sliderTracksEndBeforeTheirValues() {
         const qreal trackEnd = track->mapToScene(QPointF(track->width(), 0)).x();
         const qreal textWidth = value->property("contentWidth").toReal();
         QVERIFY2(textWidth <= value->width() + 0.5, qPrintable(tile));
+        // On one line: "4 pomodoros" broken inside its word read "4 / pomodoro / s".
+        QCOMPARE(value->property("lineCount").toInt(), 1);
         const qreal textStart = value->mapToScene(QPointF(value->width() - textWidth, 0)).x();
         QVERIFY2(trackEnd < textStart,
                  qPrintable(tile + u": track ends at "_s + QString::number(trackEnd) + u", text starts at "_s +

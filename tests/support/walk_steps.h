@@ -1,0 +1,82 @@
+#pragma once
+
+// Steps that many walk routes take the same way a user does: by keys to a task row, a task added
+// from the add field, a popup waited for until it has slid or faded fully in, and the history
+// tab's detail sheet opened from its button.
+
+#include "support/walk_launch.h"
+#include "support/walker.h"
+
+#include <QQuickItem>
+#include <QString>
+
+namespace walk {
+
+// Whether the popup called `name` is there and fully in.
+inline bool popupOpen(const Walker &walk, const QString &name) {
+    QObject *popup = walk.object(name);
+    return popup && popup->property("opened").toBool();
+}
+
+// Waits until the popup called `name` has slid or faded fully in, as a user waits for it.
+inline bool waitOpened(const Walker &walk, const QString &name) {
+    return Walker::waitFor([&] { return popupOpen(walk, name); });
+}
+
+// Whether the focus is on the task row that shows `title`.
+inline bool focusOnRow(const Walker &walk, const QString &title) {
+    QQuickItem *focus = walk.focus();
+    if (!focus || focus->objectName() != QLatin1String("taskTile"))
+        return false;
+    const QQuickItem *shown = walk.named(QStringLiteral("taskTitle"), focus);
+    return shown && shown->property("text").toString().contains(title);
+}
+
+// From the add field, Tab into the list and Down to the row that shows `title`.
+inline bool keysToRow(Walker &walk, const QString &title) {
+    if (!walk.tabTo(QStringLiteral("addTaskField")))
+        return false;
+    return Walker::waitFor([&] {
+        if (focusOnRow(walk, title))
+            return true;
+        walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
+                                                                                         : Qt::Key_Tab);
+        return false;
+    });
+}
+
+// Types a task into the add field, which has the focus at start, and waits for its row.
+inline bool keysAddTask(Launch &launch, const QString &title) {
+    Walker &walk = *launch.walk;
+    if (!Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
+        return false;
+    walk.type(title);
+    walk.key(Qt::Key_Return);
+    return launch.waitRowTitle(title) != nullptr;
+}
+
+// Types a task into the add field and opens its editor from its row with Enter.
+inline bool keysAddAndEdit(Launch &launch, const QString &title) {
+    Walker &walk = *launch.walk;
+    if (!keysAddTask(launch, title) || !keysToRow(walk, title))
+        return false;
+    walk.key(Qt::Key_Return);
+    return waitOpened(walk, QStringLiteral("taskEditSheet")) && walk.waitNamed(QStringLiteral("titleField"));
+}
+
+// By keys: the history tab from the bar, then its "View detailed records" with Space; true once
+// the detail sheet is fully in.
+inline bool keysOpenHistoryDetail(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("bottomBarItem2")))
+        return false;
+    walk.key(Qt::Key_Return);
+    if (!walk.waitNamed(QStringLiteral("historyScreen")) || !walk.tabTo(QStringLiteral("viewDetailButton")))
+        return false;
+    // The focused button is scrolled into view.
+    if (!walk.waitNamed(QStringLiteral("viewDetailButton")))
+        return false;
+    walk.key(Qt::Key_Space);
+    return waitOpened(walk, QStringLiteral("historyDetailSheet"));
+}
+
+} // namespace walk
