@@ -6,6 +6,7 @@
 #include "core/timer_service_channel.h"
 #include "data/local/app_database.h"
 #include "data/local/settings_dao.h"
+#include "data/models/app_settings.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
@@ -47,6 +48,15 @@ std::optional<QString> nonEmpty(std::optional<QString> text) {
     return text;
 }
 
+// The stored length of the period, as the app restores it: the stored total when it is one a
+// period can have, else the phase's duration in the settings.
+QCoro::Task<int> periodSeconds(SettingsRepository *settings, TimerPhase phase, AppSettings values) {
+    const std::optional<int> stored = parseTimerInt(co_await settings->getString(key(TimerKeys::totalSeconds)));
+    if (stored && *stored >= 1 && *stored <= kMostDurationMinutes * 60)
+        co_return *stored;
+    co_return durationSeconds(phase, values);
+}
+
 // Whole seconds from now to the stored end, truncated toward zero; 0 when absent or unreadable.
 QCoro::Task<qint64> secondsToStoredEnd(SettingsRepository *settings) {
     const std::optional<QString> text = co_await settings->getString(key(TimerKeys::endAt));
@@ -58,17 +68,20 @@ QCoro::Task<qint64> secondsToStoredEnd(SettingsRepository *settings) {
     co_return Clock::now().msecsTo(*endAt) / 1000;
 }
 
+// The time left as the app would show it: never below 0 nor above the period's length, whatever
+// a changed zone, a clock set back or the store holds.
 QCoro::Task<int> currentRemainingSeconds(SettingsRepository *settingsRepo, TimerPhase phase,
                                          AppSettings settings, TimerStatus status) {
     switch (status) {
     case TimerStatus::running: {
         const qint64 d = co_await secondsToStoredEnd(settingsRepo);
-        co_return int(std::max<qint64>(0, d));
+        co_return int(std::clamp<qint64>(d, 0, co_await periodSeconds(settingsRepo, phase, settings)));
     }
     case TimerStatus::paused: {
+        const int total = co_await periodSeconds(settingsRepo, phase, settings);
         const std::optional<int> stored =
             parseTimerInt(co_await settingsRepo->getString(key(TimerKeys::remainingSeconds)));
-        co_return stored.value_or(durationSeconds(phase, settings));
+        co_return std::clamp(stored.value_or(total), 0, total);
     }
     case TimerStatus::idle:
         break;
@@ -166,8 +179,9 @@ QCoro::Task<void> toggleTimerInBackground(PomodoroRepository *sessions, Settings
     if (statusText == QLatin1String("running")) {
         const qint64 d = co_await secondsToStoredEnd(settingsRepo);
         if (d > 0) {
+            const qint64 left = std::min<qint64>(d, co_await periodSeconds(settingsRepo, phase, settings));
             co_await writeKeys(settingsRepo, {{key(TimerKeys::status), QStringLiteral("paused")},
-                                              {key(TimerKeys::remainingSeconds), QString::number(d)}});
+                                              {key(TimerKeys::remainingSeconds), QString::number(left)}});
             co_return;
         }
         // The period ended while nobody looked: complete it quietly, as the app does at start.
@@ -197,9 +211,10 @@ QCoro::Task<void> toggleTimerInBackground(PomodoroRepository *sessions, Settings
     }
 
     if (statusText == QLatin1String("paused")) {
-        const int remaining =
-            parseTimerInt(co_await settingsRepo->getString(key(TimerKeys::remainingSeconds)))
-                .value_or(durationSeconds(phase, settings));
+        const int total = co_await periodSeconds(settingsRepo, phase, settings);
+        const int remaining = std::clamp(
+            parseTimerInt(co_await settingsRepo->getString(key(TimerKeys::remainingSeconds))).value_or(total), 0,
+            total);
         co_await writeKeys(settingsRepo,
                            {{key(TimerKeys::status), QStringLiteral("running")},
                             {key(TimerKeys::endAt), formatTimerEndAt(Clock::now().addSecs(remaining))}});

@@ -491,12 +491,7 @@ void TestWalk::keysStartTheTimer() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem1")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.tabTo(QStringLiteral("startButton")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(startTimerByKeys(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     QCOMPARE(pointer.count(), 0);

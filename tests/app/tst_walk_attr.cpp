@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QQuickItem>
@@ -294,12 +295,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem1")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.tabTo(QStringLiteral("startButton")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(startTimerByKeys(walk));
     waiting.pass(61);
     QVERIFY(sheetShown(walk));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));

@@ -193,6 +193,49 @@ private slots:
                  QString::number(r.now->toMSecsSinceEpoch() + 300'000));
     }
 
+    // A zone change or a clock set back leaves an end far ahead, and the store can hold junk: the
+    // widget and a pause from it keep the time left within the period (1,500 s here).
+    void timeLeftStaysWithinThePeriod_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<qint64>("endInSeconds");
+        QTest::addColumn<QString>("storedRemaining");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("afterToggle");
+        QTest::newRow("running, end 8.5 h ahead") << u"running"_s << u"1500"_s << qint64(30600) << QString()
+                                                  << u"1500"_s << u"1500"_s;
+        QTest::newRow("running, junk total") << u"running"_s << u"junk"_s << qint64(30600) << QString()
+                                             << u"1500"_s << u"1500"_s;
+        QTest::newRow("paused above the total") << u"paused"_s << u"1500"_s << qint64(0) << u"8693"_s
+                                                << u"1500"_s << u"1500"_s;
+        QTest::newRow("paused below 0") << u"paused"_s << u"1500"_s << qint64(0) << u"-1"_s << u"0"_s << u"0"_s;
+    }
+    void timeLeftStaysWithinThePeriod() {
+        QFETCH(QString, status);
+        QFETCH(QString, total);
+        QFETCH(qint64, endInSeconds);
+        QFETCH(QString, storedRemaining);
+        QFETCH(QString, shown);
+        QFETCH(QString, afterToggle);
+        Rig r;
+        r.set(TimerKeys::phase, u"work"_s);
+        r.set(TimerKeys::status, status);
+        r.set(TimerKeys::totalSeconds, total);
+        if (status == u"running"_s)
+            r.set(TimerKeys::endAt, formatTimerEndAt(r.now->addSecs(endInSeconds)));
+        else
+            r.set(TimerKeys::remainingSeconds, storedRemaining);
+        r.act(u"quillmere-widget://refresh_widget"_s);
+        QCOMPARE(r.store.getWidgetData(u"timer_remaining_seconds"_s), shown);
+        r.act(u"quillmere-widget://toggle_timer"_s);
+        if (status == u"running"_s) {
+            QCOMPARE(r.get(TimerKeys::remainingSeconds), afterToggle);
+        } else {
+            QCOMPARE(r.get(TimerKeys::status), u"running"_s);
+            QCOMPARE(parseTimerEndAt(r.get(TimerKeys::endAt).value()), r.now->addSecs(afterToggle.toInt()));
+        }
+    }
+
     void toggleTimerStartsFromIdle() {
         Rig r;
         const Task task = r.create(u"Focus"_s);

@@ -2,7 +2,7 @@
 
 // Steps that many walk routes take the same way a user does: by keys to a task row, a task added
 // from the add field, a popup waited for until it has slid or faded fully in, and the history
-// tab's detail sheet opened from its button.
+// tab's detail sheet opened from its button, the timer started.
 
 #include "support/walk_launch.h"
 #include "support/walker.h"
@@ -77,6 +77,17 @@ inline bool keysOpenHistoryDetail(Walker &walk) {
         return false;
     walk.key(Qt::Key_Space);
     return waitOpened(walk, QStringLiteral("historyDetailSheet"));
+}
+
+// By keys: the timer tab from the bar, then Start; true once the timer shows Pause.
+inline bool startTimerByKeys(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("bottomBarItem1")))
+        return false;
+    walk.key(Qt::Key_Space);
+    if (!walk.waitNamed(QStringLiteral("startButton")) || !walk.tabTo(QStringLiteral("startButton")))
+        return false;
+    walk.key(Qt::Key_Space);
+    return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
 }
 
 } // namespace walk
