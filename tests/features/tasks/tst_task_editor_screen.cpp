@@ -66,8 +66,7 @@ struct Window {
         QObject *o = object(name);
         return o ? o->property("text").toString() : u"<missing>"_s;
     }
-    // The text item of the editor's title: the tag field's inner text for a top-level task, the
-    // plain field itself for a subtask.
+    // The text item of the editor's title field.
     QQuickItem *titleText() const {
         QObject *field = object(u"titleField"_s);
         if (!field)
@@ -80,9 +79,11 @@ struct Window {
         for (const char *k = keys; *k; ++k)
             QTest::keyClick(&view, *k);
     }
+    // The title field colours hashtags and offers tags (not the plain form of a subtask).
     bool titleHasTags() const {
         QObject *field = object(u"titleField"_s);
-        return field && field->property("editor").value<QQuickItem *>() != nullptr;
+        return field && field->property("editor").value<QQuickItem *>() != nullptr &&
+               !field->property("plain").toBool();
     }
     bool opened(const QString &name) const {
         QObject *o = object(name);
