@@ -4,13 +4,16 @@
 //
 // For 10 KB, 100 KB and 1 MB of pasted text with one token in five a hashtag (most of them
 // different), and for the same text with every "#" dropped:
-//   - highlight: the add bar's title field (TagAutocompleteField) given the text, to its next
-//     frame; then the longest frame of five keys typed at its end (the field must answer);
+//   - highlight: the text pasted (Ctrl+V) into the add bar's title field (TagAutocompleteField),
+//     to its next frame; then the longest wait from a key typed at its end to the frame that
+//     shows it, over twenty keys (the field must answer: goal under 50 ms);
 //   - parse: TaskRepository::parseHashtags of the text;
 //   - store: TaskRepository::create of the text over a database of 10,000 tasks, to the task
 //     list's next emission (what the task tab waits for).
 // Prints the medians and one line per size `ratio vs plain text <bytes> <x>x`, the ratio of the
-// three medians' sum (goal: at most 3x at every size). Offscreen and with the software renderer
+// three medians' sum (goal: at most 3x at every size), and one line
+// `typing frame <bytes> <ms> ms vs short title <ms> ms <x>x`: the longest key-to-frame wait with
+// the tagged text in the field, beside the same field holding a short title. Offscreen and with the software renderer
 // unless QT_QPA_PLATFORM / QT_QUICK_BACKEND say otherwise.
 
 #include "bench_support.h"
@@ -20,6 +23,7 @@
 #include "data/repositories/task_repository.h"
 #include "data/sync/auth_service.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -99,12 +103,37 @@ struct Field {
 };
 
 struct Figures {
-    bench::Sample highlight, typing, parse, store;
+    bench::Sample highlight, typing, parse, store, shortTyping;
     double sum() const { return highlight.median() + parse.median() + store.median(); }
 };
 
 // The add bar's field alone, in a window of the add bar's width.
 QString g_fieldQml;
+
+// The longest wait from a key typed at the field's end to the frame that shows it, over twenty
+// keys: blanks, a hashtag and words.
+double longestKey(Field &field) {
+    double longest = 0;
+    for (const char c : QByteArray(" #tag word more text")) {
+        QElapsedTimer k;
+        k.start();
+        QTest::keyClick(&field.view, c);
+        nextFrame(&field.view);
+        longest = std::max(longest, elapsedMs(k));
+    }
+    return longest;
+}
+
+// The same field holding a short title.
+void measureShortTyping(Figures &f) {
+    Field field(g_fieldQml);
+    if (!field.edit)
+        return;
+    QMetaObject::invokeMethod(field.edit, "forceActiveFocus");
+    QMetaObject::invokeMethod(field.field, "setText", Q_ARG(QVariant, QVariant(QStringLiteral("Call Bob #home"))));
+    nextFrame(&field.view);
+    f.shortTyping.add(longestKey(field));
+}
 
 void measureField(const QString &text, Figures &f) {
     Field field(g_fieldQml);
@@ -112,24 +141,17 @@ void measureField(const QString &text, Figures &f) {
         std::fprintf(stderr, "no field\n");
         return;
     }
+    QGuiApplication::clipboard()->setText(text);
+    QMetaObject::invokeMethod(field.edit, "forceActiveFocus");
     QElapsedTimer t;
     t.start();
-    field.edit->setProperty("text", text);
+    QTest::keyClick(&field.view, Qt::Key_V, Qt::ControlModifier);
     if (!nextFrame(&field.view))
-        std::fprintf(stderr, "no frame after setting the text\n");
+        std::fprintf(stderr, "no frame after the paste\n");
     f.highlight.add(elapsedMs(t));
-    QMetaObject::invokeMethod(field.edit, "forceActiveFocus");
-    field.edit->setProperty("cursorPosition", field.edit->property("length"));
-    nextFrame(&field.view);
-    double longest = 0;
-    for (const char c : {' ', '#', 'a', 'b', 'c'}) {
-        QElapsedTimer k;
-        k.start();
-        QTest::keyClick(&field.view, c);
-        nextFrame(&field.view);
-        longest = std::max(longest, elapsedMs(k));
-    }
-    f.typing.add(longest);
+    if (field.field->property("text").toString().size() != text.size())
+        std::fprintf(stderr, "the field does not hold the pasted text\n");
+    f.typing.add(longestKey(field));
 }
 
 void measureParse(const QString &text, Figures &f) {
@@ -208,6 +230,7 @@ int main(int argc, char **argv) {
             const QString withTags = taggedText(bytes, quint32(rep + 1));
             const QString withoutTags = QString(withTags).remove(u'#');
             measureField(withTags, tagged);
+            measureShortTyping(tagged);
             measureField(withoutTags, plain);
             measureParse(withTags, tagged);
             measureParse(withoutTags, plain);
@@ -224,6 +247,9 @@ int main(int argc, char **argv) {
         line("store (to task list)", tagged.store, plain.store);
         std::printf("ratio vs plain text %lld %.2fx\n", static_cast<long long>(bytes),
                     plain.sum() > 0 ? tagged.sum() / plain.sum() : 0.0);
+        const double shortKey = tagged.shortTyping.median();
+        std::printf("typing frame %lld %.2f ms vs short title %.2f ms %.2fx\n", static_cast<long long>(bytes),
+                    tagged.typing.median(), shortKey, shortKey > 0 ? tagged.typing.median() / shortKey : 0.0);
         std::fflush(stdout);
     }
     return 0;

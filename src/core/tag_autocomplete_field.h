@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text_window.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,11 @@ struct TagToken {
 // `forceActiveFocus()` focuses the text; `fieldFocused` tells whether it has the focus; the
 // field saves nothing: its owner reads `text` and calls `clear()`. The known tags come from the
 // container's knownTagsProvider, read at each change.
+//
+// A text longer than TextWindow::kMaxShown is edited through a window (see core/text_window.h):
+// the text item holds the stretch around the caret, this object the rest; `text` is the whole.
+// The keys that reach past the window (Home, End, their Shift forms, select all, and paste,
+// copy, cut, delete or typing over such a selection) come here through the QML component.
 class TagAutocompleteFieldState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +53,11 @@ class TagAutocompleteFieldState : public QObject {
     Q_PROPERTY(bool listShown READ listShown NOTIFY listShownChanged)
     // The tags to offer, most used first. Until it is written, the container's known tags.
     Q_PROPERTY(QStringList knownTags READ knownTags WRITE setKnownTags NOTIFY knownTagsChanged)
+    // The whole text: the text item's and what the window keeps hidden.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(int hiddenLength READ hiddenLength NOTIFY textChanged)
+    // A selection reaches past the window (select all, Shift+Home or Shift+End of a long text).
+    Q_PROPERTY(bool wideSelection READ wideSelection NOTIFY wideSelectionChanged)
 
 public:
     static constexpr int kMaxSuggestions = 6;
@@ -67,10 +79,34 @@ public:
     QStringList knownTags() const;
     void setKnownTags(const QStringList &tags);
 
+    QString text() const { return m_window.whole(m_text); }
+    int hiddenLength() const { return m_window.hiddenLength(); }
+    bool wideSelection() const { return m_wide.has_value(); }
+
     // The field's value changed (text, selection, pre-edit or focus). The pre-edit text, which Qt
-    // keeps outside the text, counts as typed at the caret.
+    // keeps outside the text, counts as typed at the caret, which is at `cursor` (one end of the
+    // selection; -1: its end).
     Q_INVOKABLE void update(const QString &text, const QString &preedit, int selectionStart, int selectionEnd,
-                            bool focused);
+                            bool focused, int cursor = -1);
+
+    // The window edits below answer what the text item is to hold, {text, anchor, cursor}
+    // (`anchor` and `cursor` in its text), or an empty map when it keeps what it has.
+    // The whole text becomes `text` (line breaks as blanks), the caret at `cursor` (-1: the end).
+    Q_INVOKABLE QVariantMap setText(const QString &text, int cursor = -1);
+    // The window the last value's caret needs (none while composing).
+    Q_INVOKABLE QVariantMap follow();
+    // Pastes the clipboard over the selection when the text is or becomes too long for the
+    // text item (else the text item pastes by itself).
+    Q_INVOKABLE QVariantMap paste();
+    // Replaces the wide selection with `text` (empty: deletes it).
+    Q_INVOKABLE QVariantMap replaceWideSelection(const QString &text);
+    // Home (start) or End: the caret to the whole text's start or end, selecting from the
+    // anchor with `extend`. Only while text is hidden.
+    Q_INVOKABLE QVariantMap moveTo(bool start, bool extend);
+    // Selects the whole text. Only while text is hidden.
+    Q_INVOKABLE QVariantMap selectAll();
+    // The wide selection's text to the clipboard.
+    Q_INVOKABLE void copyWideSelection() const;
     // A key press or repeat of the field (Qt::Key); true when it was handled here. Enter or Tab
     // on a shown list emits applyRequested for the highlighted suggestion.
     Q_INVOKABLE bool handleKey(int key, bool composing);
@@ -87,6 +123,8 @@ signals:
     void highlightedChanged();
     void listShownChanged();
     void knownTagsChanged();
+    void textChanged();
+    void wideSelectionChanged();
     // Enter or Tab chose the highlighted suggestion; the field applies it.
     void applyRequested(const QString &tag);
 
@@ -94,6 +132,10 @@ private:
     QStringList tagsNow() const;
     void setHighlighted(int index);
     void setListShown(bool shown);
+    QVariantMap show(const TextWindow::View &view, std::optional<std::pair<int, int>> wide = std::nullopt);
+    void setWide(std::optional<std::pair<int, int>> wide);
+    // The selection [anchor, cursor] of the last value, whole offsets.
+    std::pair<int, int> wholeSelection() const;
 
     QStringList m_suggestions;
     int m_highlighted = 0;
@@ -104,4 +146,11 @@ private:
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     bool m_focused = false;
+    int m_cursor = 0;
+    bool m_composing = false;
+    TextWindow m_window;
+    // A selection past the window, whole offsets (anchor, cursor), and the text item's selection
+    // that shows it: any other selection there ends it.
+    std::optional<std::pair<int, int>> m_wide;
+    std::pair<int, int> m_wideShown;
 };

@@ -1,6 +1,9 @@
 #include "core/strings.h"
 #include "core/tag_autocomplete_field.h"
+#include "core/text_window.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -101,6 +104,9 @@ private slots:
     void focusLossAndClearClose();
     void clickOnRowApplies();
     void listFlipsAboveNearTheBottom();
+    void longTextKeys_data();
+    void longTextKeys();
+    void longTextSuggestsAndSubmits();
 };
 
 void TestTagAutocompleteField::activeToken_data() {
@@ -304,6 +310,126 @@ void TestTagAutocompleteField::listFlipsAboveNearTheBottom() {
     auto *list = findNamed(f.field, QStringLiteral("tagSuggestionList"));
     QVERIFY(list->property("above").toBool());
     QVERIFY(list->property("y").toReal() < 0);
+}
+
+namespace {
+
+// About `n` characters of words, a tag in every five, no two stretches alike.
+QString longText(int n) {
+    QString out;
+    out.reserve(n + 16);
+    for (int i = 0; out.size() < n; ++i)
+        out += (i % 5 == 4 ? QStringLiteral("#t%1 ") : QStringLiteral("w%1 ")).arg(i);
+    return out;
+}
+
+// Runs the steps of a script: "type:abc" types, "Left*300" repeats a key, "S+Home" / "C+a"
+// add Shift / Control.
+void play(Field &f, const QStringList &steps) {
+    for (const QString &step : steps) {
+        if (step.startsWith(u"type:")) {
+            f.type(step.sliced(5));
+            continue;
+        }
+        QString name = step;
+        int times = 1;
+        if (const qsizetype star = name.indexOf(u'*'); star > 0) {
+            times = name.sliced(star + 1).toInt();
+            name.truncate(star);
+        }
+        Qt::KeyboardModifiers mods;
+        if (name.startsWith(u"S+"))
+            mods |= Qt::ShiftModifier;
+        if (name.startsWith(u"C+"))
+            mods |= Qt::ControlModifier;
+        if (mods)
+            name = name.sliced(2);
+        const QKeySequence seq(name);
+        const Qt::Key key = seq.isEmpty() ? Qt::Key_unknown : Qt::Key(seq[0].key());
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(&f.view, key, mods);
+    }
+}
+
+} // namespace
+
+void TestTagAutocompleteField::longTextKeys_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected"); // "P" stands for the pasted text
+    QTest::addColumn<QString>("clipboard"); // after the steps; empty: the pasted text
+
+    // The window moves every kReach characters or so: 3000 steps cross its edge at least once.
+    QTest::newRow("typing at the end") << QStringList{"type:xy"} << "Pxy" << "";
+    QTest::newRow("left across the window's edge")
+        << QStringList{"Left*3000", "type:Z"} << "P[-3000]ZP[3000]" << "";
+    QTest::newRow("home, then typing") << QStringList{"Home", "type:a"} << "aP" << "";
+    QTest::newRow("home, end, typing") << QStringList{"Home", "End", "type:e"} << "Pe" << "";
+    QTest::newRow("shift+home, backspace") << QStringList{"Left*5", "S+Home", "Backspace"} << "P[5]" << "";
+    QTest::newRow("shift+end from the start, delete")
+        << QStringList{"Home", "Right*3", "S+End", "Del"} << "P[-0:3]" << "";
+    QTest::newRow("select all, typing over it") << QStringList{"C+a", "type:q"} << "q" << "";
+    QTest::newRow("select all, cut") << QStringList{"C+a", "C+x"} << "" << "P";
+    QTest::newRow("select all, copy, end, paste") << QStringList{"C+a", "C+c", "End", "C+v"} << "PP" << "P";
+}
+
+// A text far longer than the text item holds: every key that reaches past its window acts on the
+// whole text, and the text item never holds more than a window.
+void TestTagAutocompleteField::longTextKeys() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    QFETCH(QString, clipboard);
+    const QString pasted = longText(100000);
+    Field f;
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nline\r\nbreak ") + pasted);
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    const QString whole = QStringLiteral("a line break ") + pasted;
+    QCOMPARE(f.text(), whole);
+    QVERIFY(f.edit->property("text").toString().size() <= TextWindow::kMaxShown);
+
+    play(f, steps);
+    // "P" is the whole text; "P[-k]Z P[k]" its first n-k characters, Z, then the rest; "P[k]" its
+    // last k characters; "P[-0:k]" its first k.
+    const auto expand = [&whole](QString pattern) {
+        static const QRegularExpression cut(QStringLiteral("P\\[-(\\d+)\\]ZP\\[(\\d+)\\]"));
+        if (const auto m = cut.match(pattern); m.hasMatch()) {
+            const int k = m.captured(1).toInt();
+            return whole.first(whole.size() - k) + u'Z' + whole.last(k);
+        }
+        static const QRegularExpression last(QStringLiteral("^P\\[(\\d+)\\]$"));
+        if (const auto m = last.match(pattern); m.hasMatch())
+            return whole.last(m.captured(1).toInt());
+        static const QRegularExpression first(QStringLiteral("^P\\[-0:(\\d+)\\]$"));
+        if (const auto m = first.match(pattern); m.hasMatch())
+            return whole.first(m.captured(1).toInt());
+        return pattern.replace(u'P', whole);
+    };
+    QCOMPARE(f.text(), expand(expected));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             clipboard.isEmpty() ? QStringLiteral("a\nline\r\nbreak ") + pasted : expand(clipboard));
+    QVERIFY(f.edit->property("text").toString().size() <= TextWindow::kMaxShown);
+    QCOMPARE(findNamed(f.field, QStringLiteral("tagFieldHint"))->property("visible").toBool(), f.text().isEmpty());
+}
+
+// Tags typed behind a long text are offered and applied as in a short one, Enter hands over the
+// whole text, and clear() empties all of it.
+void TestTagAutocompleteField::longTextSuggestsAndSubmits() {
+    const QString pasted = longText(300000);
+    Field f;
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    f.type(" #er");
+    QCOMPARE(f.suggestions(), QStringList{"errand"});
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.text(), pasted + QStringLiteral(" #errand "));
+    f.key(Qt::Key_Return);
+    QCOMPARE(f.submits(), 1);
+    QCOMPARE(f.text(), pasted + QStringLiteral(" #errand "));
+    QMetaObject::invokeMethod(f.field, "setText", Q_ARG(QVariant, QVariant(pasted)));
+    QCOMPARE(f.text(), pasted);
+    QVERIFY(f.edit->property("text").toString().size() <= TextWindow::kMaxShown);
+    QMetaObject::invokeMethod(f.field, "clear");
+    QCOMPARE(f.text(), QString());
+    QCOMPARE(f.edit->property("text").toString(), QString());
 }
 
 QTEST_MAIN(TestTagAutocompleteField)

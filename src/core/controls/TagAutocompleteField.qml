@@ -6,8 +6,10 @@ import Quillmere
 // while the caret stands behind a hashtag being typed, up to six known tags in a list floating
 // below the field (above it when there is more room there). Down/Up move the highlight (wrapping),
 // Enter or Tab apply it, Escape closes the list; with no list shown Enter submits. The field saves
-// nothing: its owner reads `text` on `submitted` and calls `clear()`. See
-// core/tag_autocomplete_field.h for the whole interface.
+// nothing: its owner reads `text` on `submitted` and calls `clear()` (or `setText()`). See
+// core/tag_autocomplete_field.h for the whole interface. A long text (a pasted megabyte) is
+// edited through a window around the caret that the text item holds, the rest kept by `logic`:
+// the field lays out and draws only that, and `text` is always the whole.
 FocusScope {
     id: root
 
@@ -17,7 +19,7 @@ FocusScope {
     property bool autofocus: false
     property bool cursorAtStart: false
 
-    readonly property alias text: edit.text
+    readonly property string text: logic.text
     readonly property bool fieldFocused: edit.activeFocus
     readonly property alias suggestions: logic.currentSuggestions
     readonly property alias highlightedIndex: logic.highlighted
@@ -31,7 +33,12 @@ FocusScope {
     signal submitted()
 
     function clear() {
-        edit.clear();
+        applyWindow(logic.setText("", 0));
+    }
+
+    // The whole text becomes `text`, the caret at its end.
+    function setText(text) {
+        applyWindow(logic.setText(text, -1));
     }
 
     implicitWidth: 200
@@ -42,8 +49,63 @@ FocusScope {
         onApplyRequested: tag => root.applyTag(tag)
     }
 
+    // Set while the text item takes a window from `logic`, which knows its value already.
+    property bool applying: false
+
     function refresh() {
-        logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus);
+        if (applying)
+            return;
+        logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus,
+                     edit.cursorPosition);
+        applyWindow(logic.follow());
+    }
+
+    // Puts a window from `logic` ({text, anchor, cursor}) into the text item, the caret where it
+    // stood on screen; false for an empty answer (the text item keeps what it has).
+    function applyWindow(w) {
+        if (w.text === undefined)
+            return false;
+        const onScreen = edit.cursorRectangle.x - flick.contentX;
+        applying = true;
+        if (edit.text !== w.text)
+            edit.text = w.text;
+        edit.select(w.anchor, w.cursor);
+        applying = false;
+        flick.contentX = Math.max(0, Math.min(edit.cursorRectangle.x - onScreen, flick.contentWidth - flick.width));
+        flick.ensureVisible(edit.cursorRectangle);
+        refresh();
+        return true;
+    }
+
+    // Keys that reach past the window of a long text; true when handled.
+    function windowKey(event) {
+        if (event.matches(StandardKey.Paste))
+            return applyWindow(logic.paste());
+        if (logic.wideSelection) {
+            if (event.matches(StandardKey.Copy)) {
+                logic.copyWideSelection();
+                return true;
+            }
+            if (event.matches(StandardKey.Cut)) {
+                logic.copyWideSelection();
+                return applyWindow(logic.replaceWideSelection(""));
+            }
+            if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete)
+                return applyWindow(logic.replaceWideSelection(""));
+            const typed = event.text.length > 0 && event.text.charCodeAt(0) >= 0x20 && event.text.charCodeAt(0) !== 0x7f
+                          && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier));
+            if (typed)
+                return applyWindow(logic.replaceWideSelection(event.text));
+        }
+        if (logic.hiddenLength === 0)
+            return false;
+        if (event.matches(StandardKey.SelectAll))
+            return applyWindow(logic.selectAll());
+        if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+            const extend = (event.modifiers & Qt.ShiftModifier) !== 0;
+            return applyWindow(logic.moveTo(event.key === Qt.Key_Home, extend));
+        }
+        return false;
     }
 
     function applyTag(tag) {
@@ -122,6 +184,10 @@ FocusScope {
                 }
                 if (composing)
                     return;
+                if (root.windowKey(event)) {
+                    event.accepted = true;
+                    return;
+                }
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     event.accepted = true;
                     root.submitted();
@@ -161,7 +227,7 @@ FocusScope {
         color: Theme.hint
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        visible: edit.length === 0 && edit.preeditText === ""
+        visible: edit.length === 0 && logic.hiddenLength === 0 && edit.preeditText === ""
     }
 
     MouseArea {
@@ -274,8 +340,7 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        edit.text = root.initialText;
-        edit.cursorPosition = root.cursorAtStart && root.initialText !== "" ? 0 : edit.length;
+        applyWindow(logic.setText(root.initialText, root.cursorAtStart && root.initialText !== "" ? 0 : -1));
         if (root.autofocus)
             edit.forceActiveFocus();
     }

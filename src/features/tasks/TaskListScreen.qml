@@ -29,8 +29,7 @@ Item {
         onAddFailed: title => {
             if (field.text !== "")
                 return;
-            field.editor.text = title;
-            field.editor.cursorPosition = field.editor.length;
+            field.setText(title);
         }
     }
 

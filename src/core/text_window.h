@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A long one-line text edited through a window. Laying out and drawing a line of text costs as
+// much as the whole line, whatever part of it is on screen: a pasted megabyte takes seconds per
+// key in a text item. So the text item holds only the stretch around the caret (a few thousand
+// characters, far more than the field shows), and the text before and after it is kept here.
+// The whole text is `before + shown + after`; offsets called "shown" count in the text item's
+// text, the others in the whole text. Texts up to kMaxShown characters are held whole.
+class TextWindow {
+public:
+    // Characters kept on each side of the selection when the window moves.
+    static constexpr int kReach = 2048;
+    // The window moves once the caret comes this close to a side with hidden text.
+    static constexpr int kEdge = 512;
+    // The longest stretch the text item holds.
+    static constexpr int kMaxShown = 4 * kReach;
+
+    // What the text item is to hold: its text and its selection, the caret at `cursor`.
+    struct View {
+        QString text;
+        int anchor = 0;
+        int cursor = 0;
+        bool operator==(const View &) const = default;
+    };
+
+    const QString &before() const { return m_before; }
+    const QString &after() const { return m_after; }
+    int hiddenLength() const { return int(m_before.size() + m_after.size()); }
+    QString whole(const QString &shown) const;
+    // The whole offset of a shown one.
+    int toWhole(int shown) const { return int(m_before.size()) + shown; }
+
+    // Holds `text` with the selection [anchor, cursor] (whole offsets, clamped), in view.
+    View place(const QString &text, int anchor, int cursor);
+    // The window that the selection of the text item now needs, or none while the present one
+    // serves: the caret came near a side with hidden text, or the shown text grew past
+    // kMaxShown (a paste that came in another way). A selection wider than a window keeps it.
+    std::optional<View> follow(const QString &shown, int anchor, int cursor);
+    // Replaces [from, to) of the whole text (whole offsets) with `text`, the caret behind it.
+    View replace(const QString &shown, int from, int to, const QString &text);
+
+    // Line breaks of any kind become blanks ("\r\n" one blank): a title is one line.
+    static QString oneLine(QString text);
+
+private:
+    QString m_before;
+    QString m_after;
+};

@@ -1,0 +1,131 @@
+#include "core/text_window.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int R = TextWindow::kReach;
+constexpr int E = TextWindow::kEdge;
+constexpr int M = TextWindow::kMaxShown;
+
+// `n` characters, each telling its place (digits going round), so a slice shows where it came from.
+QString numbered(int n) {
+    QString s(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        s[i] = QChar(u'0' + i % 10);
+    return s;
+}
+
+} // namespace
+
+class TestTextWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void place_data();
+    void place();
+    void followMovesOnlyNearAHiddenSide_data();
+    void followMovesOnlyNearAHiddenSide();
+    void replaceKeepsTheWholeText();
+    void surrogatePairsStayWhole();
+};
+
+void TestTextWindow::place_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    QTest::newRow("short text held whole") << M << 5 << 5 << 0 << M;
+    QTest::newRow("long, caret in the middle") << 100000 << 50000 << 50000 << 50000 - R << 50000 + R;
+    QTest::newRow("long, caret at the start") << 100000 << 0 << 0 << 0 << R;
+    QTest::newRow("long, caret at the end") << 100000 << 100000 << 100000 << 100000 - R << 100000;
+    QTest::newRow("selection kept inside") << 100000 << 50000 << 53000 << 50000 - R << 53000 + R;
+    QTest::newRow("wide selection: around the caret") << 100000 << 0 << 100000 << 100000 - R << 100000;
+    QTest::newRow("out of range clamped") << 100000 << -4 << 200000 << 100000 - R << 100000;
+}
+
+// The window holds the selection with kReach on each side (never past the text), and the whole
+// text is what it was.
+void TestTextWindow::place() {
+    QFETCH(int, length);
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const QString text = numbered(length);
+    TextWindow w;
+    const TextWindow::View v = w.place(text, anchor, cursor);
+    QCOMPARE(w.before().size(), from);
+    QCOMPARE(v.text.size(), to - from);
+    QCOMPARE(w.whole(v.text), text);
+    QCOMPARE(w.toWhole(v.cursor), std::clamp(cursor, 0, length));
+    QCOMPARE(w.toWhole(v.anchor), std::clamp(std::clamp(anchor, 0, length), from, to));
+}
+
+void TestTextWindow::followMovesOnlyNearAHiddenSide_data() {
+    QTest::addColumn<int>("caret"); // in the whole text of 100,000, the window placed at 50,000
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("well inside") << 50000 << false;
+    QTest::newRow("just inside the start margin") << 50000 - R + E << false;
+    QTest::newRow("in the start margin") << 50000 - R + E - 1 << true;
+    QTest::newRow("in the end margin") << 50000 + R - E + 1 << true;
+    QTest::newRow("at the window's end") << 50000 + R << true;
+}
+
+void TestTextWindow::followMovesOnlyNearAHiddenSide() {
+    QFETCH(int, caret);
+    QFETCH(bool, moves);
+    const QString text = numbered(100000);
+    TextWindow w;
+    const TextWindow::View v = w.place(text, 50000, 50000);
+    const int shown = caret - int(w.before().size());
+    const std::optional<TextWindow::View> next = w.follow(v.text, shown, shown);
+    QCOMPARE(next.has_value(), moves);
+    if (!next)
+        return;
+    QCOMPARE(w.whole(next->text), text);
+    QCOMPARE(w.toWhole(next->cursor), caret);
+    // Where it moved to, it stays.
+    QVERIFY(!w.follow(next->text, next->cursor, next->cursor));
+}
+
+// Edits through the window reach the whole text; a shown text that grew past the window (text
+// that came in some other way) is cut back to a window.
+void TestTextWindow::replaceKeepsTheWholeText() {
+    const QString text = numbered(100000);
+    TextWindow w;
+    TextWindow::View v = w.place(text, 100000, 100000);
+    v = w.replace(v.text, 0, 10, QStringLiteral("a\nb\r\nc"));
+    QString expected = QStringLiteral("a b c") + text.sliced(10);
+    QCOMPARE(w.whole(v.text), expected);
+    QCOMPARE(w.toWhole(v.cursor), 5);
+    QCOMPARE(w.before().size(), 0);
+
+    v = w.replace(v.text, 0, int(expected.size()), QString());
+    QCOMPARE(w.whole(v.text), QString());
+    QCOMPARE(w.hiddenLength(), 0);
+
+    v = w.place(QStringLiteral("short"), 5, 5);
+    const QString grown = v.text + numbered(3 * M);
+    const std::optional<TextWindow::View> cut = w.follow(grown, int(grown.size()), int(grown.size()));
+    QVERIFY(cut);
+    QVERIFY(cut->text.size() <= M);
+    QCOMPARE(w.whole(cut->text), grown);
+    QCOMPARE(w.toWhole(cut->cursor), grown.size());
+}
+
+void TestTextWindow::surrogatePairsStayWhole() {
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString text = pair.repeated(50000);
+    TextWindow w;
+    for (int caret : {50001, 50002, 50003}) {
+        const TextWindow::View v = w.place(text, caret, caret);
+        QVERIFY(!v.text.front().isLowSurrogate());
+        QVERIFY(!v.text.back().isHighSurrogate());
+        QCOMPARE(w.whole(v.text), text);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestTextWindow)
+#include "tst_text_window.moc"
