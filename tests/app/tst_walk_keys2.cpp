@@ -115,6 +115,22 @@ struct QuickAddLaunch {
     std::unique_ptr<Walker> walk;
 };
 
+// A task due today and reminded tomorrow: after its deadline, so no preset says it and the
+// editor shows the reminder as a summary chip.
+StoreSetup customReminder() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    setup.write = [](AppContainer &c) {
+        const QDate today = QDate::currentDate();
+        TaskCreateOptions o;
+        o.deadline = QDateTime(today, QTime(0, 0));
+        o.deadlineIsDateOnly = true;
+        o.reminderAt = QDateTime(today.addDays(1), QTime(9, 0));
+        await(c.taskRepoProvider()->create(QStringLiteral("Call the bank"), o));
+    };
+    return setup;
+}
+
 } // namespace
 
 class TestWalkKeys2 : public QObject {
@@ -427,18 +443,7 @@ QTEST_MAIN(TestWalkKeys2)
 // it its ring, Enter opens the date picker of the custom reminder (Escape closes it), and the
 // chip's clear button, next in Tab order, drops the reminder with Space.
 void TestWalkKeys2::keysWorkACustomReminder() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    setup.write = [](AppContainer &c) {
-        // Due today, reminded tomorrow: after its deadline, so no preset says it.
-        const QDate today = QDate::currentDate();
-        TaskCreateOptions o;
-        o.deadline = QDateTime(today, QTime(0, 0));
-        o.deadlineIsDateOnly = true;
-        o.reminderAt = QDateTime(today.addDays(1), QTime(9, 0));
-        await(c.taskRepoProvider()->create(QStringLiteral("Call the bank"), o));
-    };
-    Launch launch(false, setup);
+    Launch launch(false, customReminder());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
