@@ -12,6 +12,7 @@
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QClipboard>
@@ -71,6 +72,7 @@ private slots:
     void init() { failOnQmlWarnings(); }
 
     void keysEditAPastedMegabyteInTheAddBar();
+    void keysEditAStoredMegabyteTitle();
 };
 
 // By keys alone: a megabyte with a tag in every five words pasted into the add bar. The field
@@ -88,7 +90,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
     QVERIFY(field);
-    QQuickItem *edit = walk.named(QStringLiteral("tagFieldEdit"), field);
+    const auto *edit = field->property("editor").value<QQuickItem *>();
     QVERIFY(edit);
     const auto text = [field] { return field->property("text").toString(); };
     const auto shown = [edit] { return edit->property("text").toString().size(); };
@@ -131,6 +133,47 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT tags FROM tasks")), expected.tags.join(u','));
     QVERIFY(launch.waitRowTitle(u'#' + expected.tags.first() + u' '));
+    QVERIFY(answers(walk.window()));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: a task stored with a megabyte title opens in the editor from its row; the title
+// field holds all of it (its tags in front) through a window, and Enter after a word typed at
+// the end stores the whole title with the new tag.
+void TestWalkLongText::keysEditAStoredMegabyteTitle() {
+    const QString words = taggedText(1024 * 1024).remove(u'#');
+    StoreSetup setup;
+    setup.write = [&words](AppContainer &container) {
+        await(container.taskRepoProvider()->create(QStringLiteral("#work Long note ") + words));
+    };
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(keysToRow(walk, QStringLiteral("Long note")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
+    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QVERIFY(field);
+    // The text item may stretch past the window's edges: reached through the field.
+    const auto *edit = field->property("editor").value<QQuickItem *>();
+    QVERIFY(edit);
+    const QString shownFirst = QStringLiteral("#work Long note ") + words;
+    QCOMPARE(field->property("text").toString(), shownFirst);
+    QVERIFY(edit->property("text").toString().size() <= TextWindow::kMaxShown);
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(answers(walk.window()));
+
+    walk.key(Qt::Key_End);
+    walk.type(QStringLiteral(" #more"));
+    QVERIFY(answers(walk.window()));
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    const ParsedTitle expected = TaskRepository::parseHashtags(shownFirst + QStringLiteral(" #more"));
+    QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT tags FROM tasks")),
+                              QStringLiteral("work,more"), Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
     QVERIFY(answers(walk.window()));
     QCOMPARE(pointer.count(), 0);
 }

@@ -18,6 +18,9 @@ FocusScope {
     property string hintText: ""
     property bool autofocus: false
     property bool cursorAtStart: false
+    // A plain title field: no hashtag colours and no tag suggestions (the quick-add card), with
+    // the same handling of long text.
+    property bool plain: false
 
     readonly property string text: logic.text
     readonly property bool fieldFocused: edit.activeFocus
@@ -163,7 +166,7 @@ FocusScope {
             onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
 
             HashtagTextEditingController {
-                textDocument: edit.textDocument
+                textDocument: root.plain ? null : edit.textDocument
                 cursorPosition: edit.cursorPosition
                 tagColor: Theme.colors.primary
                 withComposing: edit.activeFocus && !edit.readOnly
@@ -340,6 +343,8 @@ FocusScope {
     }
 
     Component.onCompleted: {
+        if (root.plain)
+            logic.knownTags = [];
         applyWindow(logic.setText(root.initialText, root.cursorAtStart && root.initialText !== "" ? 0 : -1));
         if (root.autofocus)
             edit.forceActiveFocus();

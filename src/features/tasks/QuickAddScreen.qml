@@ -53,15 +53,15 @@ Item {
                 width: parent.width - 32
                 spacing: 12
 
-                AppTextField {
+                TagAutocompleteField {
                     id: field
                     objectName: "quickAddField"
                     Layout.fillWidth: true
-                    placeholderText: Strings.widgetQuickAddHint
-                    // A pasted title is kept whole, as the add bar keeps it (a text input cuts
-                    // at 32,767 characters unless told otherwise).
-                    maximumLength: 2147483647
-                    onAccepted: screen.controller.save(text)
+                    plain: true
+                    hintText: Strings.widgetQuickAddHint
+                    // A pasted title is kept whole, and a long one is edited through a window
+                    // around the caret, as in the add bar.
+                    onSubmitted: screen.controller.save(text)
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -147,13 +147,17 @@ AppBottomSheet {
                 }
                 Component {
                     id: plainTitle
-                    AppTextField {
+                    // The tag field's plain form: no hashtag colours or suggestions, and a long
+                    // title edited through a window around the caret.
+                    TagAutocompleteField {
                         id: plainField
                         objectName: "titleField"
-                        text: sheet.editor.initialTitle
-                        placeholderText: Strings.potatoNameHint
-                        onAccepted: sheet.save()
-                        onActiveFocusChanged: if (activeFocus) flick.reveal(plainField)
+                        plain: true
+                        initialText: sheet.editor.initialTitle
+                        hintText: Strings.potatoNameHint
+                        cursorAtStart: true
+                        onSubmitted: sheet.save()
+                        onFieldFocusedChanged: if (fieldFocused) flick.reveal(plainField)
                     }
                 }
                 Component {

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/strings.h"
+#include "core/text_window.h"
 #include "core/theme/theme.h"
 #include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/quick_add_screen.h"
@@ -65,8 +66,7 @@ struct Window {
         QObject *o = object(name);
         return o ? o->property("text").toString() : u"<missing>"_s;
     }
-    // The text item of the editor's title: the tag field's inner text for a top-level task, the
-    // plain field itself for a subtask.
+    // The text item of the editor's title field.
     QQuickItem *titleText() const {
         QObject *field = object(u"titleField"_s);
         if (!field)
@@ -79,9 +79,11 @@ struct Window {
         for (const char *k = keys; *k; ++k)
             QTest::keyClick(&view, *k);
     }
+    // The title field colours hashtags and offers tags (not the plain form of a subtask).
     bool titleHasTags() const {
         QObject *field = object(u"titleField"_s);
-        return field && field->property("editor").value<QQuickItem *>() != nullptr;
+        return field && field->property("editor").value<QQuickItem *>() != nullptr &&
+               !field->property("plain").toBool();
     }
     bool opened(const QString &name) const {
         QObject *o = object(name);
@@ -605,9 +607,9 @@ void TestTaskEditorScreen::quickAddCard() {
         w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
                {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
         QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
-        QCOMPARE(w.object(u"quickAddField"_s)->property("placeholderText").toString(),
-                 u"Plant a new todo…"_s);
-        w.object(u"quickAddField"_s)->setProperty("text", u"   "_s);
+        QCOMPARE(w.object(u"quickAddField"_s)->property("hintText").toString(), u"Plant a new todo…"_s);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(&w.view, Qt::Key_Space);
         QVERIFY(w.click(u"quickAddPlant"_s));
         QCOMPARE(pops.count(), 1);
         QVERIFY(created.isEmpty());
@@ -627,7 +629,8 @@ void TestTaskEditorScreen::quickAddCard() {
         w.load(u"qrc:/Quillmere/features/tasks/QuickAddScreen.qml"_s,
                {{u"controller"_s, QVariant::fromValue(&controller)}}, &strings);
         QTRY_VERIFY(w.item(u"quickAddField"_s)->hasActiveFocus());
-        w.object(u"quickAddField"_s)->setProperty("text", u" Call mum #home "_s);
+        QMetaObject::invokeMethod(w.object(u"quickAddField"_s), "setText",
+                                  Q_ARG(QVariant, QVariant(u" Call mum #home "_s)));
         QTest::keyClick(&w.view, Qt::Key_Return);
         QVERIFY(controller.saving());
         QVERIFY(!w.item(u"quickAddPlant"_s)->isEnabled());
@@ -648,6 +651,8 @@ void TestTaskEditorScreen::quickAddCard() {
         QGuiApplication::clipboard()->setText(pasted);
         QTest::keyClick(&w.view, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w.object(u"quickAddField"_s)->property("text").toString(), pasted);
+        // The field's text item holds only a window around the caret.
+        QVERIFY(w.object(u"tagFieldEdit"_s)->property("text").toString().size() <= TextWindow::kMaxShown);
         QTest::keyClick(&w.view, Qt::Key_Return);
         QTRY_COMPARE(pops.count(), 1);
         QCOMPARE(created.constLast(), pasted.trimmed());
