@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimeZone>
+#include <QHash>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
@@ -34,6 +35,8 @@ struct Table {
     QString uniqueColumn; // one extra unique column (nickname), or empty
     QString uniqueName;
     QList<QJsonObject> rows;
+    // Where each row stands in `rows`, by the text of its key (keyText), kept with `rows`.
+    QHash<QByteArray, qsizetype> positions;
     bool missing = false;
 
     const Column *column(const QString &n) const {
@@ -159,8 +162,77 @@ QByteArray compact(const QJsonArray &a) {
 }
 
 QByteArray valueText(const QJsonValue &v) {
-    const QByteArray t = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return t.mid(1, t.size() - 2);
+    // Text, booleans and null directly (a document per value makes big answers slow), with the
+    // escapes of the JSON writer; numbers and the rest through the writer itself.
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QByteArrayLiteral("null");
+    case QJsonValue::Bool:
+        return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QJsonValue::String: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        QByteArray out;
+        out.reserve(utf8.size() + 2);
+        out += '"';
+        for (const char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += QByteArray::number(c, 16).rightJustified(2, '0');
+                } else {
+                    out += ch;
+                }
+            }
+        }
+        out += '"';
+        return out;
+    }
+    default: {
+        const QByteArray t = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return t.mid(1, t.size() - 2);
+    }
+    }
+}
+
+// The text of the key columns of a row (or of the values of a request) for Table::positions;
+// empty when one of them is missing or null.
+QByteArray keyText(const Table &t, const QJsonObject &row) {
+    QByteArray out;
+    for (const QString &k : t.key) {
+        const QJsonValue v = row.value(k);
+        if (v.isUndefined() || v.isNull())
+            return {};
+        out += valueText(v);
+        out += '\x1f';
+    }
+    return out;
+}
+
+void reindex(Table &t) {
+    t.positions.clear();
+    for (qsizetype i = 0; i < t.rows.size(); ++i)
+        if (const QByteArray k = keyText(t, t.rows.at(i)); !k.isEmpty())
+            t.positions.insert(k, i);
+}
+
+std::optional<qsizetype> positionOf(const Table &t, const QJsonObject &key) {
+    const QByteArray k = keyText(t, key);
+    if (k.isEmpty())
+        return std::nullopt;
+    const auto it = t.positions.constFind(k);
+    if (it == t.positions.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 // Query values are decoded the way the real gateway does: '+' is a blank, then percent-decoding.
@@ -945,13 +1017,6 @@ struct StandInBackend::Private {
         return type;
     }
 
-    static bool sameKey(const Table &t, const QJsonObject &a, const QJsonObject &b) {
-        for (const QString &k : t.key)
-            if (a.value(k) != b.value(k))
-                return false;
-        return true;
-    }
-
     static int compareValues(const Column *c, const QJsonValue &a, const QJsonValue &b) {
         if (c && c->type == QLatin1String("timestamptz")) {
             const auto ta = parseTime(a.toString()), tb = parseTime(b.toString());
@@ -1140,21 +1205,47 @@ struct StandInBackend::Private {
                                (k.desc && !p.contains(QStringLiteral("nullslast")));
                 keys.append(k);
             }
-            std::stable_sort(out.begin(), out.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+            // Each row's sort values read once (times parsed once), not in every comparison.
+            struct Sortable {
+                QList<QJsonValue> values;
+                QList<std::optional<QDateTime>> times;
+                QJsonObject row;
+            };
+            QList<Sortable> sortable;
+            sortable.reserve(out.size());
+            for (const QJsonObject &row : std::as_const(out)) {
+                Sortable e{{}, {}, row};
                 for (const Key &k : keys) {
-                    const QJsonValue va = a.value(k.column), vb = b.value(k.column);
+                    const QJsonValue v = row.value(k.column);
+                    const Column *c = table.column(k.column);
+                    e.times.append(c && c->type == QLatin1String("timestamptz") && v.isString()
+                                       ? parseTime(v.toString())
+                                       : std::nullopt);
+                    e.values.append(v);
+                }
+                sortable.append(std::move(e));
+            }
+            std::stable_sort(sortable.begin(), sortable.end(), [&](const Sortable &a, const Sortable &b) {
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    const Key &k = keys.at(i);
+                    const QJsonValue &va = a.values.at(i), &vb = b.values.at(i);
                     const bool na = va.isNull() || va.isUndefined(), nb = vb.isNull() || vb.isUndefined();
                     if (na || nb) {
                         if (na && nb)
                             continue;
                         return na ? k.nullsFirst : !k.nullsFirst;
                     }
-                    const int cmp = compareValues(table.column(k.column), va, vb);
+                    const std::optional<QDateTime> &ta = a.times.at(i), &tb = b.times.at(i);
+                    const int cmp = ta && tb ? (*ta < *tb ? -1 : (*ta == *tb ? 0 : 1))
+                                             : compareValues(table.column(k.column), va, vb);
                     if (cmp != 0)
                         return k.desc ? cmp > 0 : cmp < 0;
                 }
                 return false;
             });
+            out.clear();
+            for (const Sortable &e : std::as_const(sortable))
+                out.append(e.row);
         }
         const int offset = qMax(0, r.queryValue(QStringLiteral("offset")).toInt());
         out = out.mid(qMin<qsizetype>(offset, out.size()));
@@ -1218,7 +1309,29 @@ struct StandInBackend::Private {
             QJsonObject old;
         };
         QList<Planned> plan;
-        QList<QJsonObject> working = table.rows;
+        // The table as the request leaves it, without a copy of its rows: the rows it replaces
+        // and the rows it adds.
+        struct Working {
+            const QList<QJsonObject> &rows;
+            QHash<int, QJsonObject> replaced;
+            QList<QJsonObject> appended;
+            int size() const { return int(rows.size() + appended.size()); }
+            QJsonObject at(int i) const {
+                if (i >= rows.size())
+                    return appended.at(i - rows.size());
+                const auto it = replaced.constFind(i);
+                return it != replaced.constEnd() ? *it : rows.at(i);
+            }
+            void set(int i, const QJsonObject &row) {
+                if (i >= rows.size())
+                    appended[i - rows.size()] = row;
+                else
+                    replaced.insert(i, row);
+            }
+        } working{table.rows, {}, {}};
+        // Rows new in this request, by key (the table's own rows are found through its index).
+        const bool byKey = conflict == table.key;
+        QHash<QByteArray, qsizetype> added;
         for (const QJsonObject &in : incoming) {
             QJsonObject values;
             for (auto kv = in.begin(); kv != in.end(); ++kv) {
@@ -1236,15 +1349,25 @@ struct StandInBackend::Private {
                 values.insert(kv.key(), *v);
             }
             int existing = -1;
-            for (int i = 0; i < working.size(); ++i) {
-                bool match = true;
-                for (const QString &k : conflict)
-                    if (values.value(k).isUndefined() || values.value(k).isNull() ||
-                        working[i].value(k) != values.value(k))
-                        match = false;
-                if (match) {
-                    existing = i;
-                    break;
+            const QByteArray keyOfValues = byKey ? keyText(table, values) : QByteArray();
+            if (byKey) {
+                if (!keyOfValues.isEmpty()) {
+                    if (const auto it = added.constFind(keyOfValues); it != added.constEnd())
+                        existing = int(*it);
+                    else if (const auto at = table.positions.constFind(keyOfValues); at != table.positions.constEnd())
+                        existing = int(*at);
+                }
+            } else {
+                for (int i = 0; i < working.size(); ++i) {
+                    bool match = true;
+                    for (const QString &k : conflict)
+                        if (values.value(k).isUndefined() || values.value(k).isNull() ||
+                            working.at(i).value(k) != values.value(k))
+                            match = false;
+                    if (match) {
+                        existing = i;
+                        break;
+                    }
                 }
             }
             QJsonObject row;
@@ -1257,13 +1380,13 @@ struct StandInBackend::Private {
                         QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"")
                             .arg(table.name),
                         QStringLiteral("Key (%1) already exists.").arg(table.key.join(QStringLiteral(", "))));
-                if (working[existing].value(QStringLiteral("user_id")).toString() != caller.userId)
+                if (working.at(existing).value(QStringLiteral("user_id")).toString() != caller.userId)
                     return pgError(
                         403, QStringLiteral("42501"),
                         QStringLiteral("new row violates row-level security policy (USING expression) "
                                        "for table \"%1\"")
                             .arg(table.name));
-                row = working[existing];
+                row = working.at(existing);
                 for (auto kv = values.begin(); kv != values.end(); ++kv)
                     row.insert(kv.key(), kv.value());
             } else {
@@ -1290,7 +1413,7 @@ struct StandInBackend::Private {
                 const QJsonValue u = row.value(table.uniqueColumn);
                 if (!u.isNull() && !u.isUndefined())
                     for (int i = 0; i < working.size(); ++i)
-                        if (i != existing && working[i].value(table.uniqueColumn) == u)
+                        if (i != existing && working.at(i).value(table.uniqueColumn) == u)
                             return pgError(
                                 409, QStringLiteral("23505"),
                                 QStringLiteral("duplicate key value violates unique constraint \"%1\"")
@@ -1298,14 +1421,25 @@ struct StandInBackend::Private {
                                 QStringLiteral("Key (%1)=(%2) already exists.")
                                     .arg(table.uniqueColumn, u.toString()));
             }
-            Planned p{row, existing, existing >= 0 ? working[existing] : QJsonObject()};
-            if (existing >= 0)
-                working[existing] = row;
-            else
-                working.append(row);
+            Planned p{row, existing, existing >= 0 ? working.at(existing) : QJsonObject()};
+            if (existing >= 0) {
+                working.set(existing, row);
+            } else {
+                if (byKey && !keyOfValues.isEmpty())
+                    added.insert(keyOfValues, working.size());
+                working.appended.append(row);
+            }
             plan.append(p);
         }
-        table.rows = working;
+        for (auto it = working.replaced.constBegin(); it != working.replaced.constEnd(); ++it)
+            table.rows[it.key()] = it.value();
+        table.rows.append(working.appended);
+        if (byKey) {
+            for (auto it = added.constBegin(); it != added.constEnd(); ++it)
+                table.positions.insert(it.key(), it.value());
+        } else {
+            reindex(table);
+        }
         QList<QJsonObject> stored;
         for (const Planned &p : plan) {
             stored.append(p.row);
@@ -1662,9 +1796,8 @@ std::optional<QJsonObject> StandInBackend::row(const QString &table, const QJson
     const auto it = d->tables.find(table);
     if (it == d->tables.end())
         return std::nullopt;
-    for (const QJsonObject &r : it->second.rows)
-        if (Private::sameKey(it->second, r, key))
-            return r;
+    if (const std::optional<qsizetype> at = positionOf(it->second, key))
+        return it->second.rows.at(*at);
     return std::nullopt;
 }
 
@@ -1674,38 +1807,39 @@ void StandInBackend::putRow(const QString &tableName, const QJsonObject &in) {
     for (auto kv = in.begin(); kv != in.end(); ++kv)
         if (const Column *c = t.column(kv.key()))
             values.insert(kv.key(), d->coerce(*c, kv.value()).value_or(kv.value()));
-    for (int i = 0; i < t.rows.size(); ++i) {
-        if (Private::sameKey(t, t.rows[i], values)) {
-            const QJsonObject old = t.rows[i];
-            for (auto kv = values.begin(); kv != values.end(); ++kv)
-                t.rows[i].insert(kv.key(), kv.value());
-            d->queueChange(tableName, QStringLiteral("UPDATE"), t.rows[i], old);
-            return;
-        }
+    if (const std::optional<qsizetype> at = positionOf(t, values)) {
+        QJsonObject &stored = t.rows[*at];
+        const QJsonObject old = stored;
+        for (auto kv = values.begin(); kv != values.end(); ++kv)
+            stored.insert(kv.key(), kv.value());
+        d->queueChange(tableName, QStringLiteral("UPDATE"), stored, old);
+        return;
     }
     QJsonObject row;
     for (const Column &c : t.columns)
         row.insert(c.name, values.contains(c.name)  ? values.value(c.name)
                            : c.defaultValue == kNow ? QJsonValue(formatTime(d->now()))
                                                     : c.defaultValue);
+    if (const QByteArray k = keyText(t, row); !k.isEmpty())
+        t.positions.insert(k, t.rows.size());
     t.rows.append(row);
     d->queueChange(tableName, QStringLiteral("INSERT"), row, QJsonObject());
 }
 
 void StandInBackend::deleteRow(const QString &tableName, const QJsonObject &key) {
     Table &t = d->tables.at(tableName);
-    for (int i = 0; i < t.rows.size(); ++i) {
-        if (Private::sameKey(t, t.rows[i], key)) {
-            const QJsonObject old = t.rows.takeAt(i);
-            d->queueChange(tableName, QStringLiteral("DELETE"), QJsonObject(), old);
-            return;
-        }
+    if (const std::optional<qsizetype> at = positionOf(t, key)) {
+        const QJsonObject old = t.rows.takeAt(*at);
+        reindex(t);
+        d->queueChange(tableName, QStringLiteral("DELETE"), QJsonObject(), old);
     }
 }
 
 void StandInBackend::clearRows() {
-    for (auto &[name, t] : d->tables)
+    for (auto &[name, t] : d->tables) {
         t.rows.clear();
+        t.positions.clear();
+    }
 }
 
 void StandInBackend::setTableMissing(const QString &table, bool missing) {

@@ -6,7 +6,24 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <exception>
 #include <optional>
+#include <utility>
+
+// A row as the backend stored it after a push (`stored`, read for the local table), and the
+// local row that was pushed.
+template <typename Companion, typename Row> struct PushedRow {
+    Companion stored;
+    Row pushed;
+};
+
+// The outcome of a batch that stores each row on its own: how many rows were stored, and the
+// error of the first row whose statements failed (that row is left as it was; the others are
+// stored all the same).
+struct EachStored {
+    int stored = 0;
+    std::exception_ptr error;
+};
 
 // What every data access object shares: the database it is bound to (it keeps no other state)
 // and the pieces of SQL that several of them build.
@@ -46,6 +63,26 @@ protected:
     // An already finished task, for operations that need no statement.
     static QCoro::Task<void> ready() { co_return; }
     template <typename T> static QCoro::Task<T> ready(T value) { co_return value; }
+    // One job and one transaction over the rows: `storeOne(ex, row)` for each in turn, each in a
+    // savepoint of its own, so a row that fails is undone whole and the next one is still tried.
+    // `storeOne` returns whether it stored the row. An empty list runs no statement.
+    template <typename T, typename F> QCoro::Task<EachStored> storeEach(QList<T> rows, F storeOne) const {
+        if (rows.isEmpty())
+            return ready(EachStored{});
+        return transaction([rows = std::move(rows), storeOne = std::move(storeOne)](SqlExecutor &ex) {
+            EachStored out;
+            for (const T &row : rows) {
+                try {
+                    if (ex.transaction([&] { return storeOne(ex, row); }))
+                        ++out.stored;
+                } catch (...) {
+                    if (!out.error)
+                        out.error = std::current_exception();
+                }
+            }
+            return out;
+        });
+    }
     // The database for building a watcher; throws when it is gone.
     AppDatabase *requireDatabase() const;
 

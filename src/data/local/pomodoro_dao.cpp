@@ -27,20 +27,21 @@ QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes) const {
     return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
 }
 
-QCoro::Task<bool> PomodoroDao::upsertIfUnchanged(PomodoroSessionsCompanion changes,
-                                                 PomodoroSession expected) const {
-    return transaction([changes, expected](SqlExecutor &ex) {
-        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {expected.id});
-        if (!rows.isEmpty()) {
-            PomodoroSession a = rows.first();
-            PomodoroSession b = expected;
-            a.syncedAt = b.syncedAt = std::nullopt;
-            if (a != b)
-                return false;
-        }
-        ex.upsert(table(), changes);
-        return true;
-    });
+QCoro::Task<EachStored>
+PomodoroDao::upsertEachIfUnchanged(QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) const {
+    return storeEach(std::move(rows),
+                     [](SqlExecutor &ex, const PushedRow<PomodoroSessionsCompanion, PomodoroSession> &row) {
+                         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id});
+                         if (!rows.isEmpty()) {
+                             PomodoroSession a = rows.first();
+                             PomodoroSession b = row.pushed;
+                             a.syncedAt = b.syncedAt = std::nullopt;
+                             if (a != b)
+                                 return false;
+                         }
+                         ex.upsert(table(), row.stored);
+                         return true;
+                     });
 }
 
 QCoro::Task<int> PomodoroDao::markPending(QString id) const {

@@ -22,9 +22,10 @@ public:
 
     // Insert, or update the existing row with every present column; no stamps.
     QCoro::Task<void> upsert(PomodoroSessionsCompanion changes) const;
-    // upsert, but only while the stored row still equals `expected` (its sync stamp aside).
-    // Returns whether it was stored.
-    QCoro::Task<bool> upsertIfUnchanged(PomodoroSessionsCompanion changes, PomodoroSession expected) const;
+    // The backend's copies of pushed rows, in one transaction: each is upserted only while the
+    // stored row still equals the one pushed (its sync stamp aside).
+    QCoro::Task<EachStored>
+    upsertEachIfUnchanged(QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) const;
     // `synced_at` to none and nothing else: a local row that must be pushed again.
     QCoro::Task<int> markPending(QString id) const;
     // Exactly the present columns; no stamps. Returns the number of rows changed.

@@ -84,19 +84,20 @@ QCoro::Task<QList<SessionAttribution>> SessionAttributionDao::getPendingSync() c
     });
 }
 
-QCoro::Task<bool> SessionAttributionDao::upsertIfUnchanged(SessionAttributionsCompanion changes,
-                                                          SessionAttribution expected) const {
-    return transaction([changes, expected](SqlExecutor &ex) {
+QCoro::Task<EachStored> SessionAttributionDao::upsertEachIfUnchanged(
+    QList<PushedRow<SessionAttributionsCompanion, SessionAttribution>> rows) const {
+    return storeEach(std::move(rows), [](SqlExecutor &ex,
+                                         const PushedRow<SessionAttributionsCompanion, SessionAttribution> &row) {
         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("session_id = ? AND task_id = ?"),
-                                        {expected.sessionId, expected.taskId});
+                                        {row.pushed.sessionId, row.pushed.taskId});
         if (!rows.isEmpty()) {
             SessionAttribution a = rows.first();
-            SessionAttribution b = expected;
+            SessionAttribution b = row.pushed;
             a.syncedAt = b.syncedAt = std::nullopt;
             if (a != b)
                 return false;
         }
-        ex.upsert(table(), changes);
+        ex.upsert(table(), row.stored);
         return true;
     });
 }

@@ -23,9 +23,10 @@ public:
     QCoro::Task<int> countLiveForTask(QString taskId) const;
     // Insert, or update the existing pair with every present column; no stamps.
     QCoro::Task<void> upsert(SessionAttributionsCompanion changes) const;
-    // upsert, but only while the stored link still equals `expected` (its sync stamp aside).
-    // Returns whether it was stored.
-    QCoro::Task<bool> upsertIfUnchanged(SessionAttributionsCompanion changes, SessionAttribution expected) const;
+    // The backend's copies of pushed links, in one transaction: each is upserted only while the
+    // stored link still equals the one pushed (its sync stamp aside).
+    QCoro::Task<EachStored>
+    upsertEachIfUnchanged(QList<PushedRow<SessionAttributionsCompanion, SessionAttribution>> rows) const;
     // `synced_at` to none and nothing else: a local link that must be pushed again.
     QCoro::Task<int> markPending(QString sessionId, QString taskId) const;
     // `deleted_at` and `updated_at` to now, pending upload, also when already deleted.

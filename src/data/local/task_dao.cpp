@@ -234,19 +234,19 @@ QCoro::Task<qint64> TaskDao::upsertPrepended(TasksCompanion changes, bool pinned
     });
 }
 
-QCoro::Task<bool> TaskDao::upsertIfUnchanged(TasksCompanion changes, Task expected) const {
-    return transaction([changes, expected](SqlExecutor &ex) {
+QCoro::Task<EachStored> TaskDao::upsertEachIfUnchanged(QList<PushedRow<TasksCompanion, Task>> rows) const {
+    return storeEach(std::move(rows), [](SqlExecutor &ex, const PushedRow<TasksCompanion, Task> &row) {
         const std::optional<Task> current =
-            firstOrNone(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {expected.id}));
+            firstOrNone(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id}));
         if (current) {
             Task a = *current;
-            Task b = expected;
+            Task b = row.pushed;
             a.lastRemindedAt = b.lastRemindedAt = std::nullopt;
             a.syncedAt = b.syncedAt = std::nullopt;
             if (a != b)
                 return false;
         }
-        ex.upsert(table(), changes);
+        ex.upsert(table(), row.stored);
         return true;
     });
 }

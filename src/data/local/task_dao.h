@@ -61,10 +61,11 @@ public:
     // parent; 0 in an empty group), read and written in one job, so that rows added in quick
     // succession never share a value. Returns the value given.
     QCoro::Task<qint64> upsertPrepended(TasksCompanion changes, bool pinned, std::optional<QString> parentId) const;
-    // upsert, but only while the stored row still equals `expected` (its reminder mark and sync
-    // stamp aside): the backend's copy of a pushed row must not undo a change made while the
-    // push was under way. Returns whether it was stored.
-    QCoro::Task<bool> upsertIfUnchanged(TasksCompanion changes, Task expected) const;
+    // The backend's copies of pushed rows, in one transaction: each is upserted only while the
+    // stored row still equals the one pushed (its reminder mark and sync stamp aside), so the
+    // backend's copy never undoes a change made while its push was under way; such a row stays
+    // pending. One change of the table for the whole batch.
+    QCoro::Task<EachStored> upsertEachIfUnchanged(QList<PushedRow<TasksCompanion, Task>> rows) const;
     // `synced_at` to none and nothing else: a local row that must be pushed again.
     QCoro::Task<int> markPending(QString id) const;
     // One transaction of insert-or-replace: an existing row is replaced whole, so columns

@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <coroutine>
 #include <memory>
 #include <vector>
 
@@ -93,36 +94,101 @@ QList<remoteapply::Entry<Companion>> prepareAll(const QList<QJsonObject> &rows, 
     return out;
 }
 
-// Pushes of one table side by side, in list order, kPushesInFlight at a time. The first failure
-// stops further pushes from starting; those under way end, then it is thrown.
-struct PushQueue {
-    QList<std::function<QCoro::Task<void>()>> pushes;
+// One table's push. The requests go out side by side, in list order, kPushesInFlight at a time,
+// one row each. The rows the backend returns are stored behind them: those that came back while
+// the store before ran go to the database together, in one job and one transaction, so that the
+// requests never wait on the database's commits. The first failure (of a request or of a store)
+// stops further requests from starting; those under way end and their rows are stored, then it
+// is thrown.
+template <typename Row, typename Companion> struct PushRun {
+    using Returned = PushedRow<Companion, Row>;
+    QList<Row> rows;
+    std::function<QCoro::Task<Companion>(Row)> send;
+    std::function<QCoro::Task<EachStored>(QList<Returned>)> store;
     qsizetype next = 0;
+    int lanesLeft = 0;
+    QList<Returned> returned;
+    // The store loop, while it waits for rows.
+    std::coroutine_handle<> storeWaiting;
     std::exception_ptr failure;
+
+    void fail(std::exception_ptr error) {
+        if (!failure)
+            failure = std::move(error);
+    }
+    // Resumes a waiting store loop here and now; it runs until its next job is under way.
+    void wakeStore() {
+        if (std::coroutine_handle<> h = std::exchange(storeWaiting, {}))
+            h.resume();
+    }
 };
 
-QCoro::Task<void> pushLane(std::shared_ptr<PushQueue> queue) {
-    while (!queue->failure && queue->next < queue->pushes.size()) {
-        const std::function<QCoro::Task<void>()> push = queue->pushes.at(queue->next++);
+template <typename Run> struct StoreWakeup {
+    Run &run;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { run.storeWaiting = h; }
+    void await_resume() const noexcept {}
+};
+
+template <typename Row, typename Companion>
+QCoro::Task<void> pushLane(std::shared_ptr<PushRun<Row, Companion>> run) {
+    while (!run->failure && run->next < run->rows.size()) {
+        Row row = run->rows.at(run->next++);
+        std::optional<Companion> stored;
         try {
-            co_await push();
+            stored = co_await run->send(row);
         } catch (...) {
-            if (!queue->failure)
-                queue->failure = std::current_exception();
+            run->fail(std::current_exception());
         }
+        if (stored) {
+            run->returned.append({std::move(*stored), std::move(row)});
+            run->wakeStore();
+        }
+    }
+    --run->lanesLeft;
+    run->wakeStore();
+}
+
+template <typename Row, typename Companion>
+QCoro::Task<void> storeReturned(std::shared_ptr<PushRun<Row, Companion>> run) {
+    for (;;) {
+        if (!run->returned.isEmpty()) {
+            QList<PushedRow<Companion, Row>> batch = std::exchange(run->returned, {});
+            std::exception_ptr failure;
+            try {
+                failure = (co_await run->store(std::move(batch))).error;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure)
+                run->fail(failure);
+            continue;
+        }
+        if (run->lanesLeft == 0)
+            co_return;
+        co_await StoreWakeup<PushRun<Row, Companion>>{*run};
     }
 }
 
-QCoro::Task<void> pushSideBySide(QList<std::function<QCoro::Task<void>()>> pushes) {
-    auto queue = std::make_shared<PushQueue>();
-    queue->pushes = std::move(pushes);
+template <typename Row, typename Companion>
+QCoro::Task<void> pushSideBySide(QList<Row> rows, std::function<QCoro::Task<Companion>(Row)> send,
+                                 std::function<QCoro::Task<EachStored>(QList<PushedRow<Companion, Row>>)> store) {
+    if (rows.isEmpty())
+        co_return;
+    auto run = std::make_shared<PushRun<Row, Companion>>();
+    run->rows = std::move(rows);
+    run->send = std::move(send);
+    run->store = std::move(store);
+    run->lanesLeft = int(std::min<qsizetype>(kPushesInFlight, run->rows.size()));
+    QCoro::Task<void> storing = storeReturned(run);
     std::vector<QCoro::Task<void>> lanes;
-    for (qsizetype i = 0; i < kPushesInFlight && i < queue->pushes.size(); ++i)
-        lanes.push_back(pushLane(queue));
+    for (int i = 0, n = run->lanesLeft; i < n; ++i)
+        lanes.push_back(pushLane(run));
     for (QCoro::Task<void> &lane : lanes)
         co_await std::move(lane);
-    if (queue->failure)
-        std::rethrow_exception(queue->failure);
+    co_await std::move(storing);
+    if (run->failure)
+        std::rethrow_exception(run->failure);
 }
 
 } // namespace
@@ -225,28 +291,38 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
 
     // Each table's rows go out side by side, one request per row; the tables one after the
     // other (tasks, sessions, links), as a link refers to both.
-    QList<std::function<QCoro::Task<void>()>> pushes;
-    for (const Task &t : tasks) {
+    QList<Task> taskRows;
+    for (const Task &t : tasks)
         if (pushable(t.userId, userId))
-            pushes.append([this, t, userId] { return pushTask(t, userId); });
-    }
-    const int pushedTasks = int(pushes.size());
-    co_await pushSideBySide(std::move(pushes));
-    pushes.clear();
-    for (const PomodoroSession &s : sessions) {
+            taskRows << t;
+    const int pushedTasks = int(taskRows.size());
+    co_await pushSideBySide<Task, TasksCompanion>(
+        std::move(taskRows), [this, userId](Task t) { return pushTask(std::move(t), userId); },
+        [this](QList<PushedRow<TasksCompanion, Task>> rows) {
+            return m_tasks->dao().upsertEachIfUnchanged(std::move(rows));
+        });
+    QList<PomodoroSession> sessionRows;
+    for (const PomodoroSession &s : sessions)
         if (pushable(s.userId, userId))
-            pushes.append([this, s, userId] { return pushSession(s, userId); });
-    }
-    const int pushedSessions = int(pushes.size());
-    co_await pushSideBySide(std::move(pushes));
-    pushes.clear();
-    for (const SessionAttribution &a : links) {
+            sessionRows << s;
+    const int pushedSessions = int(sessionRows.size());
+    co_await pushSideBySide<PomodoroSession, PomodoroSessionsCompanion>(
+        std::move(sessionRows), [this, userId](PomodoroSession s) { return pushSession(std::move(s), userId); },
+        [this](QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) {
+            return m_sessions->dao().upsertEachIfUnchanged(std::move(rows));
+        });
+    QList<SessionAttribution> linkRows;
+    for (const SessionAttribution &a : links)
         if (pushable(a.userId, userId))
-            pushes.append([this, a, userId] { return pushAttribution(a, userId); });
-    }
+            linkRows << a;
     failure = nullptr;
     try {
-        co_await pushSideBySide(std::move(pushes));
+        co_await pushSideBySide<SessionAttribution, SessionAttributionsCompanion>(
+            std::move(linkRows),
+            [this, userId](SessionAttribution a) { return pushAttribution(std::move(a), userId); },
+            [this](QList<PushedRow<SessionAttributionsCompanion, SessionAttribution>> rows) {
+                return m_attributions->dao().upsertEachIfUnchanged(std::move(rows));
+            });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -438,28 +514,27 @@ QCoro::Task<bool> SupabaseSyncService::applyRemoteAttribution(QJsonObject row) {
 
 // --- Push ----------------------------------------------------------------------------------------
 
-QCoro::Task<void> SupabaseSyncService::pushTask(Task task, QString userId) {
+// Each returned row is stored by the table's push (pushSideBySide) only while the local row is
+// the one that was pushed: an edit made meanwhile stays pending and goes out with the next run.
+QCoro::Task<TasksCompanion> SupabaseSyncService::pushTask(Task task, QString userId) {
     const std::optional<QJsonObject> stored =
         co_await m_client->upsert(kTasks, taskRow(task, userId), {}, userId);
-    // Stored only while the local row is the one that was pushed: an edit made meanwhile stays
-    // pending and goes out with the next run.
-    co_await m_tasks->dao().upsertIfUnchanged(readTask(stored.value_or(QJsonObject()), Clock::nowUtc()), task);
+    co_return readTask(stored.value_or(QJsonObject()), Clock::nowUtc());
 }
 
-QCoro::Task<void> SupabaseSyncService::pushSession(PomodoroSession session, QString userId) {
+QCoro::Task<PomodoroSessionsCompanion> SupabaseSyncService::pushSession(PomodoroSession session, QString userId) {
     const std::optional<QJsonObject> stored =
         co_await m_client->upsert(kSessions, sessionRow(session, userId), {}, userId);
-    co_await m_sessions->dao().upsertIfUnchanged(readSession(stored.value_or(QJsonObject()), Clock::nowUtc()),
-                                                 session);
+    co_return readSession(stored.value_or(QJsonObject()), Clock::nowUtc());
 }
 
-QCoro::Task<void> SupabaseSyncService::pushAttribution(SessionAttribution link, QString userId) {
+QCoro::Task<SessionAttributionsCompanion> SupabaseSyncService::pushAttribution(SessionAttribution link,
+                                                                               QString userId) {
     UpsertOptions options;
     options.onConflict = QStringLiteral("session_id,task_id");
     const std::optional<QJsonObject> stored =
         co_await m_client->upsert(kAttributions, attributionRow(link, userId), options, userId);
-    co_await m_attributions->dao().upsertIfUnchanged(
-        readAttribution(stored.value_or(QJsonObject()), Clock::nowUtc()), link);
+    co_return readAttribution(stored.value_or(QJsonObject()), Clock::nowUtc());
 }
 
 // --- Profile -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/rows.h"
 #include "data/sync/sync_service.h"
 
 #include <QDateTime>
@@ -94,9 +95,10 @@ private:
     QCoro::Task<void> useCursorsOf(QString userId);
     QCoro::Task<std::optional<QDateTime>> getCursor(QString key);
     QCoro::Task<void> backfill(bool tags);
-    QCoro::Task<void> pushTask(Task task, QString userId);
-    QCoro::Task<void> pushSession(PomodoroSession session, QString userId);
-    QCoro::Task<void> pushAttribution(SessionAttribution link, QString userId);
+    // One row's push: the request, and the row the backend stored, read for the local table.
+    QCoro::Task<TasksCompanion> pushTask(Task task, QString userId);
+    QCoro::Task<PomodoroSessionsCompanion> pushSession(PomodoroSession session, QString userId);
+    QCoro::Task<SessionAttributionsCompanion> pushAttribution(SessionAttribution link, QString userId);
     QCoro::Task<void> applyRealtime(Table table, QJsonObject record);
     void setLookBackDue();
     void logFailure(const QString &prefix, const std::exception_ptr &error, const QString &operation) const;

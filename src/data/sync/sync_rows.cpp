@@ -114,14 +114,66 @@ QString formatTime(const QDateTime &time) {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
+namespace {
+
+// The form that the backend's rows and this client's own carry (2024-05-01T08:30:00.000Z, any
+// number of fraction digits), read without the pattern: a pulled page holds tens of thousands
+// of times. False for any other form, which the pattern then reads.
+bool readUtcTime(QStringView s, QDateTime &out) {
+    if (s.size() < 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':')
+        return false;
+    const auto digit = [&](qsizetype i) {
+        const char16_t c = s[i].unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    const auto number = [&](qsizetype at, int width) {
+        int v = 0;
+        for (int i = 0; i < width; ++i) {
+            const int d = digit(at + i);
+            if (d < 0)
+                return -1;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return false;
+    qsizetype i = 19;
+    int ms = 0;
+    if (s[i] == u'.') {
+        int digits = 0;
+        for (++i; i < s.size() && digit(i) >= 0; ++i, ++digits)
+            if (digits < 3)
+                ms = ms * 10 + digit(i);
+        if (digits == 0)
+            return false;
+        for (; digits < 3; ++digits)
+            ms *= 10;
+    }
+    if (i != s.size() - 1 || (s[i] != u'Z' && s[i] != u'z'))
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    out = QDateTime(date, QTime(hour, minute, second, ms), Qt::UTC);
+    return true;
+}
+
+} // namespace
+
 std::optional<QDateTime> parseTime(const QJsonValue &value) {
     if (absent(value))
         return std::nullopt;
     if (!value.isString())
         throw RowFormatError(QStringLiteral("a time value is not text"));
+    const QString text = value.toString();
+    if (QDateTime utc; readUtcTime(text, utc))
+        return utc;
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
-    const QRegularExpressionMatch m = pattern.match(value.toString());
+    const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

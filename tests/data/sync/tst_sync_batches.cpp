@@ -132,6 +132,10 @@ void seedMixed(World &w) {
     b.putRow(kLinks, remoteLink("s-equal", "t-focus2", at(3)));
 }
 
+QCoro::Task<void> unlink(Device &d, QString session) {
+    co_await d.attributions->setAttribute(session, {});
+}
+
 } // namespace
 
 class TestSyncBatches : public QObject {
@@ -282,6 +286,80 @@ private slots:
                 order << r.path.mid(9);
         QCOMPARE(order.lastIndexOf(kTasks) + 1, order.indexOf(kSessions));
         QCOMPARE(order.lastIndexOf(kSessions) + 1, order.indexOf(kLinks));
+    }
+
+    void editDuringItsPushStaysPending_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("task") << kTasks;
+        QTest::newRow("session") << kSessions;
+        QTest::newRow("link") << kLinks;
+    }
+
+    // A row changed here while its push waits for the answer: the backend's copy, older than the
+    // change, is not stored over it; the row stays pending and the next run sends the change. The
+    // rows pushed beside it are stored as synced.
+    void editDuringItsPushStaysPending() {
+        QFETCH(QString, table);
+        World w;
+        Device &d = w.d();
+        constexpr int kEach = 8;
+        QStringList taskIds, sessionIds;
+        for (int i = 0; i < kEach; ++i) {
+            const Task t = await(d.tasks->create(QStringLiteral("Task %1").arg(i)));
+            const QString s = await(d.sessions->startSession(25, t.id, QStringLiteral("work")));
+            await(d.attributions->setAttribute(s, {t.id}));
+            taskIds << t.id;
+            sessionIds << s;
+        }
+        const QString task = taskIds.at(kEach / 2), session = sessionIds.at(kEach / 2);
+        const QJsonObject taskKey{{"id", task}}, sessionKey{{"id", session}};
+        const QJsonObject linkKey{{"session_id", session}, {"task_id", task}};
+        const QString edited = QStringLiteral("Edited meanwhile");
+        const QByteArray marker = (table == kTasks ? task : session).toUtf8();
+        std::vector<QCoro::Task<void>> edits;
+        connect(&w.backend, &StandInBackend::requestRecorded, this, [&] {
+            const StandInBackend::Request r = w.backend.requests().constLast();
+            if (!edits.empty() || r.method != "POST" || r.path != QStringLiteral("/rest/v1/") + table ||
+                !r.body.contains(marker))
+                return;
+            if (table == kTasks) {
+                TasksCompanion c;
+                c.title = edited;
+                edits.push_back(d.tasks->update(task, c));
+            } else if (table == kSessions) {
+                edits.push_back(d.sessions->updateNote(session, edited));
+            } else {
+                edits.push_back(unlink(d, session));
+            }
+        });
+        w.backend.setRequestDelay(100);
+        d.syncNow();
+        QCOMPARE(int(edits.size()), 1);
+        await(std::move(edits.front()));
+
+        QCOMPARE(d.pendingCount(), 1);
+        if (table == kTasks) {
+            QCOMPARE(d.task(task)->title, edited);
+            QVERIFY(!d.task(task)->syncedAt);
+            QCOMPARE(w.backend.row(kTasks, taskKey)->value("title").toString(), QStringLiteral("Task 4"));
+        } else if (table == kSessions) {
+            QCOMPARE(d.session(session)->note, std::optional<QString>(edited));
+            QVERIFY(!d.session(session)->syncedAt);
+            QVERIFY(w.backend.row(kSessions, sessionKey)->value("note").isNull());
+        } else {
+            const std::optional<SessionAttribution> link = await(d.attributions->getBySessionAndTask(session, task));
+            QVERIFY(link->deletedAt);
+            QVERIFY(!link->syncedAt);
+            QVERIFY(w.backend.row(kLinks, linkKey)->value("deleted_at").isNull());
+        }
+
+        d.syncNow();
+        QCOMPARE(d.pendingCount(), 0);
+        QCOMPARE(w.backend.row(kTasks, taskKey)->value("title").toString(),
+                 table == kTasks ? edited : QStringLiteral("Task 4"));
+        QCOMPARE(w.backend.row(kSessions, sessionKey)->value("note").toString(),
+                 table == kSessions ? edited : QString());
+        QCOMPARE(w.backend.row(kLinks, linkKey)->value("deleted_at").isString(), table == kLinks);
     }
 
     // A failing push stops the table: the pushes under way end and are stored, none starts after

@@ -67,6 +67,15 @@ private slots:
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QDateTime();
         QTest::newRow("garbage") << QJsonValue("yesterday") << QDateTime();
         QTest::newRow("bad month") << QJsonValue("2024-13-01T00:00:00Z") << QDateTime();
+        // The form the backend writes, with its edges.
+        QTest::newRow("z, no fraction") << QJsonValue("2024-05-01T08:30:00Z") << utc(2024, 5, 1, 8, 30);
+        QTest::newRow("z, short fraction") << QJsonValue("2024-05-01T08:30:00.5Z") << utc(2024, 5, 1, 8, 30, 0, 500);
+        QTest::newRow("z, micro") << QJsonValue("2024-05-01T08:30:00.123456z") << utc(2024, 5, 1, 8, 30, 0, 123);
+        QTest::newRow("z, no such day") << QJsonValue("2024-02-30T08:30:00.000Z") << QDateTime();
+        QTest::newRow("z, hour 24") << QJsonValue("2024-05-01T24:00:00.000Z") << QDateTime();
+        QTest::newRow("z, empty fraction") << QJsonValue("2024-05-01T08:30:00.Z") << QDateTime();
+        QTest::newRow("z, text after") << QJsonValue("2024-05-01T08:30:00.000Zx") << QDateTime();
+        QTest::newRow("z, blanks around") << QJsonValue(" 2024-05-01T08:30:00.000Z ") << utc(2024, 5, 1, 8, 30);
     }
     void parsesTimeLeniently() {
         QFETCH(QJsonValue, value);
