@@ -156,8 +156,9 @@ void TestMainShellRestart::aRestartResumesTheRunningPeriod() {
     QCOMPARE(second->timer->status(), QStringLiteral("running"));
     QCOMPARE(second->timer->displayTime(), QStringLiteral("22:00"));
     QTRY_VERIFY(second->shell->started());
-    QQuickItem *pause = second->item(QStringLiteral("pauseButton"));
-    QVERIFY(pause && pause->isVisible());
+    // The timer tab may still be loading right after the first frame.
+    QQuickItem *pause = nullptr;
+    QTRY_VERIFY((pause = second->item(QStringLiteral("pauseButton"))) && pause->isVisible());
     QCOMPARE(second->item(QStringLiteral("displayTime"))->property("text").toString(),
              QStringLiteral("22:00"));
 

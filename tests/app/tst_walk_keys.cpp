@@ -194,6 +194,8 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
                     ->property("text")
                     .toString()
                     .startsWith(back.toString(QStringLiteral("MM/dd"))));
+    // The focus is back on the row that opened the sheet, then Tab goes on to Save.
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("scheduleRow")); }));
     QVERIFY(walk.tabTo(QStringLiteral("editorSave")));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));

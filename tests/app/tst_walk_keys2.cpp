@@ -115,6 +115,22 @@ struct QuickAddLaunch {
     std::unique_ptr<Walker> walk;
 };
 
+// A task due today and reminded tomorrow: after its deadline, so no preset says it and the
+// editor shows the reminder as a summary chip.
+StoreSetup customReminder() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    setup.write = [](AppContainer &c) {
+        const QDate today = QDate::currentDate();
+        TaskCreateOptions o;
+        o.deadline = QDateTime(today, QTime(0, 0));
+        o.deadlineIsDateOnly = true;
+        o.reminderAt = QDateTime(today.addDays(1), QTime(9, 0));
+        await(c.taskRepoProvider()->create(QStringLiteral("Call the bank"), o));
+    };
+    return setup;
+}
+
 } // namespace
 
 class TestWalkKeys2 : public QObject {
@@ -129,6 +145,7 @@ private slots:
     void keysOpenTodaysDetail();
     void keysPickAScheduleTime();
     void keysChooseTheEditScope();
+    void keysWorkACustomReminder();
     void keysCloseTheQuickAddCard_data();
     void keysCloseTheQuickAddCard();
 };
@@ -421,3 +438,36 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
 
 QTEST_MAIN(TestWalkKeys2)
 #include "tst_walk_keys2.moc"
+
+// By keys alone: a reminder no preset expresses shows as a summary chip in the editor; Tab gives
+// it its ring, Enter opens the date picker of the custom reminder (Escape closes it), and the
+// chip's clear button, next in Tab order, drops the reminder with Space.
+void TestWalkKeys2::keysWorkACustomReminder() {
+    Launch launch(false, customReminder());
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Call the bank")));
+    QVERIFY(keysToRow(walk, QStringLiteral("Call the bank")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
+    QVERIFY_TAB_TO(walk, "reminderSummary");
+    QVERIFY_FOCUS_RING(walk, "reminderSummary");
+    walk.key(Qt::Key_Return);
+    QVERIFY(waitOpened(walk, QStringLiteral("reminderDatePicker")));
+    walk.key(Qt::Key_Escape);
+    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("reminderDatePicker")); }));
+    // The editor stays, and the chip has the focus again.
+    QVERIFY(popupOpen(walk, QStringLiteral("taskEditSheet")));
+    QVERIFY_FOCUS_RING(walk, "reminderSummary");
+    QVERIFY_TAB_TO(walk, "reminderSummaryClear");
+    QVERIFY_FOCUS_RING(walk, "reminderSummaryClear");
+    walk.key(Qt::Key_Space);
+    QVERIFY(Walker::waitFor([&] { return !walk.named(QStringLiteral("reminderSummary")) ||
+                                         !walk.named(QStringLiteral("reminderSummary"))->isVisible(); }));
+    QVERIFY(launch.app->editor()->current());
+    QCOMPARE(launch.app->editor()->current()->property("reminderText").toString(), QString());
+    walk.key(Qt::Key_Escape);
+    QCOMPARE(pointer.count(), 0);
+}

@@ -32,7 +32,8 @@ Item {
     signal picked(int year, int month, int day)
     // The day the keys move, as a day key; 0 until the grid first takes the focus.
     property int cursorKey: 0
-    readonly property bool keyFocus: grid.visualFocus
+    // The ringed day shows as the focus rings do: focus that came or was handed on by keys.
+    readonly property bool keyFocus: (InputModality.keyboard || grid.visualFocus) && grid.activeFocus
 
     // Weeks start on Monday in both languages; the labels come from the app's texts.
     readonly property var calendarLocale: Qt.locale("en_GB")

@@ -80,6 +80,9 @@ RowLayout {
                 implicitWidth: summaryRow.implicitWidth + 16
                 implicitHeight: 32
                 onClicked: row.editor.requestCustomPick()
+                // Space clicks it as any button; Enter too, as on the rows and dropdowns.
+                Keys.onReturnPressed: summary.clicked()
+                Keys.onEnterPressed: summary.clicked()
                 contentItem: RowLayout {
                     id: summaryRow
                     spacing: 4
@@ -103,6 +106,7 @@ RowLayout {
                     color: Theme.colors.primary
                     opacity: summary.down ? 0.12 : summary.hovered ? 0.06 : 0
                 }
+                AppFocusRing { radius: 10 }
             }
         }
     }
