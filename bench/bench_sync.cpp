@@ -11,8 +11,9 @@
 // 3. What a run fetches once the device is in step: rows and bytes per kind of run (first,
 //    steady, after an edit, look-back). A steady run fetches no rows.
 //
-//   build-release/bench/bench_sync [--sizes 1000,3000,10000] [--push 4000] [--delay-ms 20]
+//   build-release/bench/bench_sync [--sizes 1000,3000,10000] [--runs 5] [--push 4000] [--delay-ms 20]
 //                                  [--fetch 3000] [--only first|push|fetch]
+// The first-sync figures are medians of --runs runs per size, the sizes taking turns.
 // Any part given 0 is skipped.
 
 #include "data/sync/sync_fixture.h"
@@ -25,8 +26,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 using synctest::Device;
 
@@ -227,38 +230,84 @@ private:
     double m_ms = -1;
 };
 
-void firstSync(const QList<int> &sizes) {
-    std::printf("first sync of a second device, the task list watched (stand-in backend in this process)\n");
+// One first sync of `rows` rows on a fresh backend and device.
+struct FirstSyncRun {
+    double pullMs = 0, totalMs = 0, floorMs = 0;
+    int pushes = 0, lists = 0;
+    qsizetype tasks = 0, sessions = 0, links = 0;
+};
+
+FirstSyncRun firstSyncOnce(int rows) {
+    SignedIn s;
+    if (!s.start())
+        qFatal("the stand-in backend did not start");
+    const History h = seedHistory(rows, s.userId, QDateTime::currentDateTimeUtc());
+    putHistory(s.backend, h);
+    s.open(QStringLiteral("first"));
+
+    QElapsedTimer timer;
+    timer.start();
+    FirstRequestClock pulled(s.backend, QStringLiteral("/rest/v1/user_profiles"), timer);
+    s.backend.clearRecords();
+    await(s.device->sync->syncNow(), kLongMs);
+    FirstSyncRun run;
+    run.totalMs = double(timer.nsecsElapsed()) / 1e6;
+    run.pullMs = pulled.ms();
+    for (const auto &r : s.backend.requests())
+        run.pushes += r.method == "POST" && r.path.startsWith(QStringLiteral("/rest/v1/")) &&
+                      !r.path.contains(QStringLiteral("user_profiles"));
+    synctest::waitUntil([&] { return s.listed == h.tasks.size(); }, kLongMs);
+    run.lists = s.lists;
+    run.tasks = h.tasks.size();
+    run.sessions = h.sessions.size();
+    run.links = h.links.size();
+
+    QTemporaryDir dir;
+    run.floorMs = writeFloorMs(h, dir.path());
+    return run;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each size is run `runs` times, the sizes taking turns, so that a busy moment of a shared
+// machine falls on one run of each size rather than on every run of one. The figures are the
+// medians of the runs; the ratio is the median pull over the median floor.
+void firstSync(const QList<int> &sizes, int runs) {
+    std::printf("first sync of a second device, the task list watched (stand-in backend in this process), "
+                "median of %d runs per size\n",
+                runs);
+    std::map<int, std::vector<FirstSyncRun>> all;
+    for (int i = 0; i < runs; ++i)
+        for (const int rows : sizes)
+            all[rows].push_back(firstSyncOnce(rows));
     std::map<int, double> pullMs;
     for (const int rows : sizes) {
-        SignedIn s;
-        if (!s.start())
-            qFatal("the stand-in backend did not start");
-        const History h = seedHistory(rows, s.userId, QDateTime::currentDateTimeUtc());
-        putHistory(s.backend, h);
-        s.open(QStringLiteral("first"));
-
-        QElapsedTimer timer;
-        timer.start();
-        FirstRequestClock pulled(s.backend, QStringLiteral("/rest/v1/user_profiles"), timer);
-        s.backend.clearRecords();
-        await(s.device->sync->syncNow(), kLongMs);
-        const double totalMs = double(timer.nsecsElapsed()) / 1e6;
-        int pushes = 0;
-        for (const auto &r : s.backend.requests())
-            pushes += r.method == "POST" && r.path.startsWith(QStringLiteral("/rest/v1/")) &&
-                      !r.path.contains(QStringLiteral("user_profiles"));
-        synctest::waitUntil([&] { return s.listed == h.tasks.size(); }, kLongMs);
-
-        QTemporaryDir dir;
-        const double floorMs = writeFloorMs(h, dir.path());
-        pullMs[rows] = pulled.ms();
-        const int total = rows + int(h.links.size());
-        std::printf("%6d rows (%lld tasks, %lld sessions, + %lld links): pull applied %9.1f ms, last upload "
-                    "%9.1f ms (%d pushed), %d task lists; write floor %7.1f ms\n",
-                    rows, static_cast<long long>(h.tasks.size()), static_cast<long long>(h.sessions.size()),
-                    static_cast<long long>(h.links.size()), pulled.ms(), totalMs, pushes, s.lists, floorMs);
-        std::printf("ratio vs write floor %d %.1fx\n", total, floorMs > 0 ? pulled.ms() / floorMs : 0.0);
+        const std::vector<FirstSyncRun> &done = all[rows];
+        std::vector<double> pull, total, floor, lists;
+        for (const FirstSyncRun &r : done) {
+            pull.push_back(r.pullMs);
+            total.push_back(r.totalMs);
+            floor.push_back(r.floorMs);
+            lists.push_back(r.lists);
+        }
+        const FirstSyncRun &r = done.front();
+        const double pullMedian = median(pull), floorMedian = median(floor);
+        pullMs[rows] = pullMedian;
+        const int allRows = rows + int(r.links);
+        std::printf("%6d rows (%lld tasks, %lld sessions, + %lld links): pull applied %9.1f ms (runs %.1f-%.1f), "
+                    "last upload %9.1f ms (%d pushed), %.0f task lists; write floor %7.1f ms (runs %.1f-%.1f)\n",
+                    rows, static_cast<long long>(r.tasks), static_cast<long long>(r.sessions),
+                    static_cast<long long>(r.links), pullMedian, *std::min_element(pull.begin(), pull.end()),
+                    *std::max_element(pull.begin(), pull.end()), median(total), r.pushes, median(lists),
+                    floorMedian, *std::min_element(floor.begin(), floor.end()),
+                    *std::max_element(floor.begin(), floor.end()));
+        std::printf("ratio vs write floor %d %.1fx\n", allRows, floorMedian > 0 ? pullMedian / floorMedian : 0.0);
         std::fflush(stdout);
     }
     if (pullMs.size() > 1) {
@@ -424,13 +473,14 @@ int main(int argc, char **argv) {
     const QCommandLineOption pushOption("push", "Pending rows of the upload run.", "rows", "4000");
     const QCommandLineOption delayOption("delay-ms", "Latency of each answer in the upload run.", "ms", "20");
     const QCommandLineOption fetchOption("fetch", "Synced rows of the fetched-rows runs.", "rows", "3000");
+    const QCommandLineOption runsOption("runs", "Runs of each first-sync size (the median is printed).", "n", "5");
     const QCommandLineOption onlyOption("only", "One part: first, push or fetch.", "part");
-    parser.addOptions({sizesOption, pushOption, delayOption, fetchOption, onlyOption});
+    parser.addOptions({sizesOption, runsOption, pushOption, delayOption, fetchOption, onlyOption});
     parser.process(app);
     const QString only = parser.value(onlyOption);
 
     if (only.isEmpty() || only == QLatin1String("first"))
-        firstSync(sizesOf(parser.value(sizesOption)));
+        firstSync(sizesOf(parser.value(sizesOption)), qMax(1, parser.value(runsOption).toInt()));
     if ((only.isEmpty() || only == QLatin1String("push")) && parser.value(pushOption).toInt() > 0)
         pushPending(parser.value(pushOption).toInt(), parser.value(delayOption).toInt());
     if ((only.isEmpty() || only == QLatin1String("fetch")) && parser.value(fetchOption).toInt() > 0)

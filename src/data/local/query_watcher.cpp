@@ -36,11 +36,14 @@ void QueryWatcherBase::requestRun() {
 }
 
 void QueryWatcherBase::scheduleRun() {
-    const qint64 wait = waitBeforeNextRun();
-    if (wait == 0)
+    // The first run starts here and now. Every later one, even one that may start at once, waits
+    // for the events already queued: the writer whose change this is resumes first and hands the
+    // database its next statement (the next page of a pull, its cursor) before this re-read of
+    // the whole query.
+    if (m_lastStartMs < 0)
         runLoop();
     else
-        m_delay.start(int(wait));
+        m_delay.start(int(waitBeforeNextRun()));
 }
 
 QCoro::Task<void> QueryWatcherBase::runLoop() {
