@@ -22,6 +22,7 @@
 #include "data/local/app_database.h"
 #include "data/repositories/task_repository.h"
 #include "data/sync/auth_service.h"
+#include "support/tagged_text.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -30,7 +31,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -46,24 +46,6 @@ constexpr int kSeededTasks = 10000;
 
 double elapsedMs(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// About `bytes` of words, one token in five a hashtag of a random word.
-QString taggedText(qsizetype bytes, quint32 seed) {
-    QRandomGenerator rng(seed);
-    QString out;
-    out.reserve(bytes + 16);
-    int token = 0;
-    while (out.size() < bytes) {
-        if (!out.isEmpty())
-            out += u' ';
-        if (token++ % 5 == 4)
-            out += u'#';
-        const int length = 3 + int(rng.bounded(7));
-        for (int i = 0; i < length; ++i)
-            out += QChar(u'a' + int(rng.bounded(26)));
-    }
-    return out;
 }
 
 // Waits for the window's next frame; false when none comes within `timeoutMs`.

@@ -10,6 +10,7 @@
 #include "data/repositories/task_repository.h"
 #include "support/await.h"
 #include "support/qml_warnings.h"
+#include "support/tagged_text.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
@@ -19,51 +20,12 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRandomGenerator>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
-
-namespace {
-
-// About `bytes` of words, one token in five a hashtag of a random word.
-QString taggedText(qsizetype bytes) {
-    QRandomGenerator rng(11);
-    QString out;
-    out.reserve(bytes + 16);
-    int token = 0;
-    while (out.size() < bytes) {
-        if (!out.isEmpty())
-            out += u' ';
-        if (token++ % 5 == 4)
-            out += u'#';
-        const int length = 3 + int(rng.bounded(7));
-        for (int i = 0; i < length; ++i)
-            out += QChar(u'a' + int(rng.bounded(26)));
-    }
-    return out;
-}
-
-// The window answers: a queued timer comes round, and the window draws a new frame.
-bool answers(QQuickWindow *window) {
-    bool fired = false;
-    QTimer::singleShot(0, window, [&fired] { fired = true; });
-    if (!Walker::waitFor([&] { return fired; }))
-        return false;
-    bool swapped = false;
-    const auto c =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    const bool ok = Walker::waitFor([&] { return swapped; });
-    QObject::disconnect(c);
-    return ok;
-}
-
-} // namespace
 
 class TestWalkLongText : public QObject {
     Q_OBJECT
@@ -85,7 +47,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    const QString pasted = taggedText(1024 * 1024);
+    const QString pasted = taggedText(1024 * 1024, 11);
     QGuiApplication::clipboard()->setText(pasted);
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
@@ -141,7 +103,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
 // field holds all of it (its tags in front) through a window, and Enter after a word typed at
 // the end stores the whole title with the new tag.
 void TestWalkLongText::keysEditAStoredMegabyteTitle() {
-    const QString words = taggedText(1024 * 1024).remove(u'#');
+    const QString words = taggedText(1024 * 1024, 11).remove(u'#');
     StoreSetup setup;
     setup.write = [&words](AppContainer &container) {
         await(container.taskRepoProvider()->create(QStringLiteral("#work Long note ") + words));

@@ -8,54 +8,22 @@
 #include "data/repositories/task_repository.h"
 #include "support/await.h"
 #include "support/qml_warnings.h"
+#include "support/tagged_text.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRandomGenerator>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
-
-namespace {
-
-// About `bytes` of words, one token in five a hashtag of a random word.
-QString taggedText(qsizetype bytes) {
-    QRandomGenerator rng(5);
-    QString out;
-    out.reserve(bytes + 16);
-    int token = 0;
-    while (out.size() < bytes) {
-        if (!out.isEmpty())
-            out += u' ';
-        if (token++ % 5 == 4)
-            out += u'#';
-        const int length = 3 + int(rng.bounded(7));
-        for (int i = 0; i < length; ++i)
-            out += QChar(u'a' + int(rng.bounded(26)));
-    }
-    return out;
-}
-
-// The window draws a new frame (it answers) within the walker's wait.
-bool drawsAFrame(QQuickWindow *window) {
-    bool swapped = false;
-    const auto c =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    const bool ok = Walker::waitFor([&] { return swapped; });
-    QObject::disconnect(c);
-    return ok;
-}
-
-} // namespace
 
 class TestWalkTags : public QObject {
     Q_OBJECT
@@ -75,7 +43,7 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    const QString pasted = taggedText(1024 * 1024);
+    const QString pasted = taggedText(1024 * 1024, 5);
     const ParsedTitle expected = TaskRepository::parseHashtags(pasted);
     QVERIFY(expected.tags.size() > 20000);
     QGuiApplication::clipboard()->setText(pasted);

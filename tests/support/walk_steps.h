@@ -2,13 +2,16 @@
 
 // Steps that many walk routes take the same way a user does: by keys to a task row, a task added
 // from the add field, a popup waited for until it has slid or faded fully in, and the history
-// tab's detail sheet opened from its button, the timer started.
+// tab's detail sheet opened from its button, the timer started, and whether the window still answers.
 
 #include "support/walk_launch.h"
 #include "support/walker.h"
 
+#include <QObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTimer>
 
 namespace walk {
 
@@ -88,6 +91,24 @@ inline bool startTimerByKeys(Walker &walk) {
         return false;
     walk.key(Qt::Key_Space);
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
+}
+
+// The window draws a new frame within the walker's wait.
+inline bool drawsAFrame(QQuickWindow *window) {
+    bool swapped = false;
+    const auto c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = Walker::waitFor([&] { return swapped; });
+    QObject::disconnect(c);
+    return ok;
+}
+
+// The window answers: a queued timer comes round, and the window draws a new frame.
+inline bool answers(QQuickWindow *window) {
+    bool fired = false;
+    QTimer::singleShot(0, window, [&fired] { fired = true; });
+    return Walker::waitFor([&] { return fired; }) && drawsAFrame(window);
 }
 
 } // namespace walk
