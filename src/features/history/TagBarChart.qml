@@ -18,12 +18,14 @@ Column {
     height: visible ? implicitHeight : 0
     spacing: 0
 
+    // Counted rather than given the slices: while the count stays, new figures go into the
+    // bars already there instead of bars made anew.
     Repeater {
-        model: chart.largest > 0 ? chart.slices : []
+        model: chart.largest > 0 ? chart.slices.length : 0
         delegate: Item {
             id: row
-            required property var modelData
             required property int index
+            readonly property var modelData: chart.slices[index] ?? ({ tag: "", untagged: false, count: 0 })
             objectName: "tagBar" + index
             width: chart.width
             height: 14 + 6
@@ -67,6 +69,7 @@ Column {
                 height: 11
             }
             AppText {
+                objectName: "tagBarCount"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28

@@ -143,6 +143,7 @@ private slots:
     void grainCardsAndMonthDropdowns();
     void detailSheetByKeys();
     void periodViewStartsAtTopForEachMode();
+    void tagBarsShowEachRangesFigures();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -888,6 +889,57 @@ void TstHistoryScreen::periodViewStartsAtTopForEachMode() {
     QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Month) (3/1-Today)"));
     QCOMPARE(s.find("periodStatsScroll")->property("contentY").toReal(), 0.0);
     QCOMPARE(s.find<LineChartCanvas>("chartCanvas")->hitIndex(), -1);
+}
+
+// The tag bars follow the range: the same number of tags with other counts (week, then month),
+// then fewer tags (a locked day), each bar with its own tag, count and length.
+void TstHistoryScreen::tagBarsShowEachRangesFigures() {
+    Screen s;
+    s.put(taskNamed("W", "Report", "work"));
+    s.put(taskNamed("H", "Cook", "home"));
+    s.put(historytest::workSession("w1", local(2025, 3, 17, 9), QStringLiteral("W")));
+    s.put(historytest::workSession("h1", local(2025, 3, 18, 9), QStringLiteral("H")));
+    s.put(historytest::workSession("h2", local(2025, 3, 18, 10), QStringLiteral("H")));
+    for (int i = 0; i < 3; ++i)
+        s.put(historytest::workSession(QStringLiteral("w-early%1").arg(i), local(2025, 3, 3, 9 + i),
+                                       QStringLiteral("W")));
+    s.show();
+    const auto bar = [&s](int i) {
+        QQuickItem *row = s.find(QStringLiteral("tagBar%1").arg(i));
+        if (!row)
+            return QStringLiteral("<none>");
+        const auto *label = findNamed(row, QStringLiteral("tagBarLabel"));
+        const auto *count = findNamed(row, QStringLiteral("tagBarCount"));
+        return label->property("text").toString() + QLatin1Char(' ') + count->property("text").toString();
+    };
+    const auto fillWidth = [&s](int i) {
+        return findNamed(s.find(QStringLiteral("tagBar%1").arg(i)), QStringLiteral("tagBarFill"))
+            ->property("width")
+            .toReal();
+    };
+
+    s.click(QStringLiteral("modeTab1"));
+    QTRY_COMPARE(s.model()->mode(), 1);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_COMPARE(bar(0), QStringLiteral("#home 2"));
+    QCOMPARE(bar(1), QStringLiteral("#work 1"));
+    QCOMPARE(fillWidth(1) * 2, fillWidth(0));
+
+    s.click(QStringLiteral("modeTab2"));
+    QTRY_COMPARE(s.model()->mode(), 2);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_COMPARE(bar(0), QStringLiteral("#work 4"));
+    QCOMPARE(bar(1), QStringLiteral("#home 2"));
+    QCOMPARE(fillWidth(1) * 2, fillWidth(0));
+    QVERIFY(!s.find("tagBar2"));
+
+    // Day mode, Tuesday locked: only the home tag.
+    s.click(QStringLiteral("modeTab0"));
+    QTRY_COMPARE(s.model()->mode(), 0);
+    QTRY_VERIFY(!s.model()->loading());
+    s.model()->tapBucket(1);
+    QTRY_COMPARE(bar(0), QStringLiteral("#home 2"));
+    QTRY_VERIFY(!s.find("tagBar1"));
 }
 
 QTEST_MAIN(TstHistoryScreen)
