@@ -18,14 +18,32 @@ Column {
     height: visible ? implicitHeight : 0
     spacing: 0
 
-    // Counted rather than given the slices: while the count stays, new figures go into the
-    // bars already there instead of bars made anew.
+    // The bars shown, kept in step with the slices: a bar that stays takes its new figures in
+    // place, and only bars beyond the old count are made or dropped.
+    ListModel { id: bars }
+    function keepBars() {
+        const shown = slices.some(s => s.count > 0) ? slices : [];
+        for (let i = 0; i < shown.length; ++i) {
+            const bar = { tag: shown[i].tag, untagged: shown[i].untagged, tomatoes: shown[i].count };
+            if (i < bars.count)
+                bars.set(i, bar);
+            else
+                bars.append(bar);
+        }
+        if (bars.count > shown.length)
+            bars.remove(shown.length, bars.count - shown.length);
+    }
+    onSlicesChanged: keepBars()
+    Component.onCompleted: keepBars()
+
     Repeater {
-        model: chart.largest > 0 ? chart.slices.length : 0
+        model: bars
         delegate: Item {
             id: row
             required property int index
-            readonly property var modelData: chart.slices[index] ?? ({ tag: "", untagged: false, count: 0 })
+            required property string tag
+            required property bool untagged
+            required property int tomatoes
             objectName: "tagBar" + index
             width: chart.width
             height: 14 + 6
@@ -37,12 +55,12 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: Theme.text.bodySmall
                 font.pixelSize: 12
-                font.italic: row.modelData.untagged
-                color: row.modelData.untagged ? Theme.hint : Theme.colors.onSurface
+                font.italic: row.untagged
+                color: row.untagged ? Theme.hint : Theme.colors.onSurface
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
-                text: row.modelData.untagged ? Strings.untagged : "#" + row.modelData.tag
+                text: row.untagged ? Strings.untagged : "#" + row.tag
             }
             Rectangle {
                 id: track
@@ -56,8 +74,8 @@ Column {
                     objectName: "tagBarFill"
                     height: parent.height
                     radius: 3
-                    width: parent.width * row.modelData.count / chart.largest
-                    color: row.modelData.untagged ? Theme.withAlpha(Theme.hint, 140)
+                    width: parent.width * row.tomatoes / chart.largest
+                    color: row.untagged ? Theme.withAlpha(Theme.hint, 140)
                                                   : Theme.withAlpha(Theme.colors.primary, 180)
                 }
             }
@@ -76,7 +94,7 @@ Column {
                 horizontalAlignment: Text.AlignRight
                 textStyle: Theme.text.bodySmall
                 font.pixelSize: 12
-                text: row.modelData.count
+                text: row.tomatoes
             }
         }
     }
