@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QtMath>
 #include <QtTest>
 
@@ -163,6 +164,7 @@ private slots:
     void coloursLandWhereTheShapesAre();
     void painterStateIsRestored();
     void iconItemsLayOutTheirSize();
+    void picturesShowWholeInAWindow();
 };
 
 void TestAppIcons::radiusFactors_data() {
@@ -397,6 +399,38 @@ void TestAppIcons::iconItemsLayOutTheirSize() {
     BasketIcon basketItem;
     QCOMPARE(potatoItem.implicitWidth(), 24.0);
     QCOMPARE(basketItem.implicitHeight(), 24.0);
+}
+
+// The potato's bump reaches past its box to the right and the tomato's base below it: shown in a
+// window, each picture is whole, its outline drawn where it reaches, while each lays out its box.
+void TestAppIcons::picturesShowWholeInAWindow() {
+    QQuickWindow window;
+    window.setColor(Qt::white);
+    window.resize(300, 200);
+    PotatoIcon potatoItem(window.contentItem());
+    potatoItem.setIconSize(100);
+    potatoItem.setSize({100, 100});
+    TomatoIcon tomatoItem(window.contentItem());
+    tomatoItem.setIconSize(100);
+    tomatoItem.setSize({100, 100});
+    tomatoItem.setX(150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shot = window.grabWindow();
+    QCOMPARE(potatoItem.width(), 100.0);
+    const auto painted = [&shot](QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += shot.pixelColor(x, y) != QColor(Qt::white);
+        return n;
+    };
+    // The potato: its outline right of x = 100, around the bump at 20 degrees.
+    QVERIFY(painted(QRect(100, 40, 6, 50)) > 20);
+    // The tomato: its outline below y = 100.
+    QVERIFY(painted(QRect(170, 100, 60, 2)) > 20);
+    // Nothing strays further.
+    QCOMPARE(painted(QRect(108, 0, 30, 200)), 0);
 }
 
 QTEST_MAIN(TestAppIcons)

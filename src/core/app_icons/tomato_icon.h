@@ -11,7 +11,7 @@ class TomatoIcon : public AppIconItem {
     QML_ELEMENT
 
 public:
-    using AppIconItem::AppIconItem;
+    explicit TomatoIcon(QQuickItem *parent = nullptr) : AppIconItem(parent, 0.08) {}
 
 protected:
     void paintIcon(QPainter &painter, const QSizeF &box) const override { paintTomatoIcon(painter, box); }
