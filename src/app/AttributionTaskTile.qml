@@ -247,12 +247,8 @@ Item {
             AppMenuItem {
                 objectName: "attributionMenuEdit"
                 height: 48
+                glyph: "edit_outlined"
                 text: tile.zh ? "编辑" : "Edit"
-                contentItem: Row {
-                    spacing: 8
-                    AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "edit_outlined"; color: Theme.colors.onSurface }
-                    Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "编辑" : "Edit" }
-                }
                 onTriggered: tile.editChosen()
             }
             AppMenuItem {
@@ -260,12 +256,8 @@ Item {
                 height: tile.menuAddSub ? 48 : 0
                 visible: tile.menuAddSub
                 enabled: tile.menuAddSub
+                glyph: "add_task"
                 text: tile.zh ? "添加小土豆" : "Add sub-todo"
-                contentItem: Row {
-                    spacing: 8
-                    AppGlyph { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; size: 16; name: "add_task"; color: Theme.colors.onSurface }
-                    Text { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; font: Theme.text.bodyMedium.font; color: Theme.colors.onSurface; text: tile.zh ? "添加小土豆" : "Add sub-todo" }
-                }
                 onTriggered: tile.addSubChosen()
             }
         }

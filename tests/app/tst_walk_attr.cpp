@@ -161,6 +161,16 @@ AttributionSheetController *sheet(const Launch &launch) {
     return view ? view->property("controller").value<AttributionSheetController *>() : nullptr;
 }
 
+// How many texts reading `text` show within `item`.
+int shownTexts(const QQuickItem *item, const QString &text) {
+    if (!item || !item->isVisible())
+        return 0;
+    int n = item->inherits("QQuickText") && item->property("text").toString() == text;
+    for (const QQuickItem *child : item->childItems())
+        n += shownTexts(child, text);
+    return n;
+}
+
 bool rowSelected(const Walker &walk, const QString &taskId) {
     QQuickItem *row = walk.named(QStringLiteral("attributionRow_") + taskId);
     return row && row->property("selected").toBool();
@@ -193,6 +203,9 @@ void TestWalkAttr::rowMenuEditsAndComesBack() {
     const QString callMom = QStringLiteral("demo-task-callmom");
     QVERIFY(walk.tap(wheelTo(walk, QStringLiteral("attributionMenu_") + callMom)));
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
+    // Each entry reads once, beside its icon.
+    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuEdit")), QStringLiteral("Edit")), 1);
+    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuAddSub")), QStringLiteral("Add sub-todo")), 1);
     QVERIFY(!rowSelected(walk, callMom));
     QVERIFY(rowSelected(walk, kTimerTask));
 

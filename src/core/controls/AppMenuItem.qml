@@ -25,9 +25,11 @@ T.MenuItem {
 
     contentItem: control.glyph !== "" ? glyphLabel : iconLabel
 
+    // Both labels are the item's children: only the one that is its content shows (an entry that
+    // brings a content item of its own shows neither).
     Row {
         id: glyphLabel
-        visible: control.glyph !== ""
+        visible: control.contentItem === glyphLabel
         spacing: control.spacing
         AppGlyph {
             anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +50,7 @@ T.MenuItem {
 
     IconLabel {
         id: iconLabel
-        visible: control.glyph === ""
+        visible: control.contentItem === iconLabel
         spacing: control.spacing
         mirrored: control.mirrored
         display: control.display
