@@ -470,9 +470,11 @@ AppBottomSheet {
                     text: sheet.zh ? "返回提交" : "Back to submit"
                     onClicked: discardDialog.close()
                 }
+                // As tall as the filled button beside it, so both texts stand on one line.
                 AppButton {
                     objectName: "attributionDiscardConfirm"
                     variant: "text"
+                    height: Math.max(implicitHeight, discardBack.height)
                     text: sheet.zh ? "确认作废" : "Discard tomato"
                     contentItem: Text {
                         font: Theme.text.labelLarge.font

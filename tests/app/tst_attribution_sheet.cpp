@@ -428,6 +428,9 @@ private slots:
         auto *dialog = findNamed(window->contentItem(), "attributionDiscardDialog");
         QTRY_VERIFY(dialog->property("opened").toBool());
         QVERIFY(sheet->property("opened").toBool());
+        // The two answers are as tall as each other, so where they share a line (not at this
+        // width, where they wrap) their texts stand on one line.
+        QCOMPARE(find("attributionDiscardConfirm")->height(), find("attributionDiscardBack")->height());
         click(find("attributionDiscardBack"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(!controller->isFinished());
