@@ -480,9 +480,11 @@ Item {
                         vm.completeWithChildren(id);
                     }
                 }
+                // As tall as the filled button beside it, so both texts stand on one line.
                 AppButton {
                     objectName: "notYetButton"
                     variant: "text"
+                    height: Math.max(implicitHeight, completeAll.height)
                     text: Strings.zh ? "先不完成" : "Not yet"
                     onClicked: completeDialog.close()
                 }

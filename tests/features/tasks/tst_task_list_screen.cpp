@@ -208,6 +208,13 @@ void TestTaskListScreen::completionAsksForOpenSubtasks() {
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(s.find("completeSubtasksText")->property("text").toString(),
              QStringLiteral("This todo has 2 unfinished sub-todos. Mark them complete too?"));
+    // The two answers share a line, their texts at one height.
+    const auto textMiddle = [&s](const char *name) {
+        auto *text = s.find(name)->property("contentItem").value<QQuickItem *>();
+        return text->mapToScene(QPointF(0, text->height() / 2)).y();
+    };
+    QCOMPARE(s.find("notYetButton")->y(), s.find("completeAllButton")->y());
+    QVERIFY(qAbs(textMiddle("notYetButton") - textMiddle("completeAllButton")) < 0.5);
     s.click(s.find("notYetButton"));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QTRY_VERIFY(!s.stored(parent.id)->isCompleted);
