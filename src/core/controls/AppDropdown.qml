@@ -80,7 +80,11 @@ T.AbstractButton {
         objectName: control.objectName !== "" ? control.objectName + "Menu" : ""
         y: control.height
         width: Math.max(control.width, implicitWidth)
-        // The arrows start from the selected entry.
+        // A long list opens with the selected entry in view, and the arrows start from it.
+        onAboutToShow: Qt.callLater(() => {
+            if (control.currentIndex >= 0)
+                menu.contentItem.positionViewAtIndex(control.currentIndex, ListView.Center);
+        })
         onOpened: currentIndex = control.currentIndex
         Instantiator {
             model: control.model

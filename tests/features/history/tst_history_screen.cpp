@@ -807,6 +807,28 @@ void TstHistoryScreen::grainCardsAndMonthDropdowns() {
     s.click(QStringLiteral("fromMonthItem1"));
     QTRY_COMPARE(from->property("displayText").toString(), QStringLiteral("2"));
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "fromMonthMenu")->property("visible").toBool());
+    // The years run from 2000: their menu is longer than the window and opens on the selected one.
+    s.click(QStringLiteral("fromYear"));
+    QObject *years = findNamed(s.window->contentItem(), "fromYearMenu");
+    QTRY_VERIFY(years && years->property("opened").toBool());
+    auto *list = years->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    QVERIFY(list->property("contentHeight").toReal() > list->height());
+    QQuickItem *selected = nullptr;
+    for (int i = 0; i < 100 && !selected; ++i) {
+        QQuickItem *item = s.find(QStringLiteral("fromYearItem%1").arg(i));
+        if (item && item->property("text").toString() == QLatin1String("2025"))
+            selected = item;
+    }
+    QVERIFY(selected);
+    const auto inView = [&] {
+        const QRectF box = list->mapRectFromItem(selected, QRectF(0, 0, selected->width(), selected->height()));
+        return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+    };
+    QTRY_VERIFY(inView());
+    QTest::keyClick(s.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!years->property("visible").toBool());
+
     s.click(QStringLiteral("yearMonthConfirm"));
     QTRY_VERIFY(s.shown("customRangeBar"));
     QCOMPARE(s.text("customRangeText"), u"2025/2 \u2192 2025/3"_qs);
