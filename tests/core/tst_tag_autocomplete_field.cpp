@@ -74,6 +74,11 @@ struct Field {
     bool listShown() const { return field->property("listShown").toBool(); }
     void type(const QString &s) { typeText(&view, s); }
     void key(Qt::Key k) { QTest::keyClick(&view, k); }
+    // Ctrl+V with `s` on the clipboard.
+    void paste(const QString &s) {
+        QGuiApplication::clipboard()->setText(s);
+        QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    }
     int submits() const { return root->property("submits").toInt(); }
 
     Strings strings{QStringLiteral("en")};
@@ -386,8 +391,7 @@ void TestTagAutocompleteField::longTextKeys() {
     QFETCH(QString, clipboard);
     const QString pasted = longText(100000);
     Field f;
-    QGuiApplication::clipboard()->setText(QStringLiteral("a\nline\r\nbreak ") + pasted);
-    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    f.paste(QStringLiteral("a\nline\r\nbreak ") + pasted);
     const QString whole = QStringLiteral("a line break ") + pasted;
     QCOMPARE(f.text(), whole);
     QVERIFY(f.edit->property("text").toString().size() <= TextWindow::kMaxShown);
@@ -421,8 +425,7 @@ void TestTagAutocompleteField::longTextKeys() {
 void TestTagAutocompleteField::longTextSuggestsAndSubmits() {
     const QString pasted = longText(300000);
     Field f;
-    QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    f.paste(pasted);
     f.type(" #er");
     QCOMPARE(f.suggestions(), QStringList{"errand"});
     f.key(Qt::Key_Tab);
@@ -458,8 +461,7 @@ void TestTagAutocompleteField::inputMethodOverAWideSelection() {
     QFETCH(QString, committed);
     const QString pasted = longText(100000);
     Field f;
-    QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier);
+    f.paste(pasted);
     if (selectAll)
         QTest::keyClick(&f.view, Qt::Key_A, Qt::ControlModifier);
     if (composes) {

@@ -83,6 +83,15 @@ protected:
             return out;
         });
     }
+    // Whether the stored row (the first of `current`; none when it is gone) is still the row that
+    // was pushed, its sync stamp aside: only then may what the backend gave back replace it.
+    template <typename Row> static bool stillAsPushed(const QList<Row> &current, Row pushed) {
+        if (current.isEmpty())
+            return true;
+        Row now = current.first();
+        now.syncedAt = pushed.syncedAt = std::nullopt;
+        return now == pushed;
+    }
     // The database for building a watcher; throws when it is gone.
     AppDatabase *requireDatabase() const;
 

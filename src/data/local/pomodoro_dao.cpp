@@ -31,14 +31,9 @@ QCoro::Task<EachStored>
 PomodoroDao::upsertEachIfUnchanged(QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) const {
     return storeEach(std::move(rows),
                      [](SqlExecutor &ex, const PushedRow<PomodoroSessionsCompanion, PomodoroSession> &row) {
-                         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id});
-                         if (!rows.isEmpty()) {
-                             PomodoroSession a = rows.first();
-                             PomodoroSession b = row.pushed;
-                             a.syncedAt = b.syncedAt = std::nullopt;
-                             if (a != b)
-                                 return false;
-                         }
+                         if (!stillAsPushed(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id}),
+                                            row.pushed))
+                             return false;
                          ex.upsert(table(), row.stored);
                          return true;
                      });

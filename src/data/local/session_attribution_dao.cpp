@@ -88,15 +88,10 @@ QCoro::Task<EachStored> SessionAttributionDao::upsertEachIfUnchanged(
     QList<PushedRow<SessionAttributionsCompanion, SessionAttribution>> rows) const {
     return storeEach(std::move(rows), [](SqlExecutor &ex,
                                          const PushedRow<SessionAttributionsCompanion, SessionAttribution> &row) {
-        const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("session_id = ? AND task_id = ?"),
-                                        {row.pushed.sessionId, row.pushed.taskId});
-        if (!rows.isEmpty()) {
-            SessionAttribution a = rows.first();
-            SessionAttribution b = row.pushed;
-            a.syncedAt = b.syncedAt = std::nullopt;
-            if (a != b)
-                return false;
-        }
+        if (!stillAsPushed(ex.selectRows(table(), kSelect + QStringLiteral("session_id = ? AND task_id = ?"),
+                                         {row.pushed.sessionId, row.pushed.taskId}),
+                           row.pushed))
+            return false;
         ex.upsert(table(), row.stored);
         return true;
     });

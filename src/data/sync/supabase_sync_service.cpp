@@ -40,6 +40,15 @@ bool isChinese(const QString &locale) {
 // account's pending rows wait for that account.
 bool pushable(const std::optional<QString> &owner, const QString &userId) { return !owner || *owner == userId; }
 
+// The rows of `rows` that this user may push.
+template <typename Row> QList<Row> pushableRows(const QList<Row> &rows, const QString &userId) {
+    QList<Row> out;
+    for (const Row &row : rows)
+        if (pushable(row.userId, userId))
+            out << row;
+    return out;
+}
+
 // Local times hold whole seconds; the backend's may carry a fraction that the store drops.
 qint64 secondsOf(const QDateTime &t) { return t.toSecsSinceEpoch(); }
 
@@ -291,30 +300,21 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
 
     // Each table's rows go out side by side, one request per row; the tables one after the
     // other (tasks, sessions, links), as a link refers to both.
-    QList<Task> taskRows;
-    for (const Task &t : tasks)
-        if (pushable(t.userId, userId))
-            taskRows << t;
+    QList<Task> taskRows = pushableRows(tasks, userId);
     const int pushedTasks = int(taskRows.size());
     co_await pushSideBySide<Task, TasksCompanion>(
         std::move(taskRows), [this, userId](Task t) { return pushTask(std::move(t), userId); },
         [this](QList<PushedRow<TasksCompanion, Task>> rows) {
             return m_tasks->dao().upsertEachIfUnchanged(std::move(rows));
         });
-    QList<PomodoroSession> sessionRows;
-    for (const PomodoroSession &s : sessions)
-        if (pushable(s.userId, userId))
-            sessionRows << s;
+    QList<PomodoroSession> sessionRows = pushableRows(sessions, userId);
     const int pushedSessions = int(sessionRows.size());
     co_await pushSideBySide<PomodoroSession, PomodoroSessionsCompanion>(
         std::move(sessionRows), [this, userId](PomodoroSession s) { return pushSession(std::move(s), userId); },
         [this](QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) {
             return m_sessions->dao().upsertEachIfUnchanged(std::move(rows));
         });
-    QList<SessionAttribution> linkRows;
-    for (const SessionAttribution &a : links)
-        if (pushable(a.userId, userId))
-            linkRows << a;
+    QList<SessionAttribution> linkRows = pushableRows(links, userId);
     failure = nullptr;
     try {
         co_await pushSideBySide<SessionAttribution, SessionAttributionsCompanion>(
