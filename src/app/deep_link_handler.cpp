@@ -140,7 +140,9 @@ QCoro::Task<void> DeepLinkHandler::handleAppLink(QString link) {
         QPointer<DeepLinkHandler> self(this);
         const TaskLoader loader = m_taskLoader;
         const std::optional<Task> task = co_await loader(id);
-        if (self && task && self->m_editorAvailable)
+        // A deleted row is kept for sync only: for a link it is as missing as an unknown id, so
+        // that no editor opens on it and no save writes to it.
+        if (self && task && !task->deletedAt && self->m_editorAvailable)
             emit self->editTaskRequested(*task);
     } else if (host == u"new-task"_s) {
         if (m_editorAvailable)

@@ -22,7 +22,8 @@ class DeepLinkHandler : public QObject {
     Q_PROPERTY(bool signInPending READ signInPending NOTIFY signInPendingChanged)
     Q_PROPERTY(bool editorAvailable READ editorAvailable WRITE setEditorAvailable)
 public:
-    // Reads a task by id (the task repository's getById); none when no task has that id.
+    // Reads a task by id (the task repository's getById, deleted rows included); none when no
+    // task has that id.
     using TaskLoader = std::function<QCoro::Task<std::optional<Task>>(QString id)>;
     // Establishes the signed-in session from a callback link; throws for a link it cannot use.
     using SessionFromUrl = std::function<QCoro::Task<void>(QString link)>;

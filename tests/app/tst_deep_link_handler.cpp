@@ -63,6 +63,18 @@ struct Fixture {
 
     Fixture() {
         QMap<QString, Task> tasks{{u"t1"_s, taskWithId(u"t1"_s)}};
+        // The store keeps deleted rows for sync, and its read by id returns them too.
+        Task deleted = taskWithId(u"gone"_s);
+        deleted.deletedAt = pinnedNow;
+        tasks.insert(deleted.id, deleted);
+        Task deletedSubtask = taskWithId(u"gone-sub"_s);
+        deletedSubtask.parentId = u"t1"_s;
+        deletedSubtask.deletedAt = pinnedNow;
+        tasks.insert(deletedSubtask.id, deletedSubtask);
+        Task done = taskWithId(u"done"_s);
+        done.isCompleted = true;
+        done.completedAt = pinnedNow;
+        tasks.insert(done.id, done);
         handler.setTaskLoader([this, tasks](QString id) { return loadAfterDelay(tasks, id, &requestedIds); });
         handler.setSignInHandler([this] { return backendConfigured; },
                                  [this](QString link) { return recordSession(&sessions, link); });
@@ -88,6 +100,8 @@ private slots:
     void laterLinks_data();
     void laterLinks();
     void editTaskOpensTheStoredTask();
+    void editTaskOfADeletedTaskOpensNothing_data();
+    void editTaskOfADeletedTaskOpensNothing();
     void otherHostsAreLoggedAndIgnored_data();
     void otherHostsAreLoggedAndIgnored();
     void loggedLinksHaveTheirSecretsMasked_data();
@@ -324,6 +338,30 @@ void TestDeepLinkHandler::editTaskOpensTheStoredTask() {
     delete handler;
     QTest::qWait(30);
     QCOMPARE(requested, QStringList{u"t1"_s});
+}
+
+void TestDeepLinkHandler::editTaskOfADeletedTaskOpensNothing_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("deleted task") << u"gone"_s << false;
+    QTest::newRow("deleted subtask") << u"gone-sub"_s << false;
+    QTest::newRow("completed task") << u"done"_s << true;
+}
+
+void TestDeepLinkHandler::editTaskOfADeletedTaskOpensNothing() {
+    QFETCH(QString, id);
+    QFETCH(bool, opens);
+    Fixture f;
+    f.handler.setEditorAvailable(true);
+    LogCapture log;
+    await(f.handler.handleAppLink(u"quillmere://edit-task?id="_s + id));
+    // The row was read, and only a live one reaches the editor; nothing is logged either way.
+    QCOMPARE(f.requestedIds, QStringList{id});
+    QCOMPARE(f.editSpy.count(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(f.editSpy.at(0).at(0).value<Task>().id, id);
+    QCOMPARE(f.actions(), opens ? 1 : 0);
+    QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(u'\n')));
 }
 
 void TestDeepLinkHandler::otherHostsAreLoggedAndIgnored_data() {
