@@ -40,12 +40,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,6 +56,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -228,12 +230,25 @@ void AppStartup::showFailure(const QString &error, const std::optional<StoreFail
     window->setWindowTitle(MainShellController::appTitleFor(m_strings.localeName()));
     window->setAttribute(Qt::WA_QuitOnClose, false);
     auto *layout = new QVBoxLayout(window.get());
-    auto *label = new QLabel(failureMessage(m_strings, error, store));
-    label->setObjectName(QStringLiteral("startUpFailureText"));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(label);
+    // A raw reason can run to many lines (a failed statement with its SQL): the text wraps
+    // anywhere, the window grows to show it whole, and past the screen's height it scrolls.
+    // Mouse and keys select it, so that it can be copied into a report.
+    auto *reason = new QTextEdit;
+    reason->setObjectName(QStringLiteral("startUpFailureText"));
+    reason->setAcceptRichText(false);
+    reason->setPlainText(failureMessage(m_strings, error, store));
+    reason->setReadOnly(true);
+    reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    reason->setLineWrapMode(QTextEdit::WidgetWidth);
+    reason->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    reason->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It reads as the window's text, not as a field to type in.
+    reason->setFrameShape(QFrame::NoFrame);
+    QPalette palette = reason->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    reason->setPalette(palette);
+    reason->document()->setDocumentMargin(0);
+    layout->addWidget(reason);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     const QList<TrayIconService::MenuItem> menu = MainShellController::trayMenu(
@@ -243,13 +258,33 @@ void AppStartup::showFailure(const QString &error, const std::optional<StoreFail
     quit->setDefault(true);
     buttons->addWidget(quit);
     layout->addLayout(buttons);
-    window->resize(420, 220);
+    fitFailureWindow(window.get(), reason);
     // Quit, or closing the window, ends the run.
     connect(quit, &QPushButton::clicked, window.get(), &QWidget::close);
     window->installEventFilter(this);
     m_failureWindow = std::move(window);
     m_failureWindow->show();
     emit startUpFailed(text);
+}
+
+// As tall as the text needs at the window's width, at least the usual 220 and at most what the
+// screen holds; the rest scrolls.
+void AppStartup::fitFailureWindow(QWidget *window, QTextEdit *text) {
+    constexpr QSize kSmallest(420, 220);
+    // Laid out by hand: a hidden window has not laid out its children yet.
+    window->ensurePolished();
+    window->resize(kSmallest);
+    window->layout()->setGeometry(QRect(QPoint(0, 0), kSmallest));
+    const int frame = 2 * text->frameWidth();
+    const int around = kSmallest.height() - (text->height() - frame);
+    QTextDocument *document = text->document();
+    document->setTextWidth(text->width() - frame);
+    const int wanted = around + int(std::ceil(document->size().height()));
+    int tallest = wanted;
+    if (const QScreen *screen = window->screen())
+        tallest = screen->availableGeometry().height() * 9 / 10;
+    window->resize(kSmallest.width(),
+                   std::clamp(wanted, kSmallest.height(), std::max(tallest, kSmallest.height())));
 }
 
 bool AppStartup::eventFilter(QObject *watched, QEvent *event) {

@@ -20,6 +20,7 @@ class AppContainer;
 class AttributionSheetDriver;
 class MainShellController;
 class QElapsedTimer;
+class QTextEdit;
 class QuickAddController;
 class QWidget;
 class TaskEditor;
@@ -117,6 +118,7 @@ private:
     QCoro::Task<void> openScreenshotSheet(QString sheet);
     QCoro::Task<void> openDemoAttributionSheet();
     void showFailure(const QString &error, const std::optional<StoreFailure> &store = std::nullopt);
+    static void fitFailureWindow(QWidget *window, QTextEdit *text);
     void exitWith(int code);
     int startTab() const;
     bool anyViewLoading() const;

@@ -24,13 +24,17 @@
 #include "support/walker.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -579,56 +583,130 @@ void TestWalk::missedRemindersShowAtStart() {
 }
 
 // A start that cannot open its store says so in a window of its own, in the app's language, with
-// the file and what to do, then the logged reason; the file is left as it was. Quit ends the
-// process with code 1.
+// the file and what to do, then the logged reason; the file is left as it was. The reason is
+// shown whole however long it is (a failed migration statement with its SQL), wrapped to the
+// window, and can be selected and copied. Quit ends the process with code 1.
+namespace {
+
+enum class StartFault { locked, damaged, refusedMigration };
+
+// A repeating task of the single-row model with an open subtask, so that the template/instance
+// migration moves the subtask, and a rule in the file that refuses that move with `message`.
+StoreSetup refusedMigrationStore(const QString &message) {
+    StoreSetup setup;
+    setup.write = [message](AppContainer &container) {
+        TaskRepository *tasks = container.taskRepoProvider();
+        const Task parent = await(tasks->create(QStringLiteral("Water the plants")));
+        TaskCreateOptions sub;
+        sub.parentId = parent.id;
+        await(tasks->create(QStringLiteral("Fill the can"), sub));
+        await(container.dbProvider()->run([message](SqlExecutor &ex) {
+            ex.execute(QStringLiteral("UPDATE tasks SET repeat_type = 'daily' WHERE parent_id IS NULL"));
+            ex.execute(QStringLiteral("CREATE TRIGGER refuse_moves BEFORE UPDATE OF parent_id ON tasks "
+                                      "BEGIN SELECT RAISE(ABORT, %1); END")
+                           .arg(quoted(message)));
+            return 0;
+        }));
+    };
+    return setup;
+}
+
+QWidget *visibleFailureWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("startUpFailureWindow"))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StartFault)
+
 void TestWalk::failedStartShowsItsReason_data() {
-    QTest::addColumn<bool>("locked");
-    QTest::newRow("held by another program") << true;
-    QTest::newRow("damaged file") << false;
+    QTest::addColumn<StartFault>("fault");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("held by another program") << StartFault::locked << QString();
+    QTest::newRow("damaged file") << StartFault::damaged << QString();
+    QTest::newRow("refused migration")
+        << StartFault::refusedMigration << QStringLiteral("this change of a subtask's parent was refused");
+    // Far more than the screen holds: it scrolls.
+    QString endless = QStringLiteral("refused:");
+    for (int i = 0; endless.size() < 12000; ++i)
+        endless += QStringLiteral(" rule-%1 blocks the move").arg(i);
+    QTest::newRow("refused migration, endless reason") << StartFault::refusedMigration << endless;
 }
 
 void TestWalk::failedStartShowsItsReason() {
-    QFETCH(bool, locked);
-    Launch launch(false);
+    QFETCH(StartFault, fault);
+    QFETCH(QString, refusal);
+    Launch launch(false,
+                  fault == StartFault::refusedMigration ? refusedMigrationStore(refusal) : StoreSetup{});
     std::optional<FileLock> lock;
     QByteArray damaged;
-    if (locked) {
+    if (fault == StartFault::locked) {
         lock.emplace(launch.file());
         QVERIFY(lock->held());
-    } else {
+    } else if (fault == StartFault::damaged) {
         QDir().mkpath(QFileInfo(launch.file()).absolutePath());
         QFile file(launch.file());
         QVERIFY(file.open(QIODevice::WriteOnly));
         damaged = QByteArray("SQLite format 3").append('\0').append(QByteArray(8192, '\x5a'));
         file.write(damaged);
     }
-    const QString reason = locked ? QStringLiteral("locked") : QStringLiteral("malformed|not a database");
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Start-up failed: .*(%1)").arg(reason)));
+    const QString reason = fault == StartFault::locked    ? QStringLiteral("locked")
+                           : fault == StartFault::damaged ? QStringLiteral("malformed|not a database")
+                                                          : QRegularExpression::escape(refusal);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^Start-up failed: .*(%1)").arg(reason)));
     QVERIFY(!launch.start());
     QVERIFY(launch.app->hasFailed());
 
     QWidget *window = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((window =
-                                  [] {
-                                      for (QWidget *w : QApplication::topLevelWidgets())
-                                          if (w->isVisible() &&
-                                              w->objectName() == QLatin1String("startUpFailureWindow"))
-                                              return w;
-                                      return static_cast<QWidget *>(nullptr);
-                                  }()),
-                             Walker::kTimeoutMs);
-    auto *text = window->findChild<QLabel *>(QStringLiteral("startUpFailureText"));
+    QTRY_VERIFY_WITH_TIMEOUT((window = visibleFailureWindow()), Walker::kTimeoutMs);
+    auto *text = window->findChild<QTextEdit *>(QStringLiteral("startUpFailureText"));
     QVERIFY(text && text->isVisible());
     // Nothing stored names a language, so the window speaks the default one, Chinese.
     const Strings zh(QStringLiteral("zh"));
-    const QStringList lines = text->text().split(u'\n');
-    QVERIFY2(lines.size() >= 4, qPrintable(text->text()));
+    const QString shown = text->toPlainText();
+    const QStringList lines = shown.split(u'\n');
+    QVERIFY2(lines.size() >= 4, qPrintable(shown));
     QCOMPARE(lines.at(0), zh.startUpStoreFailed());
     QCOMPARE(lines.at(1), QDir::toNativeSeparators(launch.file()));
-    QCOMPARE(lines.at(2), locked ? zh.startUpStoreBusyHint() : zh.startUpStoreDamagedHint());
-    QVERIFY2(lines.constLast().startsWith(QStringLiteral("Start-up failed: ")), qPrintable(text->text()));
+    QCOMPARE(lines.at(2),
+             fault == StartFault::locked ? zh.startUpStoreBusyHint() : zh.startUpStoreDamagedHint());
+    QVERIFY2(lines.constLast().startsWith(QStringLiteral("Start-up failed: ")), qPrintable(shown));
     QVERIFY(lines.constLast().contains(QRegularExpression(reason)));
+    if (fault == StartFault::refusedMigration)
+        QVERIFY2(lines.constLast().contains(QStringLiteral("SQL: UPDATE tasks SET parent_id")),
+                 qPrintable(shown));
     QVERIFY(!launch.exitCode);
+
+    // Nothing is cut: the text wraps to the window's width, and what the window cannot hold
+    // scrolls into view, down to the reason's last character.
+    QVERIFY(window->frameGeometry().height() <= window->screen()->availableGeometry().height());
+    QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
+    QTextDocument *document = text->document();
+    const bool fits = document->size().height() <= text->viewport()->height();
+    QVERIFY2(fits == (refusal.size() < 1000), qPrintable(QStringLiteral("%1 of %2 px shown")
+                                                             .arg(text->viewport()->height())
+                                                             .arg(document->size().height())));
+    if (!fits) {
+        QScrollBar *bar = text->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        bar->setValue(bar->maximum());
+    }
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    QTRY_VERIFY2(text->viewport()->rect().contains(text->cursorRect(end)),
+                 qPrintable(QStringLiteral("end at %1").arg(text->cursorRect(end).bottom())));
+
+    // The keys a user reaches for copy the whole text.
+    text->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text(), shown);
+    QVERIFY(text->isReadOnly());
 
     auto *quit = window->findChild<QPushButton *>(QStringLiteral("startUpFailureQuit"));
     QVERIFY(quit && quit->isVisible());
@@ -636,7 +714,7 @@ void TestWalk::failedStartShowsItsReason() {
     QTest::mouseClick(quit, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(1), Walker::kTimeoutMs);
     QVERIFY(!window->isVisible());
-    if (!locked) {
+    if (fault == StartFault::damaged) {
         QFile file(launch.file());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), damaged);
