@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -24,8 +25,16 @@ namespace {
 const QByteArray kShow = "show";
 const QByteArray kQuickAdd = "quick-add";
 const QByteArray kLinkPrefix = "link ";
-constexpr int kConnectTimeoutMs = 3000;
+// What the running app writes back once it holds a request: only then is the hand-over done.
+const QByteArray kAnswer = "ok";
 constexpr int kWriteTimeoutMs = 2000;
+// Between two tries while the running app does not answer, and between two looks at the lock
+// while its answer is awaited.
+constexpr int kRetryMs = 100;
+constexpr int kAnswerSliceMs = 250;
+// A lock file that names no process is left alone this long: a launch that is creating it right
+// now writes its process id at once.
+constexpr int kUnnamedLockGraceMs = 1000;
 // A launch that connects but never finishes its request is dropped after this.
 constexpr int kRequestTimeoutMs = 5000;
 // How much of a dropped link the log shows.
@@ -64,7 +73,7 @@ SingleInstance::Role SingleInstance::start(const std::optional<QString> &link) {
         qDebug().noquote() << u"Single instance skipped: no runtime directory"_s;
         return Role::Failed;
     }
-    m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(u"quillmere.lock"_s));
+    m_lock = std::make_unique<QLockFile>(lockPath());
     // Held for the whole run; a lock left by a crashed run is recognised by its dead process.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
@@ -79,26 +88,34 @@ SingleInstance::Role SingleInstance::start(const std::optional<QString> &link) {
         return Role::Failed;
     }
     // Another process holds the lock, so the app runs: never become a second one beside it.
-    if (forward(link)) {
+    switch (handOver(*m_lock, request(link))) {
+    case HandOver::Answered:
         m_lock.reset();
         return Role::Forwarded;
+    case HandOver::LockTaken:
+        // Its owner went away before it answered (killed, crashed): this launch is the app now.
+        if (listen())
+            return Role::Primary;
+        m_lock.reset();
+        return Role::Failed;
+    case HandOver::Unowned:
+        // A lock file that names no process (damaged, emptied, junk) belongs to no running app:
+        // take it over rather than refuse every launch until someone deletes it.
+        if (takeOverUnnamedLock() && listen())
+            return Role::Primary;
+        break;
+    case HandOver::NoAnswer:
+        break;
     }
-    // Nobody answered. A lock file that names no process (damaged, emptied, junk) belongs to no
-    // running app: take it over rather than refuse every launch until someone deletes it.
-    if (takeOverUnnamedLock() && listen())
-        return Role::Primary;
     m_lock.reset();
     return Role::Unreachable;
 }
 
+QString SingleInstance::lockPath() const {
+    return QDir(m_directory).filePath(u"quillmere.lock"_s);
+}
+
 bool SingleInstance::takeOverUnnamedLock() {
-    // A launch that is creating the file right now writes its process id at once; the wait for
-    // an answer before this has given it far more than that time.
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (m_lock->getLockInfo(&pid, &host, &app) && pid > 0)
-        return false;
     if (!m_lock->removeStaleLockFile() || !m_lock->tryLock(0))
         return false;
     qDebug().noquote() << u"Single instance: the lock file named no running app; taken over"_s;
@@ -110,7 +127,7 @@ SingleInstance::Role SingleInstance::handOverQuickAdd() {
         qDebug().noquote() << u"Single instance skipped: no runtime directory"_s;
         return Role::Failed;
     }
-    QLockFile lock(QDir(m_directory).filePath(u"quillmere.lock"_s));
+    QLockFile lock(lockPath());
     lock.setStaleLockTime(0);
     if (lock.tryLock(0)) {
         lock.unlock();
@@ -120,13 +137,20 @@ SingleInstance::Role SingleInstance::handOverQuickAdd() {
         qDebug().noquote() << u"Single instance skipped: cannot lock in "_s + m_directory;
         return Role::Failed;
     }
-    if (send(kQuickAdd + '\n'))
+    switch (handOver(lock, kQuickAdd + '\n')) {
+    case HandOver::Answered:
         return Role::Forwarded;
-    // A lock that names no process stands for no running app: the card runs alone.
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    return lock.getLockInfo(&pid, &host, &app) && pid > 0 ? Role::Failed : Role::NotRunning;
+    case HandOver::LockTaken:
+        // The running app went away meanwhile; the card claims nothing and runs alone.
+        lock.unlock();
+        return Role::NotRunning;
+    case HandOver::Unowned:
+        // A lock that names no process stands for no running app: the card runs alone.
+        return Role::NotRunning;
+    case HandOver::NoAnswer:
+        break;
+    }
+    return Role::Failed;
 }
 
 bool SingleInstance::listen() {
@@ -145,7 +169,7 @@ bool SingleInstance::listen() {
     return true;
 }
 
-bool SingleInstance::forward(const std::optional<QString> &link) {
+QByteArray SingleInstance::request(const std::optional<QString> &link) {
     QByteArray request = kShow;
     if (link && !link->isEmpty()) {
         QString text = *link;
@@ -162,35 +186,80 @@ bool SingleInstance::forward(const std::optional<QString> &link) {
         qDebug().noquote() << u"Single instance: link too long to hand over, dropped: "_s + shown;
         request = kShow + '\n';
     }
-    return send(request);
+    return request;
 }
 
-bool SingleInstance::send(const QByteArray &request) {
-    // The running app may hold the lock but not listen yet: retry for a moment.
-    const QDeadlineTimer deadline(kConnectTimeoutMs);
-    QLocalSocket socket;
+// The hand-over is done only when the running app answers. A socket can still take a request
+// when nobody will ever read it (the app was killed a moment ago, or is being killed), so each
+// try that gets no answer is followed by a look at the lock, taken as soon as its owner is gone.
+SingleInstance::HandOver SingleInstance::handOver(QLockFile &lock, const QByteArray &request) const {
+    const QDeadlineTimer deadline(m_answerTimeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    QString error;
     while (true) {
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(qMax<qint64>(1, deadline.remainingTime())))
+        if (sendAndAwaitAnswer(request, lock, deadline, &error))
+            return HandOver::Answered;
+        if (lock.isLocked() || lock.tryLock(0))
+            return HandOver::LockTaken;
+        if (lock.error() != QLockFile::LockFailedError)
             break;
-        socket.abort();
-        if (deadline.hasExpired()) {
-            qDebug().noquote() << u"Single instance: running app did not answer: "_s + socket.errorString();
-            return false;
-        }
-        QThread::msleep(100);
+        if (waited.elapsed() >= kUnnamedLockGraceMs && !lockNamesAProcess(lock))
+            return HandOver::Unowned;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(kRetryMs);
+    }
+    qDebug().noquote() << u"Single instance: running app did not answer: "_s + error;
+    return HandOver::NoAnswer;
+}
+
+bool SingleInstance::lockNamesAProcess(QLockFile &lock) {
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return lock.getLockInfo(&pid, &host, &app) && pid > 0;
+}
+
+// One try: connect, write the request, wait for the answer. While the answer is awaited the lock
+// is looked at now and then; a lock its owner left ends the try at once (and is then held).
+bool SingleInstance::sendAndAwaitAnswer(const QByteArray &request, QLockFile &lock,
+                                        const QDeadlineTimer &deadline, QString *error) const {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(int(qBound<qint64>(1, deadline.remainingTime(), qint64(kWriteTimeoutMs))))) {
+        *error = socket.errorString();
+        return false;
     }
     socket.write(request);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
-            qDebug().noquote() << u"Single instance: could not hand over: "_s + socket.errorString();
+            *error = u"could not hand over: "_s + socket.errorString();
             return false;
         }
     }
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            *error = u"the connection closed before an answer"_s;
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            *error = u"no answer in time"_s;
+            return false;
+        }
+        if (!socket.waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), qint64(kAnswerSliceMs)))) &&
+            socket.state() == QLocalSocket::ConnectedState && lock.tryLock(0)) {
+            *error = u"its owner left the lock"_s;
+            return false;
+        }
+    }
+    const bool answered = socket.readLine().trimmed() == kAnswer;
+    if (!answered)
+        *error = u"an answer it did not understand"_s;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kWriteTimeoutMs);
-    return true;
+    return answered;
 }
 
 void SingleInstance::acceptConnections() {
@@ -226,6 +295,11 @@ void SingleInstance::readRequest(QLocalSocket *socket) {
     QByteArray line = socket->readLine(kMaxRequestBytes);
     if (line.endsWith('\n'))
         line.chop(1);
+    // The launch waits for this before it ends; it goes out before the request is acted on.
+    if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(kAnswer + '\n');
+        socket->flush();
+    }
     if (line == kShow) {
         emit activationRequested();
     } else if (line == kQuickAdd) {
