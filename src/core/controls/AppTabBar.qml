@@ -14,6 +14,23 @@ T.TabBar {
     spacing: 0
     font: Theme.text.labelLarge.font
 
+    // Scrolls the bar just far enough that `tab` (with its focus ring) lies wholly in view: a
+    // keyboard user sees the tab the focus went to, not a sliver of it at the edge.
+    function revealTab(tab) {
+        const view = contentItem;
+        if (!tab || !view || view.width <= 0)
+            return;
+        const margin = 4;
+        const left = tab.x - margin;
+        const right = tab.x + tab.width + margin;
+        const first = view.originX;
+        const last = Math.max(first, view.originX + view.contentWidth - view.width);
+        if (left < view.contentX)
+            view.contentX = Math.max(first, left);
+        else if (right > view.contentX + view.width)
+            view.contentX = Math.min(last, right - view.width);
+    }
+
     contentItem: ListView {
         model: control.contentModel
         currentIndex: control.currentIndex
