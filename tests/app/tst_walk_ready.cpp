@@ -33,12 +33,12 @@ void typeSteadily(Walker &walk, const QString &text, int gapMs) {
     }
 }
 
-// Whether the item lies wholly inside `view` (a ring of 2 px around it included).
+// Whether the item (and so the focus ring drawn inside its edges) lies wholly across `view`.
 bool whollyIn(const QQuickItem *item, const QQuickItem *view) {
     if (!item || !view)
         return false;
     const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
-    const QRectF r = item->mapRectToScene(QRectF(-2, 0, item->width() + 4, item->height()));
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     return r.left() >= shown.left() - 0.5 && r.right() <= shown.right() + 0.5;
 }
 
@@ -149,17 +149,16 @@ void TestWalkReady::historyTabTakesTapsOnceBuilt() {
     QVERIFY(tab);
     walk.tapAt(Walker::centreOf(tab));
     QString early;
-    bool tapped = false;
+    QQuickItem *month = nullptr;
     QVERIFY(Walker::waitFor([&] {
         if (early.isEmpty())
             early = reachedTooEarly(walk);
-        if (!tapped) {
-            if (QQuickItem *month = walk.named(QStringLiteral("modeTab2"))) {
-                walk.tapAt(Walker::centreOf(month));
-                tapped = true;
-            }
-            return false;
-        }
+        return (month = walk.named(QStringLiteral("modeTab2"))) != nullptr;
+    }));
+    QVERIFY(walk.tap(month));
+    QVERIFY(Walker::waitFor([&] {
+        if (early.isEmpty())
+            early = reachedTooEarly(walk);
         return tabReady(walk, 2);
     }));
     QVERIFY2(early.isEmpty(), qPrintable(early));
@@ -171,8 +170,8 @@ void TestWalkReady::historyTabTakesTapsOnceBuilt() {
 }
 
 // By keys from the start: the bar's history item, then Tab on into the tab while it is being
-// built. The focus never enters the tab before it is whole, the first mode tab Tab reaches there is
-// "Day", and the mode chosen with Space is kept.
+// built. The focus never enters the tab before it is whole, the first mode tab it reaches there is
+// the first or the marked one (the demo's "Week"), and the mode chosen with Space is kept.
 void TestWalkReady::historyTabTakesKeysOnceBuilt() {
     Launch launch(true);
     QVERIFY(launch.start());
@@ -194,7 +193,8 @@ void TestWalkReady::historyTabTakesKeysOnceBuilt() {
         return false;
     }));
     QVERIFY2(early.isEmpty(), qPrintable(early));
-    QCOMPARE(firstModeTab, QStringLiteral("modeTab0"));
+    QVERIFY2(firstModeTab == QLatin1String("modeTab0") || firstModeTab == QLatin1String("modeTab1"),
+             qPrintable(firstModeTab));
     QVERIFY(walk.tabTo(QStringLiteral("modeTab3")));
     walk.key(Qt::Key_Space);
     QVERIFY(waitTabReady(walk, 2));
@@ -223,7 +223,15 @@ void TestWalkReady::focusedModeTabComesIntoView() {
     QVERIFY(custom && day);
     QVERIFY2(!whollyIn(custom, bar), "the bar fits the window: nothing to scroll");
     QVERIFY(walk.tabTo(QStringLiteral("modeTab5")));
-    QTRY_VERIFY(whollyIn(custom, bar));
+    QTRY_VERIFY2(
+        whollyIn(custom, bar),
+        qPrintable(
+            QStringLiteral("custom at %1+%2, bar %3+%4, list x %5")
+                .arg(custom->mapToScene(QPointF()).x())
+                .arg(custom->width())
+                .arg(bar->mapToScene(QPointF()).x())
+                .arg(bar->width())
+                .arg(bar->property("contentItem").value<QQuickItem *>()->property("contentX").toReal())));
     walk.key(Qt::Key_Return);
     QObject *model = walk.object(QStringLiteral("historyModel"));
     QVERIFY(model);
