@@ -135,26 +135,41 @@ Item {
         model: ObjectModel {
             Loader {
                 id: taskPage
+                objectName: "taskPage"
                 width: pages.width
                 height: pages.height
-                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
-                enabled: pages.currentIndex === 0 || Math.abs(pages.position - 0) < 0.99
+                // A screen built over several frames shows and takes input only once it is whole,
+                // and only the selected tab takes the focus and the keys: Tab never walks into a
+                // hidden one, nor into the one sliding out.
+                readonly property bool ready: status === Loader.Ready
+                visible: ready
+                enabled: ready && pages.currentIndex === 0
                 onLoaded: shell.pageLoaded(0)
             }
             Loader {
                 id: timerPage
+                objectName: "timerPage"
                 width: pages.width
                 height: pages.height
-                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
-                enabled: pages.currentIndex === 1 || Math.abs(pages.position - 1) < 0.99
+                // A screen built over several frames shows and takes input only once it is whole,
+                // and only the selected tab takes the focus and the keys: Tab never walks into a
+                // hidden one, nor into the one sliding out.
+                readonly property bool ready: status === Loader.Ready
+                visible: ready
+                enabled: ready && pages.currentIndex === 1
                 onLoaded: shell.pageLoaded(1)
             }
             Loader {
                 id: historyPage
+                objectName: "historyPage"
                 width: pages.width
                 height: pages.height
-                // Only a tab in view takes the focus and the keys: Tab never walks into a hidden one.
-                enabled: pages.currentIndex === 2 || Math.abs(pages.position - 2) < 0.99
+                // A screen built over several frames shows and takes input only once it is whole,
+                // and only the selected tab takes the focus and the keys: Tab never walks into a
+                // hidden one, nor into the one sliding out.
+                readonly property bool ready: status === Loader.Ready
+                visible: ready
+                enabled: ready && pages.currentIndex === 2
                 onLoaded: shell.pageLoaded(2)
             }
         }

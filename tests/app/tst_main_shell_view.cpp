@@ -180,7 +180,8 @@ void TestMainShellView::firstFrameViewsAreTheOnesTheShellBuilds() {
     QCOMPARE(firstFrameViews(false, 0),
              (QList<QUrl>{qmlContext(view.window)->baseUrl(),
                           view.find("shellLoader")->property("source").toUrl(), sourceOf("taskListScreen")}));
-    QTRY_VERIFY(view.find("historyScreen"));
+    // The other two tabs are built in the background, in no fixed order.
+    QTRY_VERIFY(view.find("historyScreen") && view.find("timerScreen"));
     QCOMPARE(firstFrameViews(false, 1).constLast(), sourceOf("timerScreen"));
     QCOMPARE(firstFrameViews(false, 2).constLast(), sourceOf("historyScreen"));
 }

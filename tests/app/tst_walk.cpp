@@ -165,7 +165,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
     Walker &walk = *launch.walk;
     QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
     QVERIFY(walk.waitNamed(QStringLiteral("taskEditSheet")));
-    const QString notSet = walk.waitNamed(QStringLiteral("scheduleSummary"))->property("text").toString();
+    const QString notSet = walk.waitTextOf(QStringLiteral("scheduleSummary"));
     const QDate today = QDate::currentDate();
     const QString todayCell =
         QStringLiteral("day-%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
@@ -176,8 +176,8 @@ void TestWalk::scheduleSheetOpensEveryTime() {
     QVERIFY(walk.tapNamed(QStringLiteral("scheduleOk")));
     QVERIFY(walk.waitGone(QStringLiteral("scheduleSheet")));
     QVERIFY(walk.named(QStringLiteral("taskEditSheet")));
-    QTRY_VERIFY(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString() != notSet);
-    const QString picked = walk.named(QStringLiteral("scheduleSummary"))->property("text").toString();
+    QTRY_VERIFY(walk.textOf(QStringLiteral("scheduleSummary")) != notSet);
+    const QString picked = walk.waitTextOf(QStringLiteral("scheduleSummary"));
 
     // Cancel, then a tap outside the sheet: nothing changes, the editor stays.
     for (const char *dismiss : {"cancel", "outside"}) {
@@ -189,7 +189,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
             walk.tapAt(QPointF(launch.app->window()->width() / 2.0, 8));
         QVERIFY2(walk.waitGone(QStringLiteral("scheduleSheet")), dismiss);
         QVERIFY2(walk.named(QStringLiteral("taskEditSheet")), dismiss);
-        QCOMPARE(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString(), picked);
+        QCOMPARE(walk.waitTextOf(QStringLiteral("scheduleSummary")), picked);
     }
 
     // Escape with the sheet open closes the sheet only.
@@ -198,7 +198,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("scheduleSheet")));
     QVERIFY(walk.named(QStringLiteral("taskEditSheet")));
-    QCOMPARE(walk.named(QStringLiteral("scheduleSummary"))->property("text").toString(), picked);
+    QCOMPARE(walk.waitTextOf(QStringLiteral("scheduleSummary")), picked);
 
     // The edit survived all of it: Save stores today as the deadline.
     QVERIFY(walk.tapNamed(QStringLiteral("editorSave")));
@@ -251,10 +251,9 @@ void TestWalk::historyOpensOnItsMode() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
-    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY(waitTabReady(walk, 2));
     QObject *model = walk.object(QStringLiteral("historyModel"));
     QVERIFY(model);
-    QTRY_VERIFY_WITH_TIMEOUT(!model->property("loading").toBool(), Walker::kTimeoutMs);
     QCOMPARE(model->property("mode").toInt(), mode);
     QVERIFY(walk.waitNamed(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
 
@@ -265,10 +264,10 @@ void TestWalk::historyOpensOnItsMode() {
     QQuickItem *tab = walk.waitNamed(QStringLiteral("modeTab%1").arg(mode));
     QVERIFY(tab);
     QVERIFY(tab->property("checked").toBool());
-    const QRectF barRect = bar->mapRectToScene(bar->boundingRect());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        barRect.contains(tab->mapRectToScene(tab->boundingRect()).adjusted(1, 1, -1, -1)),
-        Walker::kTimeoutMs);
+    // Once the bar has scrolled the marked tab into view.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->mapRectToScene(bar->boundingRect())
+                                 .contains(tab->mapRectToScene(tab->boundingRect()).adjusted(1, 1, -1, -1)),
+                             Walker::kTimeoutMs);
 }
 
 // Route 5: History, Custom, Day: a calendar of seven columns whose days can be tapped; two days
@@ -380,12 +379,12 @@ void TestWalk::timerRunsThroughItsButtons() {
     QVERIFY(walk.waitNamed(QStringLiteral("resumeButton")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("paused"),
                               Walker::kTimeoutMs);
-    const QString pausedAt = walk.named(QStringLiteral("displayTime"))->property("text").toString();
+    const QString pausedAt = walk.waitTextOf(QStringLiteral("displayTime"));
     QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(walk.named(QStringLiteral("displayTime"))->property("text").toString() !=
+    QTRY_VERIFY_WITH_TIMEOUT(walk.textOf(QStringLiteral("displayTime")) !=
                                  pausedAt,
                              Walker::kTimeoutMs);
 

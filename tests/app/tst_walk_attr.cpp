@@ -104,9 +104,27 @@ QString currentRow(const Walker &walk) {
 // Turns the mouse wheel over the list until the item called `name` shows (the list makes its
 // rows as they come into view); `up` scrolls towards the top.
 QQuickItem *wheelTo(Walker &walk, const QString &name, bool up = false) {
+    // The list has filled and come to rest: not moving, its height and place unchanged a moment.
     const auto settled = [&] {
-        Walker::waitFor([&] { return list(walk) && !list(walk)->property("moving").toBool(); });
+        QElapsedTimer still;
+        QPair<qreal, qreal> last(-1, -1);
+        Walker::waitFor([&] {
+            QQuickItem *view = list(walk);
+            if (!view || view->property("moving").toBool()) {
+                still.invalidate();
+                return false;
+            }
+            const QPair<qreal, qreal> now(view->property("contentHeight").toReal(),
+                                          view->property("contentY").toReal());
+            if (!still.isValid() || now != last) {
+                last = now;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= Walker::kStillMs;
+        });
     };
+    settled();
     for (int step = 0; step < 40; ++step) {
         if (QQuickItem *shown = walk.named(name)) {
             settled();
@@ -435,7 +453,7 @@ void TestWalkAttr::guardMessageCoversNoButton() {
             ->property("text")
             .toString();
     QCOMPARE(tile, QStringLiteral("Not linked to any todo"));
-    const QString text = walk.named(QStringLiteral("attributionMessageText"))->property("text").toString();
+    const QString text = walk.waitTextOf(QStringLiteral("attributionMessageText"));
     QVERIFY2(text.contains(QLatin1Char('"') + tile + QLatin1Char('"')), qPrintable(text));
     QVERIFY(sheet(launch) && !sheet(launch)->isFinished());
 }

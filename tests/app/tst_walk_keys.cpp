@@ -270,7 +270,7 @@ void TestWalkKeys::keysTabLeavesTheEditorNotes() {
     walk.type(QStringLiteral("Passport"));
     walk.key(Qt::Key_Tab);
     // On to the estimate's plus (its minus is off while no estimate is set).
-    QVERIFY2(walk.focusIn(QStringLiteral("estimatePlus")), qPrintable(walk.focus()->objectName()));
+    QVERIFY2(walk.focusIn(QStringLiteral("estimatePlus")), qPrintable(walk.focusName()));
     QVERIFY(walk.tabTo(QStringLiteral("editorSave")));
     QVERIFY(walk.tabTo(QStringLiteral("notesField"), true));
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -318,10 +318,10 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
         return walk.focusIn(QStringLiteral("saveNote")) || walk.focusIn(QStringLiteral("cancelNote"));
     };
     walk.key(Qt::Key_Tab);
-    QVERIFY2(onAButton(), qPrintable(walk.focus()->objectName()));
+    QVERIFY2(onAButton(), qPrintable(walk.focusName()));
     QVERIFY(walk.tabTo(QStringLiteral("noteField"), true));
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY2(onAButton(), qPrintable(walk.focus()->objectName()));
+    QVERIFY2(onAButton(), qPrintable(walk.focusName()));
     QCOMPARE(note->property("text").toString(), QStringLiteral("Deep work"));
 
     QVERIFY(walk.tabTo(QStringLiteral("saveNote")));

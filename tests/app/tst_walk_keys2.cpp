@@ -16,7 +16,9 @@
 #include "support/walker.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -204,9 +206,9 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     // The history tab: its first control; Escape of the detail sheet gives it back to the button.
     QVERIFY_TAB_TO(walk, "bottomBarItem2");
     walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY(waitTabReady(walk, 2));
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
-    QVERIFY2(Walker::waitFor([&] { return ringShows(walk); }), qPrintable(walk.focus()->objectName()));
+    QVERIFY2(Walker::waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
     QVERIFY_TAB_TO(walk, "viewDetailButton");
     walk.key(Qt::Key_Space);
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
@@ -222,10 +224,12 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
     QVERIFY(walk.waitNamed(QStringLiteral("displaySectionHeader")));
     QVERIFY_TAB_TO(walk, "displaySectionHeader");
-    if (!walk.object(QStringLiteral("displaySection"))->property("expanded").toBool())
+    QObject *display = walk.object(QStringLiteral("displaySection"));
+    QVERIFY(display);
+    if (!display->property("expanded").toBool())
         walk.key(Qt::Key_Right);
-    QVERIFY(walk.waitNamed(QStringLiteral("themeRow")));
-    QTest::qWait(300);
+    // Once the section has opened.
+    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("themeRow"))));
     QVERIFY_TAB_TO(walk, "themeRow");
     walk.key(Qt::Key_Space);
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
@@ -255,15 +259,26 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
     QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QVERIFY(Walker::waitFor([&] { return walk.focus() != nullptr; }));
-    QVERIFY2(!ringShows(walk), qPrintable(walk.focus()->objectName()));
+    QVERIFY2(!ringShows(walk), qPrintable(walk.focusName()));
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
     QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
     QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
     QVERIFY(walk.tapNamed(QStringLiteral("settingsCloseButton")));
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
-    QTest::qWait(100);
-    QVERIFY2(!ringShows(walk), qPrintable(walk.focus()->objectName()));
+    // Once the focus has settled where the closed page hands it.
+    QPointer<QQuickItem> settled;
+    QElapsedTimer still;
+    QVERIFY(Walker::waitFor([&] {
+        QQuickItem *now = walk.focus();
+        if (!now || now != settled || !still.isValid()) {
+            settled = now;
+            still.start();
+            return false;
+        }
+        return still.elapsed() >= Walker::kStillMs;
+    }));
+    QVERIFY2(!ringShows(walk), qPrintable(walk.focusName()));
 }
 
 // By keys alone: Space completes the only row; the add field has the focus, ready for the next.
@@ -299,10 +314,12 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
 
     QVERIFY_TAB_TO(walk, "bottomBarItem2");
     walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("historyScreen")));
+    QVERIFY(waitTabReady(walk, 2));
     QVERIFY_TAB_TO(walk, "modeTab0");
     walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("todayHeader")));
+    // The day mode loaded and its view in place.
+    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("todayHeader"))));
     QVERIFY_TAB_TO(walk, "todayHeader");
     QVERIFY_FOCUS_RING(walk, "todayHeader");
     walk.key(Qt::Key_Return);
@@ -345,7 +362,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY(walk.waitNamed(QStringLiteral("timeRow")));
     QVERIFY_TAB_TO(walk, "timeRow", true);
     QVERIFY_FOCUS_RING(walk, "timeRow");
-    QCOMPARE(walk.named(QStringLiteral("timeText"))->property("text").toString(), QStringLiteral("09:00"));
+    QCOMPARE(walk.waitTextOf(QStringLiteral("timeText")), QStringLiteral("09:00"));
     walk.key(Qt::Key_Return);
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
     QVERIFY_FOCUS_RING(walk, "timePickerHours");
@@ -364,7 +381,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     walk.key(Qt::Key_Return);
     QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
     const QString picked = QTime(hour, minute).toString(QStringLiteral("HH:mm"));
-    QTRY_COMPARE_WITH_TIMEOUT(walk.named(QStringLiteral("timeText"))->property("text").toString(), picked,
+    QTRY_COMPARE_WITH_TIMEOUT(walk.textOf(QStringLiteral("timeText")), picked,
                               Walker::kTimeoutMs);
     QVERIFY_FOCUS_RING(walk, "timeRow");
 

@@ -4,6 +4,7 @@
 
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
+#include "support/walk_steps.h"
 #include "support/walker.h"
 
 #include "core/app_identity.h"
@@ -114,7 +115,9 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
     QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
     QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
     QVERIFY(pause && cancel);
-    QVERIFY(Walker::waitFor([&] { return sceneBox(cancel).width() > 0; }));
+    // The tab has slid into place and the buttons' row has settled on its lines.
+    QVERIFY(waitTabReady(walk, 1));
+    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
     const qreal middle = window->width() / 2.0;
     const QRectF a = sceneBox(pause);
     const QRectF b = sceneBox(cancel);
@@ -196,7 +199,7 @@ void TestWalkScreens::editorTooltipGoesWithThePress() {
     QVERIFY(Walker::waitFor([&] { return walk.isShown(trash); }));
     QObject *tip = walk.object(QStringLiteral("editorDeleteTip"));
     QVERIFY(tip);
-    QTest::mouseMove(window, Walker::centreOf(walk.named(QStringLiteral("editorHeader"))).toPoint());
+    QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("editorHeader")).toPoint());
     // The move that enters the button now and then reaches no item: the pointer moves on by a
     // pixel, as a hand does, until the button sees it.
     for (int i = 0; i < 30 && !trash->property("hovered").toBool(); ++i) {
@@ -226,6 +229,7 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     Walker &walk = *launch.walk;
     QQuickWindow *window = launch.app->window();
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
+    QVERIFY(waitTabReady(walk, 2));
     auto *history = qobject_cast<HistoryModel *>(walk.object(QStringLiteral("historyModel")));
     QVERIFY(history);
     // The board's user is signed in for the history tab (this build has no backend of its own).
@@ -237,15 +241,18 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     auto *chart = qobject_cast<LeaderboardDistributionChart *>(chartItem);
     QVERIFY(chart);
     QVERIFY(Walker::waitFor([&] { return chart->layoutBars().size() == 8 && walk.isShown(chart); }));
+    // Where the bar is drawn once the board has laid itself out.
+    QVERIFY(walk.waitStill(chart));
+    QVERIFY(chart->layoutBars().size() == 8);
     const QPoint bar = chart->mapToScene(chart->layoutBars()[3].rect.center()).toPoint();
     QVERIFY2(bar.y() < window->height() - 80, qPrintable(QString::number(bar.y())));
-    QTest::mouseMove(window, Walker::centreOf(walk.named(QStringLiteral("leaderboardChartTitle"))).toPoint());
+    QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("leaderboardChartTitle")).toPoint());
     QTest::mouseMove(window, bar);
     QVERIFY(Walker::waitFor([&] { return chart->hoverText() == QStringLiteral("12 🍅 · 5 users"); }));
     QQuickItem *tip = walk.waitNamed(QStringLiteral("leaderboardChartTip"));
     QVERIFY(tip);
     QCOMPARE(tip->property("text").toString(), QStringLiteral("12 🍅 · 5 users"));
-    QTest::mouseMove(window, Walker::centreOf(walk.named(QStringLiteral("leaderboardChartTitle"))).toPoint());
+    QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("leaderboardChartTitle")).toPoint());
     QVERIFY(walk.waitGone(QStringLiteral("leaderboardChartTip")));
 }
 

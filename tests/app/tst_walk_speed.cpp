@@ -52,9 +52,14 @@ void TestWalkSpeed::editorOpensEachRowAfresh() {
         QVERIFY(notes);
         QCOMPARE(notes->property("text").toString(), editing->initialNotes());
         QTRY_VERIFY(walk.focusIn(QStringLiteral("titleField")));
-        // Typed, then dropped with the sheet.
-        walk.type(QStringLiteral("zz "));
-        QTRY_VERIFY2(field->property("text").toString().startsWith(QStringLiteral("zz ")),
+        // Typed at once, a key every 20 ms, for longer than the sheet takes to slide in: the keys
+        // stand in order in front of the title; then they are dropped with the sheet.
+        const QString typed = QStringLiteral("zyxwvutsrqpo ");
+        for (const QChar c : typed) {
+            walk.type(QString(c));
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY2(field->property("text").toString().startsWith(typed),
                      qPrintable(title + QStringLiteral(": ") + field->property("text").toString()));
         QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
         QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));

@@ -67,13 +67,36 @@ inline bool keysAddAndEdit(Launch &launch, const QString &title) {
     return waitOpened(walk, QStringLiteral("taskEditSheet")) && walk.waitNamed(QStringLiteral("titleField"));
 }
 
+// Whether tab `index` (0 tasks, 1 timer, 2 history) is whole and in place: its screen built, the
+// pages standing still on it, and for the history tab its load over and its mode marked.
+inline bool tabReady(const Walker &walk, int index) {
+    static const char *const pages[] = {"taskPage", "timerPage", "historyPage"};
+    QObject *page = index >= 0 && index < 3 ? walk.object(QString::fromLatin1(pages[index])) : nullptr;
+    QObject *bar = walk.object(QStringLiteral("bottomBar"));
+    if (!page || !bar || !page->property("ready").toBool() || !page->property("enabled").toBool() ||
+        bar->property("position").toReal() != index)
+        return false;
+    if (index != 2)
+        return true;
+    QObject *model = walk.object(QStringLiteral("historyModel"), page);
+    QObject *modes = walk.object(QStringLiteral("modeSelector"), page);
+    return model && modes && !model->property("loading").toBool() &&
+           modes->property("currentIndex").toInt() == model->property("mode").toInt();
+}
+
+// Waits until tab `index` is whole and in place (see tabReady): a Tab loop over a screen still
+// being built walks controls that come and go.
+inline bool waitTabReady(const Walker &walk, int index) {
+    return Walker::waitFor([&] { return tabReady(walk, index); });
+}
+
 // By keys: the history tab from the bar, then its "View detailed records" with Space; true once
 // the detail sheet is fully in.
 inline bool keysOpenHistoryDetail(Walker &walk) {
     if (!walk.tabTo(QStringLiteral("bottomBarItem2")))
         return false;
     walk.key(Qt::Key_Return);
-    if (!walk.waitNamed(QStringLiteral("historyScreen")) || !walk.tabTo(QStringLiteral("viewDetailButton")))
+    if (!waitTabReady(walk, 2) || !walk.tabTo(QStringLiteral("viewDetailButton")))
         return false;
     // The focused button is scrolled into view.
     if (!walk.waitNamed(QStringLiteral("viewDetailButton")))
@@ -87,7 +110,7 @@ inline bool startTimerByKeys(Walker &walk) {
     if (!walk.tabTo(QStringLiteral("bottomBarItem1")))
         return false;
     walk.key(Qt::Key_Space);
-    if (!walk.waitNamed(QStringLiteral("startButton")) || !walk.tabTo(QStringLiteral("startButton")))
+    if (!waitTabReady(walk, 1) || !walk.tabTo(QStringLiteral("startButton")))
         return false;
     walk.key(Qt::Key_Space);
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;

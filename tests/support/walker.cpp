@@ -60,7 +60,36 @@ bool Walker::isShown(const QQuickItem *item) const {
 }
 
 QPointF Walker::centreOf(const QQuickItem *item) {
+    if (!item) {
+        QTest::qFail("Walker::centreOf: no item", __FILE__, __LINE__);
+        return QPointF(-1, -1);
+    }
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+namespace {
+void failMissing(const QString &name) {
+    QTest::qFail(qPrintable(QStringLiteral("never showed: ") + name), __FILE__, __LINE__);
+}
+} // namespace
+
+QPointF Walker::centreOfNamed(const QString &name, QObject *under) const {
+    if (QQuickItem *item = waitNamed(name, under))
+        return centreOf(item);
+    failMissing(name);
+    return QPointF(-1, -1);
+}
+
+QString Walker::textOf(const QString &name, QObject *under) const {
+    const QQuickItem *item = named(name, under);
+    return item ? item->property("text").toString() : QString();
+}
+
+QString Walker::waitTextOf(const QString &name, QObject *under) const {
+    if (const QQuickItem *item = waitNamed(name, under))
+        return item->property("text").toString();
+    failMissing(name);
+    return {};
 }
 
 QObject *Walker::object(const QString &name, QObject *under) const {
@@ -172,34 +201,44 @@ void Walker::tapAt(const QPointF &point) {
     QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-bool Walker::tap(QQuickItem *item) {
-    // A sheet that slides in moves its contents: tap once the item has stood still a moment.
-    QPointer<QQuickItem> target(item);
-    // A popup that fades in takes no clicks reliably until it is fully there: wait for the
-    // opacity too, as a user waits for a menu to appear.
-    QPointF last;
+bool Walker::waitStill(const QQuickItem *item, int timeoutMs) const {
+    // A sheet that slides in moves its contents, and a popup that fades in takes no clicks
+    // reliably until it is fully there: the place, the size and the opacity all hold still.
+    QPointer<QQuickItem> target(const_cast<QQuickItem *>(item));
+    QRectF last;
     qreal lastOpacity = -1;
     QElapsedTimer still;
-    const bool settled = waitFor([&] {
-        if (!target || !isShown(target)) {
-            still.invalidate();
-            return false;
-        }
-        const QPointF centre = centreOf(target);
-        qreal opacity = 1;
-        for (const QQuickItem *at = target; at; at = at->parentItem())
-            opacity *= at->opacity();
-        if (!still.isValid() || centre != last || opacity != lastOpacity) {
-            last = centre;
-            lastOpacity = opacity;
-            still.start();
-            return false;
-        }
-        return still.elapsed() >= kStillMs;
-    });
-    if (!settled)
+    return waitFor(
+        [&] {
+            if (!target || !isShown(target)) {
+                still.invalidate();
+                return false;
+            }
+            const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+            qreal opacity = 1;
+            for (const QQuickItem *at = target; at; at = at->parentItem())
+                opacity *= at->opacity();
+            if (!still.isValid() || box != last || opacity != lastOpacity) {
+                last = box;
+                lastOpacity = opacity;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= kStillMs;
+        },
+        timeoutMs);
+}
+
+QString Walker::focusName() const {
+    const QQuickItem *at = focus();
+    return at ? at->objectName() : QStringLiteral("no focus");
+}
+
+bool Walker::tap(QQuickItem *item) {
+    QPointer<QQuickItem> target(item);
+    if (!waitStill(target) || !target)
         return false;
-    tapAt(last);
+    tapAt(centreOf(target));
     return true;
 }
 

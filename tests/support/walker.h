@@ -47,8 +47,23 @@ public:
 
     // Whether a user can see the item: see the class comment.
     bool isShown(const QQuickItem *item) const;
-    // The item's centre in window coordinates.
+    // The item's centre in window coordinates. A null item fails the case (a point outside the
+    // window comes back), so that no step touches an item it has not found.
     static QPointF centreOf(const QQuickItem *item);
+    // Waits for the item called `name` and gives its centre; when it never shows, the case fails
+    // naming it and a point outside the window comes back.
+    QPointF centreOfNamed(const QString &name, QObject *under = nullptr) const;
+    // The text of the shown item called `name`; empty when none shows (for conditions waited on).
+    QString textOf(const QString &name, QObject *under = nullptr) const;
+    // Waits for the item called `name` and gives its text; when it never shows, the case fails
+    // naming it and the text is empty.
+    QString waitTextOf(const QString &name, QObject *under = nullptr) const;
+
+    // Waits until the item shows and has stood still (place, size and opacity) for kStillMs: an
+    // animation or a layout that moves it is over. False when it never did in time.
+    bool waitStill(const QQuickItem *item, int timeoutMs = kTimeoutMs) const;
+    // The name of the item with the focus, or "no focus", for messages.
+    QString focusName() const;
 
     // Waits until the item shows and stands still, then moves the mouse there, presses and
     // releases the left button. False (and no input) when the item is not shown in time.

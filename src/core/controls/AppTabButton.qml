@@ -24,6 +24,9 @@ T.TabButton {
         elide: Text.ElideRight
     }
 
+    // The bar keeps the tab with the focus in view.
+    onActiveFocusChanged: if (activeFocus && T.TabBar.tabBar && T.TabBar.tabBar.revealTab) T.TabBar.tabBar.revealTab(control)
+
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -133,7 +133,7 @@ void HistoryModel::setServices(Services services) {
     if (m_services.initialMode && *m_services.initialMode >= 0 &&
         *m_services.initialMode <= int(RangeMode::Custom))
         initial = RangeMode(*m_services.initialMode);
-    if (m_mode != initial) {
+    if (!m_modeChosen && m_mode != initial) {
         m_mode = initial;
         emit modeChanged();
     }
@@ -210,7 +210,10 @@ void HistoryModel::setLoading(bool loading) {
 // --- Modes and buckets ---------------------------------------------------------------------------
 
 void HistoryModel::selectMode(int index) {
-    if (index < 0 || index > int(RangeMode::Custom) || index == int(m_mode))
+    if (index < 0 || index > int(RangeMode::Custom))
+        return;
+    m_modeChosen = true;
+    if (index == int(m_mode))
         return;
     m_mode = RangeMode(index);
     m_lockedBucketStart.reset();

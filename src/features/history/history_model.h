@@ -232,6 +232,8 @@ private:
     bool m_hasServices = false;
     int m_topTab = 0;
     history::RangeMode m_mode = history::RangeMode::Day;
+    // A mode the user chose; the services' initial mode no longer replaces it.
+    bool m_modeChosen = false;
     std::optional<history::CustomRange> m_customRange;
     std::optional<QDateTime> m_lockedBucketStart;
     bool m_loading = true;

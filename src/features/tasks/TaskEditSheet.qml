@@ -52,11 +52,12 @@ AppBottomSheet {
         if (destroyOnClose)
             destroy(400);
     }
+    // The title field takes the focus, caret at the start, as it is made, so keys typed while the
+    // sheet slides in land there in order; once in, the sheet only hands the focus to the title
+    // when nothing in it holds it (the caret stays where the typing left it).
     onOpened: {
-        if (!titleInput)
-            return;
-        titleInput.forceActiveFocus();
-        titleInput.cursorPosition = 0;
+        if (titleInput && !sheet.activeFocus)
+            titleInput.forceActiveFocus();
     }
 
     Connections {
@@ -155,6 +156,7 @@ AppBottomSheet {
                         plain: true
                         initialText: sheet.editor.initialTitle
                         hintText: Strings.potatoNameHint
+                        autofocus: true
                         cursorAtStart: true
                         onSubmitted: sheet.save()
                         onFieldFocusedChanged: if (fieldFocused) flick.reveal(plainField)

@@ -5,7 +5,8 @@ import Quillmere
 // editor sheet for each request of `editor` (the run's TaskEditor). One editor sheet is made ahead,
 // bit by bit while the window is idle after it has shown, and opened again for every request, so
 // that a tap on a row does not wait for a sheet to be built; a request that finds it still showing
-// (a link replacing an open editor) gets a sheet of its own, destroyed once closed.
+// (a link replacing an open editor) gets a sheet of its own, destroyed once closed. An editor is
+// freed when the sheet that showed it has closed, never while that sheet still reads it.
 Item {
     id: host
     objectName: "taskEditorHost"
@@ -45,11 +46,13 @@ Item {
         keptSheet = sheet;
         keptIncubator = null;
         watchSheet(sheet);
-        // Once gone, it rests on an editor of its own: the one it showed goes soon after the next
-        // editor opens, which may open in another sheet.
+        // Once gone, it rests on an editor of its own, and the one it showed is freed.
         sheet.closed.connect(() => {
-            if (host && host.editor && !sheet.visible)
+            if (host && host.editor && !sheet.visible) {
+                const shown = sheet.editor;
                 sheet.editor = host.editor.restingEditor();
+                host.editor.releaseEditor(shown, null);
+            }
         });
     }
 
@@ -84,7 +87,9 @@ Item {
             keptIncubator = null;
         }
         if (keptSheet && !keptSheet.visible) {
+            const shown = keptSheet.editor;
             keptSheet.begin(taskEditor, editor.use12Hour());
+            editor.releaseEditor(shown, null);
             return keptSheet;
         }
         if (!editSheetComponent())
@@ -94,9 +99,11 @@ Item {
                                                          destroyOnClose: own});
         if (!sheet)
             return null;
-        if (own)
+        if (own) {
             watchSheet(sheet);
-        else
+            // It destroys itself once closed; its editor goes with it.
+            sheet.closed.connect(() => { if (host && host.editor) host.editor.releaseEditor(taskEditor, sheet); });
+        } else
             keep(sheet);
         return sheet;
     }
@@ -135,6 +142,7 @@ Item {
             const sheet = host.sheetFor(taskEditor);
             if (!sheet) {
                 taskEditor.close();
+                host.editor.releaseEditor(taskEditor, null);
                 return;
             }
             sheet.open();

@@ -6,7 +6,6 @@
 #include <QCoroQml>
 #include <QCoroSignal>
 #include <QQmlEngine>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,12 +89,8 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
     // One editor at a time: a second request (a link while the sheet is open) replaces the first.
     if (m_current)
         m_current->close();
+    // Freed when the sheet that shows it lets it go (releaseEditor).
     auto *editor = new TaskEditController(m_services, std::move(existing), std::move(parentId), scope, this);
-    // A sheet fades out after its editor closed, and a kept sheet shows its last editor until it
-    // is handed the next: the last editor goes a second after the next one came.
-    if (m_last)
-        QTimer::singleShot(1000, m_last.data(), &QObject::deleteLater);
-    m_last = editor;
     m_current = editor;
     emit currentChanged();
     emit editorRequested(editor);
@@ -113,6 +108,24 @@ TaskEditController *TaskEditor::restingEditor() {
         m_resting->close();
     }
     return m_resting;
+}
+
+void TaskEditor::releaseEditor(TaskEditController *editor, QObject *sheet) {
+    if (!editor || editor == m_resting || editor->parent() != this)
+        return;
+    QPointer<TaskEditController> guarded(editor);
+    const auto free = [guarded, sheet = QPointer<QObject>(sheet)] {
+        if (!guarded)
+            return;
+        if (sheet)
+            connect(sheet.data(), &QObject::destroyed, guarded.data(), &QObject::deleteLater);
+        else
+            guarded->deleteLater();
+    };
+    if (editor->isOpen())
+        connect(editor, &TaskEditController::closed, editor, free, Qt::SingleShotConnection);
+    else
+        free();
 }
 
 void TaskEditor::closePopupsIn(QObject *sheet) const {

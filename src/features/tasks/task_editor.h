@@ -48,6 +48,9 @@ public:
     // The editor a sheet made ahead shows until its first request: a new task's, already closed,
     // that never stores anything.
     Q_INVOKABLE TaskEditController *restingEditor();
+    // A sheet no longer shows `editor`: it is freed once closed, and, when `sheet` is given, once
+    // that sheet is gone too (its bindings read the editor to the end).
+    Q_INVOKABLE void releaseEditor(TaskEditController *editor, QObject *sheet = nullptr);
     // Closes every popup opened from inside `sheet` (its pickers, dialogs and menus), which a
     // sheet kept for the next editor would otherwise leave showing when it closes.
     Q_INVOKABLE void closePopupsIn(QObject *sheet) const;
@@ -71,8 +74,6 @@ private:
     TaskEditServices m_services;
     QPointer<QObject> m_host;
     QPointer<TaskEditController> m_current;
-    // The last editor shown, kept until the next one opens (a kept sheet reads it until then).
-    QPointer<TaskEditController> m_last;
     QPointer<TaskEditController> m_resting;
     std::optional<int> m_scopeAnswer;
 };

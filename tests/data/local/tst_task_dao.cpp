@@ -300,11 +300,12 @@ void TestTaskDao::watchAllKeepsUpWithABurst() {
     QTRY_COMPARE_WITH_TIMEOUT(ids(watcher->value()), expected, 5000);
     QTest::qWait(3 * kIntervalMs);
     QCOMPARE(ids(watcher->value()), expected);
+    // Counted once the watcher is idle: a run counts when it starts and reports when it ends.
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count() - 1, watcher->runCount() - runsBefore, 5000);
     // One re-read per interval during the burst and one after it, never one per write.
     const int reRuns = watcher->runCount() - runsBefore;
     QVERIFY2(reRuns <= 2 + burstMs / kIntervalMs,
              qPrintable(QStringLiteral("%1 re-reads in %2 ms").arg(reRuns).arg(burstMs)));
-    QCOMPARE(spy.count() - 1, reRuns);
 }
 
 void TestTaskDao::markRemindedKeepsSyncStamps() {

@@ -124,6 +124,18 @@ void TstHistoryModel::initialModeAndModeChanges() {
         QCOMPARE(demo.model.rangeMode(), RangeMode::Custom);
         QVERIFY(!demo.model.hasCustomRange());
     }
+    {
+        // A mode the user picked before the services arrived (the tab is still being made) is kept.
+        Rig early;
+        early.model.selectMode(2);
+        early.start(true);
+        QCOMPARE(early.model.rangeMode(), RangeMode::Month);
+        // Also the mode the tab happened to show already: the demo's week does not replace it.
+        Rig day;
+        day.model.selectMode(0);
+        day.start(true);
+        QCOMPARE(day.model.rangeMode(), RangeMode::Day);
+    }
     Rig rig;
     rig.start();
     QCOMPARE(rig.model.rangeMode(), RangeMode::Day);

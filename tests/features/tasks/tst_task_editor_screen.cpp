@@ -9,6 +9,7 @@
 #include "support/qml_warnings.h"
 
 #include <QClipboard>
+#include <QPointer>
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -814,11 +815,23 @@ void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
     QObject *dialog = s.window.object(u"deleteDialog"_s);
 
     QObject *kept = s.window.object(u"taskEditSheet"_s);
+    QPointer<TaskEditController> firstEditor = s.editor.current();
+    QVERIFY(firstEditor);
 
     auto second = s.editor.showTaskEditSheet(beta);
     await(std::move(first));
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QTRY_VERIFY(!kept->property("visible").toBool());
+    // The replaced editor lasts as long as its sheet shows it, and goes once the sheet has gone.
+    bool freedEarly = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const bool shown = kept->property("visible").toBool();
+            freedEarly = freedEarly || (shown && !firstEditor);
+            return !shown;
+        },
+        5000));
+    QVERIFY(!freedEarly);
+    QTRY_VERIFY(!firstEditor);
     QTRY_COMPARE(s.editor.current() ? s.editor.current()->existing()->id : QString(), beta.id);
     // The other sheet, the one shown.
     QQuickItem *title = nullptr;
@@ -835,8 +848,12 @@ void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QCOMPARE(s.window.text(u"titleField"_s), u"Alpha"_s);
     QVERIFY(!dialog->property("visible").toBool());
+    QPointer<TaskEditController> thirdEditor = s.editor.current();
+    QVERIFY(thirdEditor);
     QTest::keyClick(&s.window.view, Qt::Key_Escape);
     await(std::move(third));
+    // Closed with no editor after it, it is freed all the same.
+    QTRY_VERIFY(!thirdEditor);
 }
 
 QTEST_MAIN(TestTaskEditorScreen)
