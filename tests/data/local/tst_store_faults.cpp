@@ -5,6 +5,7 @@
 #include "data/local/app_database.h"
 #include "support/await.h"
 #include "support/temp_home.h"
+#include "support/walk_launch.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -64,30 +65,6 @@ bool fileIsFree(const QString &path) {
     sqlite3_close(other);
     return free;
 }
-
-// Another program's read transaction on the file, held on a thread of its own until released.
-class ReadHold {
-public:
-    explicit ReadHold(const QString &path) {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        m_held =
-            sqlite3_exec(m_db, "BEGIN; SELECT COUNT(*) FROM tasks;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~ReadHold() {
-        release();
-        sqlite3_close(m_db);
-    }
-    bool held() const { return m_held; }
-    void release() {
-        if (m_held)
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        m_held = false;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -197,7 +174,7 @@ void TestStoreFaults::readLockPastTheBusyWaitFailsTheCommitAlone() {
     AppDatabase db(home.databasePath());
     db.setBusyWait(300);
     await(db.customSelect(QStringLiteral("SELECT 1")));
-    auto hold = std::make_unique<ReadHold>(db.filePath());
+    auto hold = std::make_unique<walk::FileLock>(db.filePath(), walk::FileLock::Hold::read);
     QVERIFY(hold->held());
     QElapsedTimer waited;
     waited.start();
@@ -221,7 +198,7 @@ void TestStoreFaults::readLockWithinTheBusyWaitIsWaitedFor() {
     TempHome home;
     AppDatabase db(home.databasePath());
     await(db.customSelect(QStringLiteral("SELECT 1")));
-    auto hold = std::make_shared<ReadHold>(db.filePath());
+    auto hold = std::make_shared<walk::FileLock>(db.filePath(), walk::FileLock::Hold::read);
     QVERIFY(hold->held());
     std::atomic<bool> released{false};
     // Released from another thread once our write is waiting for it.
