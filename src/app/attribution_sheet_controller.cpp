@@ -3,6 +3,7 @@
 #include "app/attribution_list.h"
 #include "core/clock.h"
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/providers.h"
 #include "core/tagged_title.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -245,6 +246,7 @@ void AttributionSheetController::addTask(const QString &text) {
             co_await self->addTaskAsync(text);
         } catch (...) {
             qWarning().noquote() << QStringLiteral("Attribution task creation failed: ") + exceptionText(std::current_exception());
+            reportSaveFailure(std::current_exception());
         }
     }(this, text);
 }
@@ -334,6 +336,7 @@ void AttributionSheetController::launch(QCoro::Task<void> (AttributionSheetContr
             co_await (self->*step)();
         } catch (...) {
             qWarning().noquote() << failure + exceptionText(std::current_exception());
+            reportSaveFailure(std::current_exception());
         }
     }(this, step, failure);
 }

@@ -1,6 +1,7 @@
 #include "app/main_shell_controller.h"
 
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/strings.h"
 #include "data/sync/sync_service.h"
 
@@ -24,6 +25,7 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
         co_await std::move(task);
     } catch (...) {
         qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
     }
 }
 

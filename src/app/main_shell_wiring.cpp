@@ -2,6 +2,7 @@
 
 #include "core/build_info.h"
 #include "core/providers.h"
+#include "core/save_failure.h"
 #include "core/settings_notifier.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
@@ -71,8 +72,8 @@ MainShellController::Services mainShellServices(AppContainer *container, bool de
         return MainShellController::TimerSnapshot{state.pendingAttributionSessionId, state.breakEndedTick,
                                                   state.status != TimerStatus::idle};
     };
-    s.startTimer = [timer] { timer->start(); };
-    s.restAgain = [timer] { timer->restAgain(); };
+    s.startTimer = [timer] { runReportingFailure(timer->start(), QStringLiteral("Timer start")); };
+    s.restAgain = [timer] { runReportingFailure(timer->restAgain(), QStringLiteral("Timer rest")); };
     return s;
 }
 
@@ -101,10 +102,10 @@ std::optional<int> lastValue(const AsyncValue<int> &count) {
 std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent) {
     TimerEngine *timer = container->timerProvider();
     auto model = std::make_unique<TimerViewModel>(TimerViewModel::Actions{
-                                                      [timer] { timer->start(); },
-                                                      [timer] { timer->pause(); },
-                                                      [timer] { timer->resume(); },
-                                                      [timer] { timer->abandon(); },
+                                                      [timer] { runReportingFailure(timer->start(), QStringLiteral("Timer start")); },
+                                                      [timer] { runReportingFailure(timer->pause(), QStringLiteral("Timer pause")); },
+                                                      [timer] { runReportingFailure(timer->resume(), QStringLiteral("Timer resume")); },
+                                                      [timer] { runReportingFailure(timer->abandon(), QStringLiteral("Timer cancel")); },
                                                   },
                                                   parent);
     TimerViewModel *m = model.get();

@@ -56,7 +56,19 @@ QCoro::Task<AppSettings> SettingsNotifier::future() {
 
 QCoro::Task<void> SettingsNotifier::patch(Transform transform) {
     const AppSettings next = transform(currentOrDefault());
+    const AsyncValue<AppSettings> before = m_state;
     m_patched = true;
+    const quint64 generation = ++m_patchGeneration;
     publish(AsyncValue<AppSettings>::data(next));
-    co_await m_repository->save(next);
+    QPointer<SettingsNotifier> self = this;
+    try {
+        co_await m_repository->save(next);
+    } catch (...) {
+        // The save is one transaction, so nothing of it was stored: go back to the value before
+        // it, unless a later patch has replaced it meanwhile. What the screens show is then what
+        // a restart would find.
+        if (self && self->m_patchGeneration == generation && before.value)
+            self->publish(before);
+        throw;
+    }
 }

@@ -47,4 +47,5 @@ private:
     AsyncValue<AppSettings> m_state;
     // Set by the first patch: a load that finishes later must not replace the newer value.
     bool m_patched = false;
+    quint64 m_patchGeneration = 0;
 };

@@ -21,6 +21,11 @@
     X(startUpStoreFailed, startUpStoreFailed, "Quillmere could not open its database. The file was left untouched:", "Quillmere 无法打开数据库，文件未作任何改动：") \
     X(startUpStoreBusyHint, startUpStoreBusyHint, "Another program is using this file. Close it, then start Quillmere again.", "另一个程序正在使用这个文件。关闭它之后再启动 Quillmere。") \
     X(startUpStoreDamagedHint, startUpStoreDamagedHint, "To start afresh, quit, move this file to another folder and start Quillmere again; what it holds stays in the moved file.", "如需重新开始：退出，把这个文件移到别的文件夹，再启动 Quillmere；其中的数据仍保存在移走的文件里。") \
+    X(saveFailedBusy, saveFailedBusy, "The change could not be saved: another program is using the database file. Try again in a moment.", "无法保存更改：另一个程序正在使用数据库文件，请稍后再试。") \
+    X(saveFailedFull, saveFailedFull, "The change could not be saved: the disk is full.", "无法保存更改：磁盘已满。") \
+    X(saveFailedReadOnly, saveFailedReadOnly, "The change could not be saved: the database file is read-only.", "无法保存更改：数据库文件是只读的。") \
+    X(saveFailedDisk, saveFailedDisk, "The change could not be saved: the disk reported an error.", "无法保存更改：磁盘出错。") \
+    X(saveFailedOther, saveFailedOther, "The change could not be saved: the database reported an error.", "无法保存更改：数据库出错。") \
     X(tabPotato, tabPotato, "Todo", "土豆") \
     X(tabTomato, tabTomato, "Tomato", "番茄") \
     X(tabWarehouse, tabWarehouse, "Warehouse", "仓库") \

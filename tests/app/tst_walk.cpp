@@ -9,6 +9,7 @@
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
 #include "core/demo_seed.h"
+#include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/strings.h"
 #include "data/local/app_database.h"
@@ -75,6 +76,7 @@ private slots:
     void failedStartShowsItsReason_data();
     void failedStartShowsItsReason();
     void failedAddKeepsTheTypedTitle();
+    void addWhileAnotherProgramReadsIsToldAndTriedAgain();
 
 private:
     QElapsedTimer m_walk;
@@ -87,6 +89,8 @@ void TestWalk::initTestCase() {
 
 void TestWalk::init() {
     failOnQmlWarnings();
+    // Routes that hold the file for another program wait past this, not the app's 30 s.
+    AppDatabase::setDefaultBusyWait(1500);
 }
 
 void TestWalk::cleanup() {
@@ -747,6 +751,57 @@ void TestWalk::failedAddKeepsTheTypedTitle() {
         QStringLiteral("Return the books"), Walker::kTimeoutMs);
     QCOMPARE(field->property("text").toString(), QString());
     QVERIFY(launch.waitRowTitle(QStringLiteral("Return the books")));
+}
+
+// Another program reads the file (a backup, the sqlite3 shell) for longer than the app waits: the
+// task added meanwhile is not stored, so it is not listed; the add field keeps it, the bar at the
+// bottom says why, and once the file is free the same Enter and two more adds are all stored and
+// listed once each.
+void TestWalk::addWhileAnotherProgramReadsIsToldAndTriedAgain() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QQuickItem *field = walk.waitNamed(QStringLiteral("addTaskField"));
+    QVERIFY(field);
+    QVERIFY(walk.tap(field));
+    QTRY_VERIFY(field->property("fieldFocused").toBool());
+
+    auto lock = std::make_unique<FileLock>(launch.file(), FileLock::Hold::read);
+    QVERIFY(lock->held());
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Add task failed: .*database is locked")));
+    walk.type(QStringLiteral("Water the plants"));
+    walk.key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("Water the plants"), 30000);
+    const auto texts = appStringsFor(notificationService().languageCode == QLatin1String("en") ? QStringLiteral("en")
+                                                                                              : QStringLiteral("zh"));
+    QQuickItem *message = walk.waitNamed(QStringLiteral("messageText"));
+    QVERIFY(message);
+    QTRY_COMPARE(message->property("text").toString(), texts->saveFailedBusy().toHtmlEscaped());
+    QVERIFY(!launch.rowTitle(QStringLiteral("Water the plants")));
+
+    lock.reset();
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT COUNT(*) FROM tasks")), QStringLiteral("0"));
+    walk.key(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QString(), Walker::kTimeoutMs);
+    for (const QString &title : {QStringLiteral("Feed the cat"), QStringLiteral("Post the letter")}) {
+        walk.type(title);
+        walk.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sqlValue(launch.file(), QStringLiteral("SELECT COUNT(*) FROM tasks WHERE title = ") + quoted(title)),
+            QStringLiteral("1"), Walker::kTimeoutMs);
+    }
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NULL")),
+             QStringLiteral("3"));
+    for (const QString &title :
+         {QStringLiteral("Water the plants"), QStringLiteral("Feed the cat"), QStringLiteral("Post the letter")}) {
+        QVERIFY2(launch.waitRowTitle(title), qPrintable(title));
+        int shown = 0;
+        for (QQuickItem *t : walk.allNamed(QStringLiteral("taskTitle")))
+            shown += t->property("text").toString().contains(title);
+        QCOMPARE(shown, 1);
+    }
+    // The store goes on working for the other writers too: the file is not left locked.
+    QVERIFY(walk.tapNamed(QStringLiteral("addTaskField")));
 }
 
 QTEST_MAIN(TestWalk)

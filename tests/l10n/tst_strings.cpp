@@ -23,6 +23,11 @@ static const char *const kAllKeys[] = {"cancel",
                                        "startUpStoreFailed",
                                        "startUpStoreBusyHint",
                                        "startUpStoreDamagedHint",
+                                       "saveFailedBusy",
+                                       "saveFailedFull",
+                                       "saveFailedReadOnly",
+                                       "saveFailedDisk",
+                                       "saveFailedOther",
                                        "tabPotato",
                                        "tabTomato",
                                        "tabWarehouse",
@@ -170,7 +175,7 @@ QObject *createQml(QQmlEngine *engine, const QByteArray &body) {
 } // namespace
 
 void TestStrings::everyKeyReachesQml() {
-    QCOMPARE(std::size(kAllKeys), 135u);
+    QCOMPARE(std::size(kAllKeys), 140u);
     const QMetaObject &meta = Strings::staticMetaObject;
     QSet<QString> methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)

@@ -56,17 +56,21 @@ inline QString quoted(const QString &text) {
            QLatin1Char('\'');
 }
 
-// Another process's hold on the database file: an exclusive transaction, until release().
+// Another process's hold on the database file, until release(): an exclusive transaction (no
+// one else reads or writes), or a read transaction (others read and write, but cannot commit).
 class FileLock {
 public:
-    explicit FileLock(const QString &file) {
+    enum class Hold { exclusive, read };
+    explicit FileLock(const QString &file, Hold hold = Hold::exclusive) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (sqlite3_open(file.toUtf8().constData(), &m_db) != SQLITE_OK)
             return;
         // The app may be reading just then.
         sqlite3_busy_timeout(m_db, 10000);
-        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other_work (x INTEGER);",
-                              nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char *sql = hold == Hold::exclusive
+                              ? "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other_work (x INTEGER);"
+                              : "BEGIN; SELECT COUNT(*) FROM sqlite_master;";
+        m_held = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~FileLock() {
         release();

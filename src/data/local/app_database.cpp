@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 namespace {
@@ -25,6 +27,8 @@ void setTemporaryDirectoryOnce() {
     });
 }
 
+std::atomic<int> g_defaultBusyWaitMs{SqlExecutor::kDefaultBusyWaitMs};
+
 SchemaEntity makeIndex(const char *name, const char *sql) {
     return SchemaEntity{QString::fromLatin1(name), QString::fromLatin1(sql)};
 }
@@ -38,7 +42,21 @@ public:
         : m_path(std::move(path)), m_migration(std::move(migration)), m_version(version) {}
     ~DbWorker() override { closeConnection(); }
 
-    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
+    void setTrace(std::function<void(const QString &)> trace) {
+        m_trace = trace;
+        if (m_executor)
+            m_executor->setTrace(std::move(trace));
+    }
+    void setBusyWait(int ms) {
+        m_busyWaitMs = ms;
+        if (m_executor)
+            m_executor->setBusyWait(ms);
+    }
+    void setFaultHook(SqlExecutor::FaultHook hook) {
+        m_faultHook = hook;
+        if (m_executor)
+            m_executor->setFaultHook(std::move(hook));
+    }
 
     // Runs one job: opens the file first when needed. A failed creation or upgrade sticks to
     // this object; a file that could not be opened (locked, busy, no directory, no permission)
@@ -62,6 +80,7 @@ public:
             job(nullptr, m_schemaError);
             return;
         }
+        m_executor->beginJob();
         job(m_executor.get(), nullptr);
     }
 
@@ -105,12 +124,13 @@ private:
             sqlite3_close_v2(db);
             throw SqliteException(rc, msg);
         }
-        // Another connection to the same file (a widget action) waits for our locks, and we
-        // for its, instead of failing at once with "database is locked".
-        sqlite3_busy_timeout(db, 5000);
         sqlite3_extended_result_codes(db, 1);
+        // The executor installs the busy handler: another connection to the same file (a widget
+        // action, a backup) is waited for instead of failing at once with "database is locked".
         auto executor = std::make_unique<SqlExecutor>(db);
+        executor->setBusyWait(m_busyWaitMs);
         executor->setTrace(m_trace);
+        executor->setFaultHook(m_faultHook);
         try {
             const int stored = int(executor->selectValue(QStringLiteral("PRAGMA user_version;")).toLongLong());
             if (stored != m_version) {
@@ -147,6 +167,8 @@ private:
     MigrationStrategy m_migration;
     int m_version;
     std::function<void(const QString &)> m_trace;
+    SqlExecutor::FaultHook m_faultHook;
+    int m_busyWaitMs = g_defaultBusyWaitMs.load();
     sqlite3 *m_db = nullptr;
     std::unique_ptr<SqlExecutor> m_executor;
     std::exception_ptr m_schemaError;
@@ -267,6 +289,19 @@ void AppDatabase::setTraceCallback(std::function<void(const QString &)> trace) {
         return;
     QMetaObject::invokeMethod(
         worker, [worker, trace = std::move(trace)] { worker->setTrace(trace); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::setBusyWait(int ms) {
+    if (DbWorker *worker = m_worker)
+        QMetaObject::invokeMethod(worker, [worker, ms] { worker->setBusyWait(ms); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::setDefaultBusyWait(int ms) { g_defaultBusyWaitMs = ms; }
+
+void AppDatabase::setFaultHook(SqlExecutor::FaultHook hook) {
+    if (DbWorker *worker = m_worker)
+        QMetaObject::invokeMethod(
+            worker, [worker, hook = std::move(hook)] { worker->setFaultHook(hook); }, Qt::QueuedConnection);
 }
 
 void AppDatabase::notifyTablesUpdated(const QSet<QString> &tables) { emit tablesUpdated(tables); }

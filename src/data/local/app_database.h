@@ -89,6 +89,14 @@ public:
     // For tests and diagnostics; set it before the first statement.
     void setTraceCallback(std::function<void(const QString &)> trace);
 
+    // How long a job waits in all for a file another program holds busy before it fails
+    // (SqlExecutor::kDefaultBusyWaitMs unless set). Applies to the jobs posted after the call.
+    void setBusyWait(int ms);
+    // The busy wait of database objects built from now on; for tests that hold the file longer.
+    static void setDefaultBusyWait(int ms);
+    // For tests: see SqlExecutor::setFaultHook. Applies to the jobs posted after the call.
+    void setFaultHook(SqlExecutor::FaultHook hook);
+
     // Announces changed tables (also used by the awaiter after a job).
     void notifyTablesUpdated(const QSet<QString> &tables);
 

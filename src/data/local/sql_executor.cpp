@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QtDebug>
+
+#include <thread>
+
 namespace {
 
 constexpr int kMaxCachedStatements = 128;
@@ -19,7 +23,45 @@ struct StatementReset {
 
 }  // namespace
 
-SqlExecutor::SqlExecutor(sqlite3 *db) : m_db(db) {}
+SqlExecutor::SqlExecutor(sqlite3 *db) : m_db(db) {
+    if (m_db)
+        sqlite3_busy_handler(m_db, &SqlExecutor::onBusy, this);
+}
+
+// Another connection (a widget action, a backup, the sqlite3 shell) holds the file: wait and let
+// SQLite try again, until the job's busy wait is used up. The wait is counted per job, not per
+// statement, so a job gives up after the busy wait in all.
+int SqlExecutor::onBusy(void *self, int count) {
+    auto *ex = static_cast<SqlExecutor *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (!ex->m_busyDeadline)
+        ex->m_busyDeadline = now + std::chrono::milliseconds(ex->m_busyWaitMs);
+    if (now >= *ex->m_busyDeadline)
+        return 0;
+    // Short sleeps first, so that a lock held for a moment costs little; then 25 ms steps.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20};
+    const int stepMs = count < int(std::size(kSteps)) ? kSteps[count] : 25;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*ex->m_busyDeadline - now);
+    std::this_thread::sleep_for(std::min(std::chrono::milliseconds(stepMs), left));
+    return 1;
+}
+
+void SqlExecutor::injectFault(const QString &sql) {
+    if (!m_faultHook)
+        return;
+    const int rc = m_faultHook(sql);
+    if (rc != SQLITE_OK)
+        throw SqliteException(rc, QString::fromUtf8(sqlite3_errstr(rc)), sql);
+}
+
+void SqlExecutor::beginJob() {
+    m_busyDeadline.reset();
+    if (m_depth > 0 || (m_db && !sqlite3_get_autocommit(m_db))) {
+        qWarning().noquote() << QStringLiteral("Database: rolling back a transaction left open by an earlier job");
+        m_depth = 0;
+        rollbackAll();
+    }
+}
 
 SqlExecutor::~SqlExecutor() {
     for (auto *stmt : std::as_const(m_cache))
@@ -103,6 +145,7 @@ void SqlExecutor::bindValue(sqlite3_stmt *stmt, int idx, const QVariant &v, cons
 int SqlExecutor::execute(const QString &sql, const QVariantList &args) {
     if (m_trace)
         m_trace(sql);
+    injectFault(sql);
     sqlite3_stmt *stmt = prepare(sql);
     StatementReset reset{stmt};
     bindAll(stmt, args, sql);
@@ -117,6 +160,7 @@ int SqlExecutor::execute(const QString &sql, const QVariantList &args) {
 SqlResult SqlExecutor::select(const QString &sql, const QVariantList &args) {
     if (m_trace)
         m_trace(sql);
+    injectFault(sql);
     sqlite3_stmt *stmt = prepare(sql);
     StatementReset reset{stmt};
     bindAll(stmt, args, sql);
@@ -143,6 +187,7 @@ void SqlExecutor::forEachRow(const QString &sql, const QVariantList &args,
                              const std::function<void(sqlite3_stmt *)> &onRow) {
     if (m_trace)
         m_trace(sql);
+    injectFault(sql);
     sqlite3_stmt *stmt = prepare(sql);
     StatementReset reset{stmt};
     bindAll(stmt, args, sql);
@@ -279,6 +324,7 @@ int SqlExecutor::updateColumns(const TableInfo &table, const ColumnValues &cols,
 int SqlExecutor::executeColumns(const QString &sql, const ColumnValues &cols, const QVariantList &extra) {
     if (m_trace)
         m_trace(sql);
+    injectFault(sql);
     sqlite3_stmt *stmt = prepare(sql);
     StatementReset reset{stmt};
     const int expected = sqlite3_bind_parameter_count(stmt);
@@ -303,34 +349,72 @@ int SqlExecutor::executeColumns(const QString &sql, const ColumnValues &cols, co
 
 void SqlExecutor::begin() {
     if (m_depth == 0) {
-        m_changedAtBegin = m_changed;
-        execute(QStringLiteral("BEGIN"));
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            rollbackAll();  // a raw BEGIN of a caller's; never build on a transaction we do not own
+        // IMMEDIATE takes the write lock at once, waiting for it through the busy handler. A
+        // deferred transaction that reads first and writes later can instead be refused at
+        // once, without a wait, while another connection writes (SQLite's deadlock rule).
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
         execute(QStringLiteral("SAVEPOINT s%1").arg(m_depth));
     }
-    ++m_depth;
+    ++m_depth;  // only once the transaction or savepoint is open
 }
 
 void SqlExecutor::commit() {
-    --m_depth;
-    if (m_depth == 0)
-        execute(QStringLiteral("COMMIT"));
+    if (m_depth <= 0)
+        throw DatabaseException(QStringLiteral("No transaction is open to commit"));
+    if (m_db && sqlite3_get_autocommit(m_db)) {
+        // SQLite rolled the whole transaction back itself (a full disk or an I/O error can):
+        // what it held is gone, so this must not count as a commit.
+        m_depth = 0;
+        throw DatabaseException(QStringLiteral("The transaction was rolled back by the database"));
+    }
+    if (m_depth == 1)
+        execute(QStringLiteral("COMMIT"));  // a busy COMMIT waits in the busy handler
     else
-        execute(QStringLiteral("RELEASE s%1").arg(m_depth));
+        execute(QStringLiteral("RELEASE s%1").arg(m_depth - 1));
+    --m_depth;  // a failed COMMIT or RELEASE leaves the level open for rollback()
 }
 
-void SqlExecutor::rollback() {
+void SqlExecutor::rollbackAll() noexcept {
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return;
+    // Straight through SQLite: a rollback must neither be traced as a statement of the job nor
+    // fail on purpose, and it must not throw over the error that led to it.
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_db)) {
+        // A statement still running keeps the transaction open: reset them all and try again.
+        for (auto *stmt : std::as_const(m_cache))
+            sqlite3_reset(stmt);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        qWarning().noquote() << QStringLiteral("Database: rollback failed: ") +
+                                    QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+// The tables a rolled-back transaction wrote stay marked as changed: their watchers read them
+// again and show what is stored, never what the failed job had written meanwhile.
+void SqlExecutor::rollback() noexcept {
+    if (m_depth <= 0) {
+        m_depth = 0;
+        return;
+    }
     --m_depth;
-    // Rolling back must not throw over the original error.
-    try {
-        if (m_depth == 0) {
-            if (!sqlite3_get_autocommit(m_db))
-                execute(QStringLiteral("ROLLBACK"));
-            m_changed = m_changedAtBegin;
-        } else {
-            execute(QStringLiteral("ROLLBACK TO s%1").arg(m_depth));
-            execute(QStringLiteral("RELEASE s%1").arg(m_depth));
-        }
-    } catch (const DatabaseException &) {
+    if (m_depth == 0 || !m_db || sqlite3_get_autocommit(m_db)) {
+        // The outermost level, or SQLite already ended the whole transaction: nothing of it
+        // stays, whatever level failed.
+        m_depth = 0;
+        rollbackAll();
+        return;
+    }
+    const QByteArray name = QByteArray("s") + QByteArray::number(m_depth);
+    const QByteArray undo = "ROLLBACK TO " + name + "; RELEASE " + name;
+    if (sqlite3_exec(m_db, undo.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // The savepoint cannot be undone alone: undo the whole transaction rather than let
+        // the outer levels commit part of this one.
+        m_depth = 0;
+        rollbackAll();
     }
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -94,6 +95,23 @@ public:
     void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
     sqlite3 *handle() const { return m_db; }
 
+    // How long one job may wait in all for a file that another connection holds busy before its
+    // statement fails with SQLITE_BUSY.
+    static constexpr int kDefaultBusyWaitMs = 30000;
+    void setBusyWait(int ms) { m_busyWaitMs = ms; }
+    int busyWait() const { return m_busyWaitMs; }
+
+    // Called by the worker before each job: the job's busy wait starts afresh, and a transaction
+    // that an earlier job left open (a rollback that failed too) is rolled back first, so every
+    // job starts on a clean connection.
+    void beginJob();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // For tests: called with each statement's text before it runs; a result other than
+    // SQLITE_OK makes that statement fail with that code, as the disk or a lock would.
+    using FaultHook = std::function<int(const QString &sql)>;
+    void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+
 private:
     void check(const TableInfo &table, const ColumnValues &cols, bool inserting) const;
     void insertColumns(const TableInfo &table, const ColumnValues &cols, InsertMode mode);
@@ -120,15 +138,20 @@ private:
     void bindAll(sqlite3_stmt *stmt, const QVariantList &args, const QString &sql);
     void bindValue(sqlite3_stmt *stmt, int idx, const QVariant &v, const QString &sql);
     [[noreturn]] void fail(int rc, const QString &sql);
+    void injectFault(const QString &sql);
+    static int onBusy(void *self, int count);
     void begin();
     void commit();
-    void rollback();
+    void rollback() noexcept;
+    void rollbackAll() noexcept;
 
     sqlite3 *m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
     QHash<WriteKey, QString> m_writeSql;
     QSet<QString> m_changed;
-    QSet<QString> m_changedAtBegin;
     int m_depth = 0;
     std::function<void(const QString &)> m_trace;
+    FaultHook m_faultHook;
+    int m_busyWaitMs = kDefaultBusyWaitMs;
+    std::optional<std::chrono::steady_clock::time_point> m_busyDeadline;
 };

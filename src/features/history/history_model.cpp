@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/tagged_title.h"
@@ -30,6 +31,7 @@ void detach(QCoro::Task<void> task, const char *what) {
         } catch (...) {
             qWarning().noquote() << QStringLiteral("History %1 failed: ").arg(QLatin1String(w)) +
                                         exceptionText(std::current_exception());
+            reportSaveFailure(std::current_exception());
         }
     }(std::move(task), what);
 }

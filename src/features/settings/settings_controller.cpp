@@ -2,6 +2,7 @@
 
 #include "core/audio_service.h"
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/providers.h"
 #include "features/settings/settings_screen_hooks.h"
 
@@ -16,8 +17,9 @@ QCoro::Task<void> patchDetached(SettingsNotifier *notifier, SettingsNotifier::Tr
     try {
         co_await notifier->patch(std::move(transform));
     } catch (...) {
-        // The page reports no failed save; the published value stays in effect.
+        // The notifier has gone back to what is stored; the user is told why.
         qDebug().noquote() << QStringLiteral("Settings save failed: ") + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
     }
 }
 

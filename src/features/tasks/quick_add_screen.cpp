@@ -1,6 +1,7 @@
 #include "features/tasks/quick_add_screen.h"
 
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/home_widget_store.h"
 #include "core/home_widget_sync.h"
 #include "core/providers.h"
@@ -82,6 +83,7 @@ QCoro::Task<void> QuickAddController::saveNow(QString text) {
     } catch (...) {
         // The card stays open with its buttons disabled; a tap outside still closes it.
         qWarning().noquote() << u"Quick add failed: "_s + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
         co_return;
     }
     if (self)

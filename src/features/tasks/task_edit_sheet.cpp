@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/strings.h"
 #include "core/tagged_title.h"
 #include "data/repositories/repeat_rules.h"
@@ -409,6 +410,7 @@ QCoro::Task<void> TaskEditController::closeAfter(QString failure, std::function<
     } catch (...) {
         // The sheet stays open with the edits, so the user can try again.
         qWarning().noquote() << failure + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
         if (self)
             self->setBusy(false);
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/error_text.h"
+#include "core/save_failure.h"
 #include "core/providers.h"
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_deadline_buckets.h"
@@ -13,13 +14,14 @@
 
 namespace {
 
-// Work of a row or the add bar, started without waiting: the tab shows nothing on failure and
-// the lists keep showing what the store holds, but the failure is logged.
+// Work of a row or the add bar, started without waiting: the lists keep showing what the store
+// holds; a failure is logged, and a failure of the store is shown at the bottom of the window.
 QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
     try {
         co_await std::move(task);
     } catch (...) {
         qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
     }
 }
 
@@ -28,6 +30,7 @@ QCoro::Task<void> createDetached(TaskRepository *repo, QString title, QPointer<T
         co_await repo->create(title);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Add task failed: ") + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
         if (model)
             emit model->addFailed(title);
     }

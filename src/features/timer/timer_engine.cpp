@@ -2,7 +2,9 @@
 
 #include "core/audio_service.h"
 #include "core/clock.h"
+#include "core/error_text.h"
 #include "core/notification_service.h"
+#include "core/save_failure.h"
 #include "core/settings_notifier.h"
 #include "core/tray_icon_service.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -468,7 +470,10 @@ QCoro::Task<void> TimerEngine::persist(TimerState s) {
         // never a mix (a break phase without its pending tomato, a running status after work).
         co_await m_deps.settingsRepository->setStrings(entries);
     } catch (...) {
-        // A failed write never stops the timer; the next transition writes the keys again.
+        // A failed write never stops the timer; the next transition writes the keys again. The
+        // user is told, since a restart before then would not find this transition.
+        qWarning().noquote() << QStringLiteral("Timer state save failed: ") + exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
     }
 }
 

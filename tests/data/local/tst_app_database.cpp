@@ -293,6 +293,7 @@ void TestAppDatabase::lockAtOpeningFailsOnlyThatStatement() {
                           nullptr),
              SQLITE_OK);
     AppDatabase db(path);
+    db.setBusyWait(300);
     try {
         await(db.customSelect(QStringLiteral("SELECT 1")));
         QFAIL("the locked file should not open");
