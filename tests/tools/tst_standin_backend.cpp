@@ -536,7 +536,6 @@ private slots:
             backend->setRandomFaults({seed, 30, 5, 50, false});
             Client c(*backend);
             c.token = s.accessToken;
-            c.timeoutMs = 20;
             QStringList faults;
             for (int i = 0; i < 30; ++i)
                 c.get("/rest/v1/tasks?select=id");

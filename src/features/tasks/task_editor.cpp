@@ -6,6 +6,7 @@
 #include <QCoroQml>
 #include <QCoroSignal>
 #include <QQmlEngine>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,8 +95,22 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
     m_current = editor;
     emit currentChanged();
     emit editorRequested(editor);
-    if (editor->isOpen())
-        co_await qCoro(editor, &TaskEditController::closed);
+    if (editor->isOpen()) {
+        // Woken through a timer of this request's own, never through the editor: the sheet frees
+        // the editor as soon as it has closed, and a resume queued on a freed editor never comes.
+        QTimer wake;
+        wake.setSingleShot(true);
+        bool woken = false;
+        const auto wakeUp = [&wake, &woken] {
+            if (!woken) {
+                woken = true;
+                wake.start(0);
+            }
+        };
+        connect(editor, &TaskEditController::closed, &wake, wakeUp);
+        connect(editor, &QObject::destroyed, &wake, wakeUp);
+        co_await qCoro(&wake, &QTimer::timeout);
+    }
     if (self && self->m_current == editor) {
         self->m_current = nullptr;
         emit self->currentChanged();

@@ -195,6 +195,7 @@ private slots:
     void timePickerTakesClicksAndTheWheel();
     void keptSheetStartsEachEditorAfresh();
     void keptSheetTakesItsPopupsAlongWhenReplaced();
+    void requestEndsWhenItsEditorIsFreedAsItCloses();
 };
 
 void TestTaskEditorScreen::newTaskWithARepeatRule() {
@@ -854,6 +855,26 @@ void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
     await(std::move(third));
     // Closed with no editor after it, it is freed all the same.
     QTRY_VERIFY(!thirdEditor);
+}
+
+// A host may free the editor the moment it closes (before anything queued for the editor has
+// run): whoever asked for it still learns that it has closed.
+void TestTaskEditorScreen::requestEndsWhenItsEditorIsFreedAsItCloses() {
+    EditorScreen s;
+    const Task alpha = await(s.store.repo.create(u"Alpha"_s));
+    auto shown = s.editor.showTaskEditSheet(alpha);
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    TaskEditController *editor = s.editor.current();
+    QVERIFY(editor);
+    QObject *sheet = s.window.object(u"taskEditSheet"_s);
+    QVERIFY(sheet);
+    QObject::connect(editor, &TaskEditController::closed, editor, [&s, sheet, editor] {
+        sheet->setProperty("editor", QVariant::fromValue<QObject *>(s.editor.restingEditor()));
+        delete editor;
+    });
+    editor->close();
+    await(std::move(shown), 5000);
+    QVERIFY(!s.editor.current());
 }
 
 QTEST_MAIN(TestTaskEditorScreen)
