@@ -497,6 +497,22 @@ void fetchedRows(int total) {
 
 // --- Parts 4 and 5: the app's container over the stand-in -------------------------------------
 
+// Runs the event loop for `ms`. Not QTest::qWait: it sleeps between its turns of the loop, which
+// would hold up the stand-in's answers and show as stalls.
+void turnFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename F> bool turnUntil(F done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        turnFor(10);
+    return done();
+}
+
 // The auth state of one client, announced on each of its sign-in events as the app's is.
 class ClientAuthEvents : public AuthService {
 public:
@@ -591,12 +607,12 @@ void signInWithPending(int rows, int delayMs) {
             pushedMs = double(timer.nsecsElapsed()) / 1e6;
             break;
         }
-        QTest::qWait(50);
+        turnFor(50);
     }
     // Runs still under way end; a late one would show as more requests.
     int requests = pushRequests(backend);
     for (int quiet = 0; quiet < 20; ++quiet) {
-        QTest::qWait(100);
+        turnFor(100);
         const int now = pushRequests(backend);
         if (now != requests)
             quiet = 0;
@@ -651,8 +667,8 @@ double windowStallOnce(int rows) {
         const AsyncValue<QList<Task>> &list = c->taskListProvider();
         return list.hasValue() ? list.value->size() : qsizetype(-1);
     };
-    synctest::waitUntil([&] { return listed() == 0; }, 60000);
-    QTest::qWait(300);
+    turnUntil([&] { return listed() == 0; }, 60000);
+    turnFor(300);
 
     double stall = 0;
     QElapsedTimer gap;
@@ -671,7 +687,7 @@ double windowStallOnce(int rows) {
     QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
     for (int before = -1; before != lists;) {
         before = lists;
-        QTest::qWait(300);
+        turnFor(300);
     }
     ticker.stop();
     if (listed() != h.tasks.size())
