@@ -10,19 +10,42 @@
 //    rows x delay (one request after the other).
 // 3. What a run fetches once the device is in step: rows and bytes per kind of run (first,
 //    steady, after an edit, look-back). A steady run fetches no rows.
+// 4. Sign-in with rows pending: the app's container and the main shell's sync wiring over a
+//    database of --signin rows made while signed out, the stand-in answering after --delay-ms.
+//    The sign-in starts the shell's run, and the claimed rows' write events the automatic one;
+//    prints `requests per pending row <x>` (pushes over pending rows, 1 is the floor) and
+//    `pushed in <s> s` (from the sign-in until nothing waits for upload).
+// 5. The window during a first sync: the task tab (the real task list view) in a window over
+//    the app's container while --window remote rows are pulled; a 1 ms ticker measures the
+//    longest gap of the UI event loop from the run's start until the list shows every task and
+//    300 ms more: `longest stall with the window <rows> <ms> ms`, the worst of --window-runs.
 //
 //   build-release/bench/bench_sync [--sizes 1000,3000,10000] [--runs 5] [--push 4000] [--delay-ms 20]
-//                                  [--fetch 3000] [--only first|push|fetch]
+//                                  [--fetch 3000] [--signin 4000] [--window 10000] [--window-runs 3]
+//                                  [--only first|push|fetch|signin|window]
 // The first-sync figures are medians of --runs runs per size, the sizes taking turns.
-// Any part given 0 is skipped.
+// Any part given 0 is skipped. Offscreen and with the software renderer unless QT_QPA_PLATFORM /
+// QT_QUICK_BACKEND say otherwise.
 
+#include "app/main_shell_controller.h"
+#include "app/main_shell_wiring.h"
+#include "core/local_zone.h"
+#include "core/providers.h"
+#include "core/strings.h"
+#include "core/theme/theme.h"
 #include "data/sync/sync_fixture.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <sqlite3.h>
 
@@ -30,6 +53,8 @@
 #include <cstdio>
 #include <map>
 #include <vector>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using synctest::Device;
 
@@ -319,33 +344,39 @@ void firstSync(const QList<int> &sizes, int runs) {
 
 // --- Part 2: the upload of pending rows over a network with latency ----------------------------
 
-void pushPending(int rows, int delayMs) {
-    SignedIn s;
-    if (!s.start())
-        qFatal("the stand-in backend did not start");
-    s.open(QStringLiteral("push"));
-    // Local rows of the user, never synced: half tasks, a quarter sessions, a quarter links.
-    const History h = seedHistory(rows * 3 / 4, s.userId, QDateTime::currentDateTimeUtc());
+struct PendingSeed {
+    qsizetype tasks = 0, sessions = 0, links = 0;
+    int rows() const { return int(tasks + sessions + links); }
+};
+
+// Local rows never synced, `rows` of them: half tasks, a quarter sessions, a quarter links; the
+// owner's, or nobody's (made while signed out).
+PendingSeed seedPending(AppDatabase &db, int rows, const QString &userId, bool owned) {
+    const History h = seedHistory(rows * 3 / 4, userId, QDateTime::currentDateTimeUtc());
     QList<TasksCompanion> tasks;
     QList<PomodoroSessionsCompanion> sessions;
     QList<SessionAttributionsCompanion> links;
     const QDateTime unsynced;
+    const std::optional<QString> owner = owned ? std::optional<QString>(userId) : std::nullopt;
     for (const QJsonObject &t : h.tasks) {
         TasksCompanion c = syncrows::readTask(t, unsynced);
         c.syncedAt = std::optional<QDateTime>();
+        c.userId = owner;
         tasks << c;
     }
     for (const QJsonObject &t : h.sessions) {
         PomodoroSessionsCompanion c = syncrows::readSession(t, unsynced);
         c.syncedAt = std::optional<QDateTime>();
+        c.userId = owner;
         sessions << c;
     }
     for (const QJsonObject &t : h.links.mid(0, rows - h.tasks.size() - h.sessions.size())) {
         SessionAttributionsCompanion c = syncrows::readAttribution(t, unsynced);
         c.syncedAt = std::optional<QDateTime>();
+        c.userId = owner;
         links << c;
     }
-    await(s.device->db->transaction([tasks, sessions, links](SqlExecutor &ex) {
+    await(db.transaction([tasks, sessions, links](SqlExecutor &ex) {
         for (const auto &t : tasks)
             ex.insert(TasksTable(), t);
         for (const auto &c : sessions)
@@ -353,6 +384,15 @@ void pushPending(int rows, int delayMs) {
         for (const auto &l : links)
             ex.insert(SessionAttributionsTable(), l);
     }));
+    return PendingSeed{tasks.size(), sessions.size(), links.size()};
+}
+
+void pushPending(int rows, int delayMs) {
+    SignedIn s;
+    if (!s.start())
+        qFatal("the stand-in backend did not start");
+    s.open(QStringLiteral("push"));
+    const PendingSeed seeded = seedPending(*s.device->db, rows, s.userId, true);
     const int pending = s.device->pendingCount();
     // The profile and the look-back settle first, so the run measured is the upload.
     await(s.device->settings->setString(QStringLiteral("_tags_backfill_v1_done"), QStringLiteral("1")));
@@ -371,8 +411,8 @@ void pushPending(int rows, int delayMs) {
     std::printf("upload: %d pending rows (%lld tasks, %lld sessions, %lld links), %d ms per answer: %d "
                 "requests in %.0f ms; one after the other at least %.0f ms; goal <= %.0f ms; %d left "
                 "pending\n",
-                pending, static_cast<long long>(tasks.size()), static_cast<long long>(sessions.size()),
-                static_cast<long long>(links.size()), delayMs, pushes, ms, oneByOne, oneByOne / 4,
+                pending, static_cast<long long>(seeded.tasks), static_cast<long long>(seeded.sessions),
+                static_cast<long long>(seeded.links), delayMs, pushes, ms, oneByOne, oneByOne / 4,
                 s.device->pendingCount());
     std::fflush(stdout);
 }
@@ -455,6 +495,221 @@ void fetchedRows(int total) {
     print("steady run", measuredRun(backend, d));
 }
 
+// --- Parts 4 and 5: the app's container over the stand-in -------------------------------------
+
+// Runs the event loop for `ms`. Not QTest::qWait: it sleeps between its turns of the loop, which
+// would hold up the stand-in's answers and show as stalls.
+void turnFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename F> bool turnUntil(F done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        turnFor(10);
+    return done();
+}
+
+// The auth state of one client, announced on each of its sign-in events as the app's is.
+class ClientAuthEvents : public AuthService {
+public:
+    explicit ClientAuthEvents(BackendClient *client) : m_client(client) {
+        connect(client, &BackendClient::authStateChanged, this, [this] { emit stateChanged(current()); });
+    }
+    AuthStateSnapshot current() const override { return AuthStateSnapshot{true, m_client->currentUser()}; }
+
+private:
+    BackendClient *m_client;
+};
+
+// The app's container over a database of its own, synchronised with the stand-in through one
+// backend client.
+struct AppOverBackend {
+    QTemporaryDir dir;
+    std::unique_ptr<BackendClient> client;
+    std::unique_ptr<ClientAuthEvents> auth;
+    std::unique_ptr<AppContainer> container;
+
+    explicit AppOverBackend(const StandInBackend &backend) {
+        BackendConfig config = synctest::configFor(backend);
+        config.requestTimeoutMs = kLongMs;
+        client = std::make_unique<BackendClient>(std::move(config));
+        await(client->initialize(), kLongMs);
+        auth = std::make_unique<ClientAuthEvents>(client.get());
+        AppContainer::Options o;
+        o.databasePath = dir.filePath(QStringLiteral("app.sqlite"));
+        o.authService = auth.get();
+        BackendClient *c = client.get();
+        o.syncServiceFactory = [c](AppContainer &app) -> std::unique_ptr<SyncService> {
+            return std::make_unique<SupabaseSyncService>(
+                c, app.taskRepoProvider(), app.pomodoroRepoProvider(), app.sessionAttributionRepoProvider(),
+                app.settingsRepoProvider(), app.profileRepoProvider(), [] {});
+        };
+        container = std::make_unique<AppContainer>(std::move(o));
+        await(container->settingsRepoProvider()->setString(QStringLiteral("locale"), QStringLiteral("en")));
+    }
+    void signIn(StandInBackend &backend, const QString &userId) {
+        await(client->getSessionFromUrl(StandInBackend::callbackUrl(backend.createSession(userId))), kLongMs);
+    }
+    int pending() {
+        const QList<QVariantMap> rows = await(container->dbProvider()->customSelect(QStringLiteral(
+            "SELECT (SELECT count(*) FROM tasks WHERE synced_at IS NULL) + (SELECT count(*) FROM "
+            "pomodoro_sessions WHERE synced_at IS NULL) + (SELECT count(*) FROM session_attributions "
+            "WHERE synced_at IS NULL) AS n")));
+        return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("n")).toInt();
+    }
+};
+
+int pushRequests(const StandInBackend &backend) {
+    int n = 0;
+    for (const auto &r : backend.requests())
+        n += r.method == "POST" && (r.path == QLatin1String("/rest/v1/tasks") ||
+                                    r.path == QLatin1String("/rest/v1/pomodoro_sessions") ||
+                                    r.path == QLatin1String("/rest/v1/session_attributions"));
+    return n;
+}
+
+void signInWithPending(int rows, int delayMs) {
+    StandInBackend backend;
+    if (!backend.start())
+        qFatal("the stand-in backend did not start");
+    const QString userId = backend.createUser(QStringLiteral("bench@example.com"));
+    AppOverBackend app(backend);
+    const PendingSeed seeded = seedPending(*app.container->dbProvider(), rows, userId, false);
+    await(app.container->settingsRepoProvider()->setString(QStringLiteral("_tags_backfill_v1_done"),
+                                                           QStringLiteral("1")));
+    await(app.container->settingsRepoProvider()->setString(QStringLiteral("_repeat_backfill_v1_done"),
+                                                           QStringLiteral("1")));
+    const int pending = app.pending();
+
+    // The main shell as start-up wires it, without tray, reminders or update check; its first
+    // frame has gone by while nobody was signed in.
+    Strings strings(QStringLiteral("en"));
+    MainShellController::Services services = mainShellServices(app.container.get(), false, &strings);
+    services.tray = nullptr;
+    services.notifications = nullptr;
+    services.checkForUpdate = {};
+    services.openUrl = {};
+    MainShellController shell(std::move(services));
+    shell.onFirstFrame();
+
+    backend.setRequestDelay(delayMs);
+    backend.clearRecords();
+    QElapsedTimer timer;
+    timer.start();
+    app.signIn(backend, userId);
+    double pushedMs = -1;
+    while (timer.elapsed() < kLongMs) {
+        if (app.pending() == 0) {
+            pushedMs = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+        turnFor(50);
+    }
+    // Runs still under way end; a late one would show as more requests.
+    int requests = pushRequests(backend);
+    for (int quiet = 0; quiet < 20; ++quiet) {
+        turnFor(100);
+        const int now = pushRequests(backend);
+        if (now != requests)
+            quiet = 0;
+        requests = now;
+    }
+    std::printf(
+        "sign-in with %d pending rows (%lld tasks, %lld sessions, %lld links), %d ms per answer: %d push "
+        "requests, %d left pending\n",
+        pending, static_cast<long long>(seeded.tasks), static_cast<long long>(seeded.sessions),
+        static_cast<long long>(seeded.links), delayMs, requests, app.pending());
+    std::printf("requests per pending row %.2f\n", pending > 0 ? double(requests) / pending : 0.0);
+    std::printf("pushed in %.1f s\n", pushedMs / 1000);
+    std::fflush(stdout);
+}
+
+// The task tab in a window of its own, over the container.
+struct TaskTabWindow {
+    Strings strings{QStringLiteral("en")};
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem *root = nullptr;
+
+    explicit TaskTabWindow(AppContainer *container) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, container);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Quillmere\nTaskListScreen { width: 420; height: 820 }",
+                          QUrl());
+        root = qobject_cast<QQuickItem *>(component.create());
+        if (!root)
+            qFatal("%s", qPrintable(component.errorString()));
+        window.resize(420, 820);
+        root->setParentItem(window.contentItem());
+        window.show();
+    }
+    ~TaskTabWindow() { delete root; }
+};
+
+double windowStallOnce(int rows) {
+    StandInBackend backend;
+    if (!backend.start())
+        qFatal("the stand-in backend did not start");
+    const QString userId = backend.createUser(QStringLiteral("bench@example.com"));
+    const History h = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
+    putHistory(backend, h);
+    AppOverBackend app(backend);
+    app.signIn(backend, userId);
+    AppContainer *c = app.container.get();
+    TaskTabWindow w(c);
+    const auto listed = [c] {
+        const AsyncValue<QList<Task>> &list = c->taskListProvider();
+        return list.hasValue() ? list.value->size() : qsizetype(-1);
+    };
+    turnUntil([&] { return listed() == 0; }, 60000);
+    turnFor(300);
+
+    double stall = 0;
+    QElapsedTimer gap;
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.start();
+    ticker.start();
+    await(c->syncServiceProvider()->syncNow(), kLongMs);
+    // Until the list has settled: 300 ms without a new list.
+    int lists = 0;
+    QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
+    for (int before = -1; before != lists;) {
+        before = lists;
+        turnFor(300);
+    }
+    ticker.stop();
+    if (listed() != h.tasks.size())
+        std::printf("(the list holds %lld of %lld tasks)\n", static_cast<long long>(listed()),
+                    static_cast<long long>(h.tasks.size()));
+    return stall;
+}
+
+void windowDuringFirstSync(int rows, int runs) {
+    std::vector<double> stalls;
+    for (int i = 0; i < runs; ++i)
+        stalls.push_back(windowStallOnce(rows));
+    QStringList each;
+    for (const double ms : stalls)
+        each << QString::number(ms, 'f', 1);
+    std::printf("first sync of %d rows with the task tab in a window: stalls %s ms\n", rows,
+                qPrintable(each.join(QStringLiteral(", "))));
+    std::printf("longest stall with the window %d %.1f ms\n", rows,
+                *std::max_element(stalls.begin(), stalls.end()));
+    std::fflush(stdout);
+}
+
 QList<int> sizesOf(const QString &text) {
     QList<int> out;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -466,7 +721,14 @@ QList<int> sizesOf(const QString &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // As the app's main does, and for the same reason.
+    LocalZone::pinSystemZone();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    Theme::installApplicationFont();
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption sizesOption("sizes", "Rows of the first-sync runs.", "list", "1000,3000,10000");
@@ -474,8 +736,14 @@ int main(int argc, char **argv) {
     const QCommandLineOption delayOption("delay-ms", "Latency of each answer in the upload run.", "ms", "20");
     const QCommandLineOption fetchOption("fetch", "Synced rows of the fetched-rows runs.", "rows", "3000");
     const QCommandLineOption runsOption("runs", "Runs of each first-sync size (the median is printed).", "n", "5");
-    const QCommandLineOption onlyOption("only", "One part: first, push or fetch.", "part");
-    parser.addOptions({sizesOption, runsOption, pushOption, delayOption, fetchOption, onlyOption});
+    const QCommandLineOption signInOption("signin", "Rows pending at the sign-in run.", "rows", "4000");
+    const QCommandLineOption windowOption("window", "Remote rows of the first sync with the window.", "rows",
+                                          "10000");
+    const QCommandLineOption windowRunsOption("window-runs", "Runs with the window (the worst is printed).",
+                                              "n", "3");
+    const QCommandLineOption onlyOption("only", "One part: first, push, fetch, signin or window.", "part");
+    parser.addOptions({sizesOption, runsOption, pushOption, delayOption, fetchOption, signInOption,
+                       windowOption, windowRunsOption, onlyOption});
     parser.process(app);
     const QString only = parser.value(onlyOption);
 
@@ -485,5 +753,10 @@ int main(int argc, char **argv) {
         pushPending(parser.value(pushOption).toInt(), parser.value(delayOption).toInt());
     if ((only.isEmpty() || only == QLatin1String("fetch")) && parser.value(fetchOption).toInt() > 0)
         fetchedRows(qMax(3, parser.value(fetchOption).toInt()));
+    if ((only.isEmpty() || only == QLatin1String("signin")) && parser.value(signInOption).toInt() > 0)
+        signInWithPending(parser.value(signInOption).toInt(), parser.value(delayOption).toInt());
+    if ((only.isEmpty() || only == QLatin1String("window")) && parser.value(windowOption).toInt() > 0)
+        windowDuringFirstSync(parser.value(windowOption).toInt(),
+                              qMax(1, parser.value(windowRunsOption).toInt()));
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 using namespace syncrows;
@@ -103,20 +104,128 @@ QList<remoteapply::Entry<Companion>> prepareAll(const QList<QJsonObject> &rows, 
     return out;
 }
 
+// The row as its push compares with another run's: the sync stamp and the reminder mark are not
+// sent.
+template <typename Row> Row asSent(Row row) {
+    row.syncedAt = std::nullopt;
+    if constexpr (std::is_same_v<Row, Task>)
+        row.lastRemindedAt = std::nullopt;
+    return row;
+}
+template <typename Row> bool sameSent(const Row &a, const Row &b) {
+    return asSent(a) == asSent(b);
+}
+
+QString keyOf(const Task &t) {
+    return t.id;
+}
+QString keyOf(const PomodoroSession &s) {
+    return s.id;
+}
+QString keyOf(const SessionAttribution &a) {
+    return a.sessionId + QChar(0x1f) + a.taskId;
+}
+
+// One row's push, from its request until the row the backend returned has been stored here (or
+// the request failed). Runs that read the same row wait for it instead of sending it again.
+template <typename Row> struct Flight {
+    Row row;
+    // When the list the row came from was read: a list read later holds newer versions.
+    quint64 readAt = 0;
+    bool landed = false;
+    // The request's failure; a failed store of the returned row leaves the row remotely stored.
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+template <typename Row> using FlightBoard = QHash<QString, std::shared_ptr<Flight<Row>>>;
+
+template <typename Row> struct Landed {
+    std::shared_ptr<Flight<Row>> flight;
+    bool await_ready() const noexcept { return flight->landed; }
+    void await_suspend(std::coroutine_handle<> h) { flight->waiters.push_back(h); }
+    void await_resume() const noexcept {}
+};
+
+// Ends the flight; its waiters (runs of the same service) go on at the next turn of the event
+// loop, not inside the caller.
+template <typename Row>
+void land(const std::shared_ptr<Flight<Row>> &flight, std::exception_ptr error,
+          const QPointer<QObject> &context) {
+    flight->landed = true;
+    flight->error = std::move(error);
+    const std::vector<std::coroutine_handle<>> waiters = std::exchange(flight->waiters, {});
+    if (!context)
+        return;
+    for (std::coroutine_handle<> h : waiters)
+        QMetaObject::invokeMethod(
+            context.data(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The pushes of every run under way, per table and row key. Kept while any run is between
+// reading its pending rows and its end (its lists may still hold rows another run has pushed),
+// cleared when the last one ends.
+struct SupabaseSyncService::Flights {
+    FlightBoard<Task> tasks;
+    FlightBoard<PomodoroSession> sessions;
+    FlightBoard<SessionAttribution> links;
+    quint64 reads = 0;
+    int runs = 0;
+
+    FlightBoard<Task> &board(const Task *) { return tasks; }
+    FlightBoard<PomodoroSession> &board(const PomodoroSession *) { return sessions; }
+    FlightBoard<SessionAttribution> &board(const SessionAttribution *) { return links; }
+};
+
+namespace {
+
+// A run's place on the board of flights, from before it reads its pending rows to its end.
+class OnBoard {
+public:
+    explicit OnBoard(std::shared_ptr<SupabaseSyncService::Flights> flights) : m_flights(std::move(flights)) {
+        ++m_flights->runs;
+    }
+    ~OnBoard() {
+        if (--m_flights->runs == 0) {
+            m_flights->tasks.clear();
+            m_flights->sessions.clear();
+            m_flights->links.clear();
+        }
+    }
+    OnBoard(const OnBoard &) = delete;
+    OnBoard &operator=(const OnBoard &) = delete;
+
+private:
+    std::shared_ptr<SupabaseSyncService::Flights> m_flights;
+};
+
 // One table's push. The requests go out side by side, in list order, kPushesInFlight at a time,
 // one row each. The rows the backend returns are stored behind them: those that came back while
 // the store before ran go to the database together, in one job and one transaction, so that the
 // requests never wait on the database's commits. The first failure (of a request or of a store)
 // stops further requests from starting; those under way end and their rows are stored, then it
 // is thrown.
+//
+// Runs overlap (they are not serialised), and each reads every pending row. A row another run
+// has in flight is not sent again: this run waits for that push at the end of the table, as if
+// it were its own, and fails with it. Only a newer version of the row (read after the one in
+// flight) is sent, once that flight has landed; an older one is left to the run with the newer.
 template <typename Row, typename Companion> struct PushRun {
     using Returned = PushedRow<Companion, Row>;
     QList<Row> rows;
     std::function<QCoro::Task<Companion>(Row)> send;
     std::function<QCoro::Task<EachStored>(QList<Returned>)> store;
+    FlightBoard<Row> *board = nullptr;
+    std::shared_ptr<void> keepBoard;
+    quint64 readAt = 0;
+    QPointer<QObject> context;
     qsizetype next = 0;
     int lanesLeft = 0;
     QList<Returned> returned;
+    QList<std::shared_ptr<Flight<Row>>> returnedFlights;
+    // Other runs' flights of rows of this run's list.
+    std::vector<std::shared_ptr<Flight<Row>>> waitedFor;
     // The store loop, while it waits for rows.
     std::coroutine_handle<> storeWaiting;
     std::exception_ptr failure;
@@ -139,18 +248,55 @@ template <typename Run> struct StoreWakeup {
     void await_resume() const noexcept {}
 };
 
+// The flight of this run's push of `row`, or none when the row is not to be sent by this run.
+template <typename Row, typename Companion>
+QCoro::Task<std::shared_ptr<Flight<Row>>> claim(std::shared_ptr<PushRun<Row, Companion>> run, Row row) {
+    const QString key = keyOf(row);
+    for (;;) {
+        if (run->failure)
+            co_return std::shared_ptr<Flight<Row>>();
+        if (std::shared_ptr<Flight<Row>> other = run->board->value(key)) {
+            const bool same = sameSent(other->row, row);
+            // The same row, under way or already stored remotely; or a newer version of it.
+            if ((same && !(other->landed && other->error)) || (!same && other->readAt > run->readAt)) {
+                run->waitedFor.push_back(other);
+                co_return std::shared_ptr<Flight<Row>>();
+            }
+            // This run holds a newer version: it follows the older one's push, never overtakes it.
+            if (!same && !other->landed) {
+                co_await Landed<Row>{other};
+                continue;
+            }
+            // A failed push of the same row is tried again; a landed older version is replaced.
+        }
+        auto mine = std::make_shared<Flight<Row>>();
+        mine->row = row;
+        mine->readAt = run->readAt;
+        run->board->insert(key, mine);
+        co_return mine;
+    }
+}
+
 template <typename Row, typename Companion>
 QCoro::Task<void> pushLane(std::shared_ptr<PushRun<Row, Companion>> run) {
     while (!run->failure && run->next < run->rows.size()) {
         Row row = run->rows.at(run->next++);
+        const std::shared_ptr<Flight<Row>> flight = co_await claim(run, row);
+        if (!flight)
+            continue;
         std::optional<Companion> stored;
+        std::exception_ptr error;
         try {
             stored = co_await run->send(row);
         } catch (...) {
-            run->fail(std::current_exception());
+            error = std::current_exception();
         }
-        if (stored) {
+        if (error) {
+            land(flight, error, run->context);
+            run->fail(error);
+        } else {
             run->returned.append({std::move(*stored), std::move(row)});
+            run->returnedFlights.append(flight);
             run->wakeStore();
         }
     }
@@ -163,12 +309,15 @@ QCoro::Task<void> storeReturned(std::shared_ptr<PushRun<Row, Companion>> run) {
     for (;;) {
         if (!run->returned.isEmpty()) {
             QList<PushedRow<Companion, Row>> batch = std::exchange(run->returned, {});
+            const QList<std::shared_ptr<Flight<Row>>> flights = std::exchange(run->returnedFlights, {});
             std::exception_ptr failure;
             try {
                 failure = (co_await run->store(std::move(batch))).error;
             } catch (...) {
                 failure = std::current_exception();
             }
+            for (const std::shared_ptr<Flight<Row>> &flight : flights)
+                land(flight, nullptr, run->context);
             if (failure)
                 run->fail(failure);
             continue;
@@ -180,14 +329,20 @@ QCoro::Task<void> storeReturned(std::shared_ptr<PushRun<Row, Companion>> run) {
 }
 
 template <typename Row, typename Companion>
-QCoro::Task<void> pushSideBySide(QList<Row> rows, std::function<QCoro::Task<Companion>(Row)> send,
-                                 std::function<QCoro::Task<EachStored>(QList<PushedRow<Companion, Row>>)> store) {
+QCoro::Task<void>
+pushSideBySide(QList<Row> rows, std::function<QCoro::Task<Companion>(Row)> send,
+               std::function<QCoro::Task<EachStored>(QList<PushedRow<Companion, Row>>)> store,
+               std::shared_ptr<SupabaseSyncService::Flights> flights, quint64 readAt, QObject *context) {
     if (rows.isEmpty())
         co_return;
     auto run = std::make_shared<PushRun<Row, Companion>>();
     run->rows = std::move(rows);
     run->send = std::move(send);
     run->store = std::move(store);
+    run->board = &flights->board(static_cast<const Row *>(nullptr));
+    run->keepBoard = flights;
+    run->readAt = readAt;
+    run->context = context;
     run->lanesLeft = int(std::min<qsizetype>(kPushesInFlight, run->rows.size()));
     QCoro::Task<void> storing = storeReturned(run);
     std::vector<QCoro::Task<void>> lanes;
@@ -198,6 +353,16 @@ QCoro::Task<void> pushSideBySide(QList<Row> rows, std::function<QCoro::Task<Comp
     co_await std::move(storing);
     if (run->failure)
         std::rethrow_exception(run->failure);
+    // The rows left to other runs are this table's too: the next table waits for them, and their
+    // failure is this run's.
+    std::exception_ptr theirs;
+    for (const std::shared_ptr<Flight<Row>> &flight : run->waitedFor) {
+        co_await Landed<Row>{flight};
+        if (flight->error && !theirs)
+            theirs = flight->error;
+    }
+    if (theirs)
+        std::rethrow_exception(theirs);
 }
 
 } // namespace
@@ -209,7 +374,7 @@ SupabaseSyncService::SupabaseSyncService(BackendClient *client, TaskRepository *
                                          std::function<void()> onRemoteSessionWrite, QObject *parent)
     : SyncService(parent), m_client(client), m_tasks(tasks), m_sessions(sessions),
       m_attributions(attributions), m_settings(settings), m_profiles(profiles),
-      m_onRemoteSessionWrite(std::move(onRemoteSessionWrite)) {
+      m_onRemoteSessionWrite(std::move(onRemoteSessionWrite)), m_flights(std::make_shared<Flights>()) {
     // Rows pushed late while nobody was signed in here came through no channel.
     if (m_client)
         connect(m_client, &BackendClient::authStateChanged, this, [this](AuthEvent event) {
@@ -293,27 +458,37 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
     // and none of the user's rows goes out without it.
     m_client->requireSessionOf(userId);
 
+    // On the board before the lists are read: rows this run reads as pending may be pushed by
+    // another run meanwhile, and the board keeps those pushes until this run has ended.
+    const OnBoard onBoard(m_flights);
     // All three lists are read before the first push.
+    const quint64 tasksRead = ++m_flights->reads;
     const QList<Task> tasks = co_await m_tasks->getPendingSync();
+    const quint64 sessionsRead = ++m_flights->reads;
     const QList<PomodoroSession> sessions = co_await m_sessions->getPendingSync();
+    const quint64 linksRead = ++m_flights->reads;
     const QList<SessionAttribution> links = co_await m_attributions->getPendingSync();
 
     // Each table's rows go out side by side, one request per row; the tables one after the
-    // other (tasks, sessions, links), as a link refers to both.
+    // other (tasks, sessions, links), as a link refers to both: a table starts once every row of
+    // the one before is stored remotely, by this run or another.
     QList<Task> taskRows = pushableRows(tasks, userId);
     const int pushedTasks = int(taskRows.size());
     co_await pushSideBySide<Task, TasksCompanion>(
         std::move(taskRows), [this, userId](Task t) { return pushTask(std::move(t), userId); },
         [this](QList<PushedRow<TasksCompanion, Task>> rows) {
             return m_tasks->dao().upsertEachIfUnchanged(std::move(rows));
-        });
+        },
+        m_flights, tasksRead, this);
     QList<PomodoroSession> sessionRows = pushableRows(sessions, userId);
     const int pushedSessions = int(sessionRows.size());
     co_await pushSideBySide<PomodoroSession, PomodoroSessionsCompanion>(
-        std::move(sessionRows), [this, userId](PomodoroSession s) { return pushSession(std::move(s), userId); },
+        std::move(sessionRows),
+        [this, userId](PomodoroSession s) { return pushSession(std::move(s), userId); },
         [this](QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) {
             return m_sessions->dao().upsertEachIfUnchanged(std::move(rows));
-        });
+        },
+        m_flights, sessionsRead, this);
     QList<SessionAttribution> linkRows = pushableRows(links, userId);
     failure = nullptr;
     try {
@@ -322,7 +497,8 @@ QCoro::Task<SyncStatus> SupabaseSyncService::syncNow() {
             [this, userId](SessionAttribution a) { return pushAttribution(std::move(a), userId); },
             [this](QList<PushedRow<SessionAttributionsCompanion, SessionAttribution>> rows) {
                 return m_attributions->dao().upsertEachIfUnchanged(std::move(rows));
-            });
+            },
+            m_flights, linksRead, this);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BackendClient;
@@ -72,6 +73,9 @@ public:
     // Whether the next pull of every table reaches behind its cursor.
     bool lookBackDue() const;
 
+    // The pushes under way in all runs (defined with the push).
+    struct Flights;
+
 signals:
     // A realtime record of the table has been handled (applied, kept local or failed).
     void realtimeHandled(const QString &table);
@@ -119,4 +123,5 @@ private:
     // look-back run.
     bool m_channelLost = false;
     bool m_channelJoined = false;
+    std::shared_ptr<Flights> m_flights;
 };

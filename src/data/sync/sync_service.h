@@ -18,7 +18,7 @@ struct SyncStatus {
 };
 
 // Two-way synchronisation with the backend. Runs are not serialised: one may start while
-// another is still under way.
+// another is still under way. A row one run is pushing is not sent again by another.
 class SyncService : public QObject {
     Q_OBJECT
 public:
