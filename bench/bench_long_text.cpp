@@ -7,7 +7,7 @@
 //   - add bar: a text pasted into the add bar's title field, then Enter; the longest stall of the
 //     UI event loop (a 1 ms ticker) from the key until the new row is drawn and 1 s after, as
 //     `longest stall after Enter <bytes> <ms> ms vs short title <ms> ms` (the worst run; goal
-//     50 ms);
+//     50 ms), and the same text without its hashtags;
 //   - notes: the task editor opened for a new task, a text pasted into its notes, then ten keys,
 //     each timed from the key to the frame that shows it, as `longest key to frame notes <bytes>
 //     <ms> ms vs short text <ms> ms` (the worst key of all runs; goal 50 ms), and the process's
@@ -210,6 +210,8 @@ double longestKey(QQuickWindow *window) {
         QTest::keyClick(window, c);
         nextFrame(window);
         longest = std::max(longest, elapsedMs(k));
+        if (qEnvironmentVariableIsSet("QLM_BENCH_VERBOSE"))
+            std::fprintf(stderr, "key %.2f ms\n", elapsedMs(k));
     }
     return longest;
 }
@@ -246,12 +248,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no add bar\n");
         return 1;
     }
-    bench::Sample enterLong, enterShort;
+    bench::Sample enterLong, enterPlain, enterShort;
     for (int rep = 0; rep < reps; ++rep) {
         if (const auto ms = enterStall(window, addBar, QStringLiteral("Call Bob #home %1").arg(rep)))
             enterShort.add(*ms);
         if (const auto ms = enterStall(window, addBar, taggedText(bytes, quint32(rep + 1))))
             enterLong.add(*ms);
+        if (const auto ms = enterStall(window, addBar, taggedText(bytes, quint32(rep + 1)).remove(u'#')))
+            enterPlain.add(*ms);
     }
 
     bench::Sample keysLong, keysShort, paste;
@@ -295,8 +299,8 @@ int main(int argc, char **argv) {
     const auto worst = [](const bench::Sample &s) {
         return s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end());
     };
-    std::printf("longest stall after Enter %lld %.2f ms vs short title %.2f ms\n",
-                static_cast<long long>(bytes), worst(enterLong), worst(enterShort));
+    std::printf("longest stall after Enter %lld %.2f ms vs short title %.2f ms (without hashtags %.2f ms)\n",
+                static_cast<long long>(bytes), worst(enterLong), worst(enterShort), worst(enterPlain));
     std::printf("paste into notes %lld %.2f ms (median)\n", static_cast<long long>(bytes), paste.median());
     std::printf("longest key to frame notes %lld %.2f ms vs short text %.2f ms\n",
                 static_cast<long long>(bytes), worst(keysLong), worst(keysShort));

@@ -5,14 +5,15 @@ import Quillmere
 // A multi-line plain text area for a text of any length (a task's notes). A long text (a pasted
 // megabyte) is edited through a window around the caret, as the title field does: the text item
 // lays out and draws only a few thousand characters, the rest kept by `logic`, so a key costs the
-// same for a megabyte as for a line. `wholeText` is always the whole text; `text` is what the
-// text item holds. Ctrl+Home, Ctrl+End (with Shift: selecting), select all and paste reach the
+// same for a megabyte as for a line. `wholeText` is always the whole text (an alias, built only
+// when read: a binding would build it again at every key, and the engine's collector would sweep
+// megabytes after each), `text` what the text item holds. Ctrl+Home, Ctrl+End (with Shift: selecting), select all and paste reach the
 // whole text; any other key is the text item's own, and the window follows the caret.
 T.TextArea {
     id: area
 
-    readonly property string wholeText: logic.text
-    readonly property int hiddenLength: logic.hiddenLength
+    readonly property alias wholeText: logic.text
+    readonly property alias hiddenLength: logic.hiddenLength
     // The Flickable that scrolls the area, kept still on screen while the window moves.
     property Flickable scroller: null
 
