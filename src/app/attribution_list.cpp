@@ -1,5 +1,6 @@
 #include "app/attribution_list.h"
 
+#include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_deadline_buckets.h"
 
@@ -92,9 +93,10 @@ QVariantList attributionListItems(const AttributionListInput &in) {
         QVariantMap item;
         item.insert(QStringLiteral("kind"), QStringLiteral("task"));
         item.insert(QStringLiteral("id"), row.task.id);
-        item.insert(QStringLiteral("title"), row.task.title);
+        // What the tile shows of a long title and of many tags (see displayText).
+        item.insert(QStringLiteral("title"), displayText(row.task.title));
         item.insert(QStringLiteral("tags"),
-                    row.isSubtask ? QStringList() : TaskRepository::decodeTags(row.task.tags));
+                    row.isSubtask ? QStringList() : displayTags(TaskRepository::decodeTags(row.task.tags)));
         item.insert(QStringLiteral("subtaskLook"), row.isSubtask && !flat);
         item.insert(QStringLiteral("isSubtaskRow"), row.isSubtask);
         item.insert(QStringLiteral("childCount"), row.childCount);
@@ -108,8 +110,8 @@ QVariantList attributionListItems(const AttributionListInput &in) {
         QStringList parentTags;
         if (flat && row.task.parentId && idMap.contains(*row.task.parentId)) {
             const Task &parent = idMap[*row.task.parentId];
-            parentTitle = parent.title;
-            parentTags = TaskRepository::decodeTags(parent.tags);
+            parentTitle = displayText(parent.title);
+            parentTags = displayTags(TaskRepository::decodeTags(parent.tags));
         }
         item.insert(QStringLiteral("parentTitle"), parentTitle);
         item.insert(QStringLiteral("parentTags"), parentTags);

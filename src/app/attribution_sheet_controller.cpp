@@ -6,6 +6,7 @@
 #include "core/save_failure.h"
 #include "core/providers.h"
 #include "core/tagged_title.h"
+#include "core/text_fit.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
@@ -111,10 +112,12 @@ void AttributionSheetController::rebuild() {
         }
         chips << QVariantMap{{QStringLiteral("kind"), QStringLiteral("task")},
                              {QStringLiteral("id"), task.id},
-                             {QStringLiteral("title"), task.title},
+                             // What the chip shows of a long title and of many tags.
+                             {QStringLiteral("title"), displayText(task.title)},
                              {QStringLiteral("isSubtask"), task.parentId.has_value()},
                              {QStringLiteral("tags"), task.parentId ? QStringList()
-                                                                    : TaskRepository::decodeTags(task.tags)}};
+                                                                    : displayTags(TaskRepository::decodeTags(
+                                                                          task.tags))}};
     }
     m_selectedTaskItems = chips;
     m_rowModel->setItems(m_items);

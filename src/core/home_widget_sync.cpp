@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/home_widget_store.h"
 #include "core/providers.h"
+#include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
 
@@ -50,8 +51,10 @@ struct Row {
     }
 };
 
+// The widget shows titles as the window does: a bounded part of a long one (see displayText).
 Row subtaskRow(const Task &task) {
-    return Row{.id = task.id, .title = task.title, .isCompleted = task.isCompleted, .isSubtask = true};
+    return Row{
+        .id = task.id, .title = displayText(task.title), .isCompleted = task.isCompleted, .isSubtask = true};
 }
 
 } // namespace
@@ -84,8 +87,8 @@ QString homeWidgetTaskRows(const QList<Task> &shown, const QList<Task> &counting
         topIds.insert(task.id);
         const QList<Task> children = childrenOf.value(task.id);
         Row row{.id = task.id,
-                .title = task.title,
-                .tags = TaskRepository::decodeTags(task.tags),
+                .title = displayText(task.title),
+                .tags = displayTags(TaskRepository::decodeTags(task.tags)),
                 .isCompleted = task.isCompleted};
         row.totalSubCount = int(children.size());
         row.completedSubCount = int(std::count_if(children.begin(), children.end(),
@@ -115,7 +118,7 @@ QCoro::Task<void> pushHomeWidgetData(QList<Task> shown, QList<Task> counting, Ti
     if (state.activeTaskId)
         for (const Task &task : shown)
             if (task.id == *state.activeTaskId) {
-                title = task.title;
+                title = displayText(task.title);
                 break;
             }
     const qint64 endAtMillis = state.status == TimerStatus::running

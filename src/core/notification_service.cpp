@@ -2,6 +2,7 @@
 
 #include "core/strings.h"
 #include "core/tagged_title.h"
+#include "core/text_fit.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -165,7 +166,7 @@ void NotificationService::fireReminder(const QString &title, const QStringList &
                           messageDurationMs);
         return;
     }
-    showSystemNotification(std::nullopt, tagPrefixedPlain(isSubtask, tags, title));
+    showSystemNotification(std::nullopt, displayText(tagPrefixedPlain(isSubtask, displayTags(tags), title)));
 }
 
 QCoro::Task<void> NotificationService::fireCatchUpReminders() {

@@ -198,8 +198,15 @@ void TagAutocompleteFieldState::setWide(std::optional<std::pair<int, int>> wide)
         emit wideSelectionChanged();
 }
 
+void TagAutocompleteFieldState::setMultiLine(bool multiLine) {
+    if (m_window.multiLine() == multiLine)
+        return;
+    m_window.setMultiLine(multiLine);
+    emit multiLineChanged();
+}
+
 QVariantMap TagAutocompleteFieldState::setText(const QString &text, int cursor) {
-    const QString whole = TextWindow::oneLine(text);
+    const QString whole = m_window.normalized(text);
     const int caret = cursor < 0 ? int(whole.size()) : cursor;
     return show(m_window.place(whole, caret, caret));
 }

@@ -58,6 +58,8 @@ class TagAutocompleteFieldState : public QObject {
     Q_PROPERTY(int hiddenLength READ hiddenLength NOTIFY textChanged)
     // A selection reaches past the window (select all, Shift+Home or Shift+End of a long text).
     Q_PROPERTY(bool wideSelection READ wideSelection NOTIFY wideSelectionChanged)
+    // A multi-line text (the notes of WindowedTextArea): line breaks are kept. Set before any text.
+    Q_PROPERTY(bool multiLine READ multiLine WRITE setMultiLine NOTIFY multiLineChanged)
 
 public:
     static constexpr int kMaxSuggestions = 6;
@@ -82,6 +84,8 @@ public:
     QString text() const { return m_window.whole(m_text); }
     int hiddenLength() const { return m_window.hiddenLength(); }
     bool wideSelection() const { return m_wide.has_value(); }
+    bool multiLine() const { return m_window.multiLine(); }
+    void setMultiLine(bool multiLine);
 
     // The field's value changed (text, selection, pre-edit or focus). The pre-edit text, which Qt
     // keeps outside the text, counts as typed at the caret, which is at `cursor` (one end of the
@@ -133,6 +137,7 @@ signals:
     void knownTagsChanged();
     void textChanged();
     void wideSelectionChanged();
+    void multiLineChanged();
     // Enter or Tab chose the highlighted suggestion; the field applies it.
     void applyRequested(const QString &tag);
 

@@ -1,5 +1,7 @@
 #include "core/tagged_title.h"
 
+#include "core/text_fit.h"
+
 #include <QFontMetricsF>
 #include <QStringBuilder>
 #include <QTextCursor>
@@ -41,14 +43,17 @@ QString outerCss(const std::optional<TaggedTitleStyle> &style) {
 QString tagPrefixedTitleSpan(const std::optional<TaggedTitleStyle> &style, const QColor &tagColor,
                              const QStringList &tags, const QString &title) {
     QString html = QStringLiteral("<span style=\"") % outerCss(style) % QStringLiteral("\">");
-    if (!tags.isEmpty()) {
+    // Only a bounded part of a long title and of many tags is laid out (see displayText).
+    const QStringList shownTags = displayTags(tags);
+    if (!shownTags.isEmpty()) {
         // Size and strike-through come from the outer span; only colour and weight change.
         const QString open = QStringLiteral("<span style=\"color:") % cssColor(tagColor) %
                              QStringLiteral(";font-weight:600;\">");
-        for (const QString &tag : tags)
+        for (const QString &tag : shownTags)
             html += open % u'#' % tag.toHtmlEscaped() % QStringLiteral(" </span>");
     }
-    html += title.toHtmlEscaped() % QStringLiteral("</span>");
+    const QString shownTitle = shownTags.size() < tags.size() ? QStringLiteral("\u2026") : displayText(title);
+    html += shownTitle.toHtmlEscaped() % QStringLiteral("</span>");
     return html;
 }
 
@@ -103,7 +108,7 @@ QString TaggedTitle::tagPrefixedTitleSpanElided(const QStringList &tags, const Q
     const QFontMetricsF tagMetrics(tagFont(font));
     QStringList shown;
     qreal tagsWidth = 0;
-    for (const QString &tag : tags) {
+    for (const QString &tag : displayTags(tags)) {
         if (tagsWidth >= width)
             break;
         tagsWidth += tagMetrics.horizontalAdvance(u'#' + tag + u' ');
@@ -111,8 +116,8 @@ QString TaggedTitle::tagPrefixedTitleSpanElided(const QStringList &tags, const Q
     }
     if (shown.size() < tags.size())
         return ::tagPrefixedTitleSpan(std::nullopt, tagColor, shown, QString());
-    const QString elided =
-        QFontMetricsF(font).elidedText(title, Qt::ElideRight, std::max<qreal>(0, width - tagsWidth));
+    const QString elided = QFontMetricsF(font).elidedText(displayText(title), Qt::ElideRight,
+                                                          std::max<qreal>(0, width - tagsWidth));
     return ::tagPrefixedTitleSpan(std::nullopt, tagColor, tags, elided);
 }
 
@@ -151,6 +156,6 @@ QString TaggedTitle::elideRichText(const QString &html, const QFont &font, qreal
 
 qreal TaggedTitle::tagPrefixedTitleWidth(const QStringList &tags, const QString &title,
                                          const QFont &font) const {
-    return QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(tags)) +
-           QFontMetricsF(font).horizontalAdvance(title);
+    return QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(displayTags(tags))) +
+           QFontMetricsF(font).horizontalAdvance(displayText(title));
 }

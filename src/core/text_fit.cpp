@@ -63,3 +63,25 @@ FittedEdit fitEdit(QStringView before, QStringView after, qsizetype maxUnits) {
     const QString inserted = fitWholeCharacters(QStringView(text).mid(start, end - start), maxUnits - kept);
     return {text.left(start) + inserted + text.mid(end), start + inserted.size()};
 }
+
+QString displayText(const QString &text, qsizetype maxUnits) {
+    if (text.size() <= maxUnits)
+        return text;
+    // The boundary is looked for in a short stretch around the cut, not in the whole text:
+    // no character is longer than a few dozen units.
+    constexpr qsizetype kSlack = 64;
+    const QString stretch = text.left(maxUnits + kSlack);
+    return stretch.left(boundaryNear(stretch, std::max<qsizetype>(0, maxUnits), false)) + u'\u2026';
+}
+
+QStringList displayTags(const QStringList &tags, qsizetype maxUnits) {
+    QStringList shown;
+    qsizetype used = 0;
+    for (const QString &tag : tags) {
+        if (used >= maxUnits)
+            break;
+        shown << displayText(tag, maxUnits - used);
+        used += shown.constLast().size() + 2;
+    }
+    return shown;
+}

@@ -32,6 +32,21 @@ TextWindow::View TextWindow::place(const QString &text, int anchor, int cursor) 
         from = std::max(0, cursor - kReach);
         to = std::min(n, cursor + kReach);
     }
+    if (m_multiLine) {
+        // Moved out to the nearest line break within kEdge, while the window stays in size.
+        if (from > 0) {
+            const int reach = std::min(from, kEdge);
+            const qsizetype br = QStringView(text).sliced(from - reach, reach).lastIndexOf(u'\n');
+            if (br >= 0 && to - (from - reach + int(br) + 1) <= kMaxShown)
+                from = from - reach + int(br) + 1;
+        }
+        if (to < n) {
+            const int reach = std::min(n - to, kEdge);
+            const qsizetype br = QStringView(text).sliced(to, reach).indexOf(u'\n');
+            if (br >= 0 && to + int(br) - from <= kMaxShown)
+                to += int(br);
+        }
+    }
     // A character outside the basic plane is never split between the window and the rest.
     if (from > 0 && text.at(from).isLowSurrogate())
         --from;
@@ -67,7 +82,7 @@ TextWindow::View TextWindow::replace(const QString &shown, int from, int to, con
     QString all = whole(shown);
     from = std::clamp(from, 0, int(all.size()));
     to = std::clamp(to, from, int(all.size()));
-    const QString inserted = oneLine(text);
+    const QString inserted = normalized(text);
     all.replace(from, to - from, inserted);
     const int caret = from + int(inserted.size());
     return place(all, caret, caret);
@@ -92,6 +107,17 @@ QString TextWindow::oneLine(QString text) {
         const char16_t u = c.unicode();
         if (u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029')
             c = u' ';
+    }
+    return text;
+}
+
+QString TextWindow::plainLines(QString text) {
+    if (text.contains(u"\r\n"))
+        text.replace(u"\r\n"_qs, u"\n"_qs);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\u2028' || u == u'\u2029')
+            c = u'\n';
     }
     return text;
 }

@@ -27,6 +27,11 @@ public:
         bool operator==(const View &) const = default;
     };
 
+    // A multi-line text (a note) keeps its line breaks, and its window starts and ends at line
+    // breaks where one is near, so that its lines wrap in the text item as in the whole text.
+    bool multiLine() const { return m_multiLine; }
+    void setMultiLine(bool multiLine) { m_multiLine = multiLine; }
+
     const QString &before() const { return m_before; }
     const QString &after() const { return m_after; }
     int hiddenLength() const { return int(m_before.size() + m_after.size()); }
@@ -49,8 +54,13 @@ public:
 
     // Line breaks of any kind become blanks ("\r\n" one blank): a title is one line.
     static QString oneLine(QString text);
+    // Line breaks of any kind become "\n" ("\r\n" one), as the text item reads them back.
+    static QString plainLines(QString text);
+    // The text as this window holds it: one line, or plain lines for a multi-line text.
+    QString normalized(const QString &text) const { return m_multiLine ? plainLines(text) : oneLine(text); }
 
 private:
     QString m_before;
     QString m_after;
+    bool m_multiLine = false;
 };

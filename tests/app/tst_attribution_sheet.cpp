@@ -8,6 +8,7 @@
 #include "core/settings_notifier.h"
 #include "core/strings.h"
 #include "core/find_named.h"
+#include "core/text_fit.h"
 #include "support/qml_warnings.h"
 
 #include <QQmlComponent>
@@ -530,6 +531,36 @@ private slots:
         QTRY_VERIFY(screen.find("attributionChip_" + sub.id));
         shows(report, "#work Report");
         shows(sub, "Visa");
+    }
+
+    // A megabyte title with thousands of tags: its row and its chip lay out a bounded start of
+    // it, elided; the task keeps it whole.
+    void megabyteTitleShownBoundedInRowAndChip() {
+        Tomato t;
+        QString typed = QStringLiteral("Write ") + QString(1024 * 1024, u'w');
+        for (int i = 0; i < 3000; ++i)
+            typed += QStringLiteral(" #tag%1").arg(i);
+        const Task big = t.create(typed);
+        QVERIFY(big.title.size() > 1024 * 1024);
+        t.finishWork(std::nullopt);
+        auto controller = t.sheet();
+        SheetWindow screen(t, controller.get());
+        QVERIFY(screen.window);
+        QTRY_VERIFY(screen.sheet->property("opened").toBool());
+        QTRY_VERIFY(screen.find("attributionTitle_" + big.id));
+        const QString rowTitle = screen.find("attributionTitle_" + big.id)->property("text").toString();
+        QVERIFY(rowTitle.startsWith("Write w"));
+        QVERIFY(rowTitle.endsWith(u'\u2026'));
+        QVERIFY(rowTitle.size() <= kDisplayUnits + 1);
+        QVERIFY(row(*controller, big.id).value("tags").toStringList().size() < 1000);
+        screen.click(screen.find("attributionRow_" + big.id));
+        QTRY_VERIFY(screen.find("attributionChipTitle_" + big.id));
+        QQuickItem *chip = screen.find("attributionChipTitle_" + big.id);
+        screen.window->grabWindow();
+        const QString chipText = chip->property("text").toString();
+        QVERIFY(chipText.contains("#tag0 "));
+        QVERIFY(chipText.size() < 64 * kDisplayUnits);
+        QCOMPARE(await(t.rig.container->taskRepoProvider()->getById(big.id))->title, big.title);
     }
 };
 

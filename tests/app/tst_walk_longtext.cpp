@@ -6,6 +6,7 @@
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
 #include "core/providers.h"
+#include "core/text_fit.h"
 #include "core/text_window.h"
 #include "data/repositories/task_repository.h"
 #include "support/await.h"
@@ -35,7 +36,36 @@ private slots:
 
     void keysEditAPastedMegabyteInTheAddBar();
     void keysEditAStoredMegabyteTitle();
+    void keysEditAPastedMegabyteInTheNotes();
 };
+
+namespace {
+
+// About `bytes` of note text: lines of words, every tenth line a long paragraph without a break.
+QString noteText(qsizetype bytes) {
+    const QString words = taggedText(bytes, 7).remove(u'#');
+    QString out;
+    out.reserve(words.size());
+    int line = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const bool breakHere = words.at(i) == u' ' && i - lineStart > (line % 10 == 9 ? 3000 : 60);
+        out += breakHere ? u'\n' : words.at(i);
+        if (breakHere) {
+            lineStart = i;
+            ++line;
+        }
+    }
+    return out;
+}
+
+// The task row's title lays out a bounded part of a long title (its markup included).
+bool rowTitleBounded(QQuickItem *title) {
+    const QString shown = title ? title->property("text").toString() : QString();
+    return !shown.isEmpty() && shown.size() < 64 * kDisplayUnits;
+}
+
+} // namespace
 
 // By keys alone: a megabyte with a tag in every five words pasted into the add bar. The field
 // holds all of it while its text item lays out only a window around the caret; typing goes on at
@@ -94,7 +124,10 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), count), QStringLiteral("1"), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT tags FROM tasks")), expected.tags.join(u','));
-    QVERIFY(launch.waitRowTitle(u'#' + expected.tags.first() + u' '));
+    QQuickItem *rowTitle = launch.waitRowTitle(u'#' + expected.tags.first() + u' ');
+    QVERIFY(rowTitle);
+    // The row lays out only a bounded start of the megabyte, elided.
+    QVERIFY(rowTitleBounded(rowTitle));
     QVERIFY(answers(walk.window()));
     QCOMPARE(pointer.count(), 0);
 }
@@ -136,6 +169,68 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
     QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT tags FROM tasks")),
                               QStringLiteral("work,more"), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
+    QVERIFY(answers(walk.window()));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: a megabyte of lines pasted into the editor's notes. The text item holds only a
+// window around the caret; typing goes on at the caret, Ctrl+Home and Ctrl+End reach the text's
+// ends, Enter breaks a line, the window answers throughout, and Enter in the title saves the
+// whole note. The task's row then shows its title as before.
+void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
+    StoreSetup setup;
+    setup.write = [](AppContainer &container) {
+        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
+    };
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    const QString pasted = noteText(1024 * 1024);
+    QVERIFY(pasted.count(u'\n') > 1000);
+    QGuiApplication::clipboard()->setText(pasted);
+    QVERIFY(keysToRow(walk, QStringLiteral("Plan the trip")));
+    walk.key(Qt::Key_Return);
+    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
+    QVERIFY(walk.tabTo(QStringLiteral("notesField")));
+    QQuickItem *notes = walk.named(QStringLiteral("notesField"));
+    QVERIFY(notes);
+    const auto whole = [notes] { return notes->property("wholeText").toString(); };
+    const auto shown = [notes] { return notes->property("text").toString().size(); };
+
+    walk.key(Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(whole().size(), pasted.size(), Walker::kTimeoutMs);
+    QCOMPARE(whole(), pasted);
+    QVERIFY(shown() <= TextWindow::kMaxShown);
+    QVERIFY(answers(walk.window()));
+
+    walk.type(QStringLiteral(" last"));
+    QCOMPARE(whole(), pasted + QStringLiteral(" last"));
+    walk.key(Qt::Key_Home, Qt::ControlModifier);
+    walk.type(QStringLiteral("First"));
+    walk.key(Qt::Key_Return);
+    QVERIFY(whole().startsWith(QStringLiteral("First\n") + pasted.left(100)));
+    QVERIFY(shown() <= TextWindow::kMaxShown);
+    QVERIFY(answers(walk.window()));
+    // Down the lines by keys: the window follows the caret.
+    for (int i = 0; i < 80; ++i)
+        walk.key(Qt::Key_Down);
+    QVERIFY(shown() <= TextWindow::kMaxShown);
+    walk.key(Qt::Key_End, Qt::ControlModifier);
+    walk.key(Qt::Key_Return);
+    walk.type(QStringLiteral("end"));
+    const QString typed = QStringLiteral("First\n") + pasted + QStringLiteral(" last\nend");
+    QCOMPARE(whole(), typed);
+    QVERIFY(answers(walk.window()));
+
+    QVERIFY(walk.tabTo(QStringLiteral("titleField"), true));
+    walk.key(Qt::Key_Return);
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT length(notes) FROM tasks")),
+                              QString::number(typed.size()), Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT notes FROM tasks")), typed);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
     QVERIFY(answers(walk.window()));
     QCOMPARE(pointer.count(), 0);
 }

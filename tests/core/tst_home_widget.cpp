@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/home_widget_store.h"
 #include "core/home_widget_sync.h"
+#include "core/text_fit.h"
 #include "core/widget_background.h"
 #include "data/local/settings_dao.h"
 #include "data/repositories/pomodoro_repository.h"
@@ -171,6 +172,32 @@ private slots:
         QCOMPARE(r.store.getWidgetData(u"timer_status"_s), timerStatusName(status));
         QCOMPARE(r.store.getWidgetData(u"timer_phase"_s), u"rest"_s);
         QCOMPARE(r.store.getWidgetData(u"timer_title"_s), u"Write"_s);
+    }
+
+    // A megabyte title with thousands of tags: the widget's rows and timer title carry a bounded
+    // start of it, elided, while the stored task keeps it whole.
+    void megabyteTitlesAreBoundedInThePayload() {
+        Rig r;
+        QString typed = u"Plan "_s + QString(1024 * 1024, u'p');
+        for (int i = 0; i < 3000; ++i)
+            typed += u" #tag%1"_s.arg(i);
+        const Task parent = r.create(typed);
+        const Task child = r.create(u"Sub "_s + QString(1024 * 1024, u's'), parent.id);
+        QVERIFY(parent.title.size() > 1024 * 1024);
+        QCOMPARE(await(r.tasks.getById(parent.id))->title, parent.title);
+        r.store.saveWidgetData(u"expanded_parent_ids"_s, QStringLiteral("[\"%1\"]").arg(parent.id));
+        TimerState state;
+        state.activeTaskId = parent.id;
+        await(pushHomeWidgetData({parent, child}, {}, state, &r.store));
+        QVERIFY(r.store.getWidgetData(u"task_rows"_s)->size() < 8 * kDisplayUnits);
+        const QJsonArray rows = r.rows();
+        QCOMPARE(rows.size(), 2);
+        const QString top = rows.at(0).toObject().value(u"title"_s).toString();
+        QVERIFY(top.startsWith(u"Plan pp"_s));
+        QVERIFY(top.endsWith(u'\u2026'));
+        QCOMPARE(rows.at(0).toObject().value(u"tags"_s).toArray().first().toString(), u"tag0"_s);
+        QVERIFY(rows.at(1).toObject().value(u"title"_s).toString().startsWith(u"Sub ss"_s));
+        QCOMPARE(r.store.getWidgetData(u"timer_title"_s), top);
     }
 
     void toggleTimerPausesAndResumes() {

@@ -1,5 +1,7 @@
 #include "core/tagged_title.h"
 
+#include "core/text_fit.h"
+
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -58,6 +60,8 @@ private slots:
     void spanEscapesUserText();
     void elidedSpanKeepsWhatFits_data();
     void elidedSpanKeepsWhatFits();
+    void megabyteTitleLaysOutABoundedPart_data();
+    void megabyteTitleLaysOutABoundedPart();
 };
 
 void TestTaggedTitle::plain_data() {
@@ -181,6 +185,44 @@ void TestTaggedTitle::elidedSpanKeepsWhatFits() {
     QFont tagFont = font;
     tagFont.setWeight(QFont::DemiBold);
     QVERIFY2(QFontMetricsF(tagFont).horizontalAdvance(plain) < width + 100, qPrintable(plain.left(80)));
+}
+
+void TestTaggedTitle::megabyteTitleLaysOutABoundedPart_data() {
+    QTest::addColumn<int>("tagCount");
+    QTest::newRow("no tags") << 0;
+    QTest::newRow("two tags") << 2;
+    QTest::newRow("thirty thousand tags") << 30000;
+}
+
+// Every form of a tagged title that an item lays out holds a bounded part of a megabyte title
+// (and of its tags), starting as the whole does; the width is that of the bounded part.
+void TestTaggedTitle::megabyteTitleLaysOutABoundedPart() {
+    QFETCH(int, tagCount);
+    QStringList tags;
+    for (int i = 0; i < tagCount; ++i)
+        tags << u"tag%1"_s.arg(i);
+    const QString title = u"Call Bob "_s + QString(1024 * 1024, u'x');
+    QFont font;
+    font.setPixelSize(14);
+    const TaggedTitle t;
+    const QString span = t.tagPrefixedTitleSpan(tags, title, Qt::red);
+    const QString elided = t.tagPrefixedTitleSpanElided(tags, title, Qt::red, font, 5000);
+    // Markup included: a few dozen characters per tag piece.
+    const qsizetype bound = 64 * kDisplayUnits;
+    QVERIFY(span.size() < bound);
+    QVERIFY(elided.size() < bound);
+    const QString plain = plainOf(span);
+    QVERIFY(plain.size() <= 2 * kDisplayUnits + 2);
+    QVERIFY(plain.endsWith(u'\u2026'));
+    QVERIFY(plain.startsWith(tagCount > 0 ? u"#tag0 "_s : u"Call Bob x"_s));
+    QVERIFY(plainOf(elided).startsWith(tagCount > 0 ? u"#tag0 "_s : u"Call Bob x"_s));
+    if (tagCount == 0)
+        QVERIFY(plainOf(elided).endsWith(u'\u2026'));
+    QFont tagFont = font;
+    tagFont.setWeight(QFont::DemiBold);
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(QString(kDisplayUnits + 10, u'x')) +
+                       QFontMetricsF(tagFont).horizontalAdvance(QString(kDisplayUnits + 10, u'x'));
+    QVERIFY(t.tagPrefixedTitleWidth(tags, title, font) < wide);
 }
 
 QTEST_MAIN(TestTaggedTitle)

@@ -19,6 +19,9 @@ private slots:
     void fitWholeCharacters();
     void fitEdit_data();
     void fitEdit();
+    void displayText_data();
+    void displayText();
+    void displayTagsStayWithinTheBound();
 };
 
 void TestTextFit::loneSurrogates_data() {
@@ -93,3 +96,47 @@ void TestTextFit::fitEdit() {
 
 QTEST_GUILESS_MAIN(TestTextFit)
 #include "tst_text_fit.moc"
+
+void TestTextFit::displayText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString a(kDisplayUnits, u'a');
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("short text whole") << u"Call Bob"_s << u"Call Bob"_s;
+    QTest::newRow("at the bound whole") << a << a;
+    QTest::newRow("one past cut, elided") << a + u"b"_s << a + u"\u2026"_s;
+    QTest::newRow("a megabyte cut, elided")
+        << QString(1024 * 1024, u'x') << QString(kDisplayUnits, u'x') + u"\u2026"_s;
+    QTest::newRow("pair at the cut not split")
+        << a.left(kDisplayUnits - 1) + kTomato + u"z"_s << a.left(kDisplayUnits - 1) + u"\u2026"_s;
+    QTest::newRow("modifier at the cut stays with its emoji")
+        << a.left(kDisplayUnits - 2) + kThumb << a.left(kDisplayUnits - 2) + u"\u2026"_s;
+}
+
+// What an item shows of a text: the text itself up to the bound, else its start on whole
+// characters and an ellipsis.
+void TestTextFit::displayText() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(::displayText(text), shown);
+}
+
+// Tens of thousands of tags: only those that fit in the bound are shown, the first ones first;
+// a few short tags are shown whole.
+void TestTextFit::displayTagsStayWithinTheBound() {
+    QStringList many;
+    for (int i = 0; i < 30000; ++i)
+        many << u"tag%1"_s.arg(i);
+    const QStringList shown = ::displayTags(many);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), u"tag0"_s);
+    qsizetype units = 0;
+    for (const QString &tag : shown)
+        units += tag.size() + 2;
+    QVERIFY(units <= kDisplayUnits + 64);
+    QCOMPARE(::displayTags({u"work"_s, u"home"_s}), QStringList({u"work"_s, u"home"_s}));
+    // One tag of a megabyte is cut like any text.
+    const QStringList huge = ::displayTags({QString(1024 * 1024, u't')});
+    QCOMPARE(huge.size(), 1);
+    QVERIFY(huge.first().size() <= kDisplayUnits + 1);
+}

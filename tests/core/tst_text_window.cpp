@@ -27,6 +27,7 @@ private slots:
     void followMovesOnlyNearAHiddenSide();
     void replaceKeepsTheWholeText();
     void surrogatePairsStayWhole();
+    void multiLineWindowEndsAtLineBreaks();
 };
 
 void TestTextWindow::place_data() {
@@ -125,6 +126,32 @@ void TestTextWindow::surrogatePairsStayWhole() {
         QVERIFY(!v.text.back().isHighSurrogate());
         QCOMPARE(w.whole(v.text), text);
     }
+}
+
+// A note: the window reaches out to a line break near each of its edges (so that its lines wrap
+// as in the whole text), stays within its size, and keeps the line breaks of an edit; with no
+// line break near, it is placed as a one-line text's.
+void TestTextWindow::multiLineWindowEndsAtLineBreaks() {
+    QString text = numbered(100000);
+    // Breaks a little outside the window that a caret at 50,000 needs.
+    text[50000 - R - 100] = u'\n';
+    text[50000 + R + 200] = u'\n';
+    TextWindow w;
+    w.setMultiLine(true);
+    TextWindow::View v = w.place(text, 50000, 50000);
+    QCOMPARE(w.before().size(), 50000 - R - 100 + 1);
+    QCOMPARE(w.toWhole(int(v.text.size())), 50000 + R + 200);
+    QVERIFY(v.text.size() <= M);
+    QCOMPARE(w.whole(v.text), text);
+    QCOMPARE(w.toWhole(v.cursor), 50000);
+
+    // Far from a break: as a one-line window.
+    v = w.place(text, 20000, 20000);
+    QCOMPARE(w.before().size(), 20000 - R);
+    QCOMPARE(v.text.size(), 2 * R);
+
+    v = w.replace(v.text, 0, 10, QStringLiteral("a\nb\r\nc\rd\u2029e"));
+    QVERIFY(w.whole(v.text).startsWith(QStringLiteral("a\nb\nc\nd\ne") + text.mid(10, 20)));
 }
 
 QTEST_APPLESS_MAIN(TestTextWindow)

@@ -22,7 +22,8 @@ FocusScope {
     // the same handling of long text.
     property bool plain: false
 
-    readonly property string text: logic.text
+    // An alias, built only when read: a binding would build a long text again at every key.
+    readonly property alias text: logic.text
     readonly property bool fieldFocused: edit.activeFocus
     readonly property alias suggestions: logic.currentSuggestions
     readonly property alias highlightedIndex: logic.highlighted

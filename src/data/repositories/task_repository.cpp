@@ -6,9 +6,11 @@
 #include "data/repositories/repeat_rules.h"
 #include "data/sync/auth_service.h"
 
+#include <QCoroFuture>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -208,7 +210,12 @@ QCoro::Task<Task> createTask(Env env, std::optional<QString> userId, QString tit
             *o.parentId + QStringLiteral(", repeatType=") + *o.repeatType);
 
     const QDateTime now = Clock::now();
-    const ParsedTitle parsed = TaskRepository::parseHashtags(title);
+    // A pasted megabyte takes the parser long enough to stall the window: parsed on a worker.
+    constexpr qsizetype kParsedInline = 16 * 1024;
+    const ParsedTitle parsed =
+        title.size() <= kParsedInline
+            ? TaskRepository::parseHashtags(title)
+            : co_await QtConcurrent::run([title] { return TaskRepository::parseHashtags(title); });
     std::optional<QString> tags;
     if (!o.parentId && !parsed.tags.isEmpty())
         tags = TaskRepository::encodeTags(parsed.tags);

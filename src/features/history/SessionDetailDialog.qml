@@ -108,26 +108,40 @@ AppDialog {
         property string sessionId
         function edit(id, text) {
             sessionId = id;
-            area.text = text;
+            area.setWholeText(text);
             open();
         }
         onOpened: area.forceActiveFocus()
-        onClosed: area.text = ""
+        onClosed: area.setWholeText("")
 
         B.ScrollView {
+            id: noteScroll
             implicitWidth: editor.availableWidth
             // At least three lines, growing to eight before it scrolls.
             implicitHeight: Math.max(3, Math.min(8, area.lineCount)) * area.lineHeightPx + area.topPadding + area.bottomPadding
-            B.TextArea {
+            // A long note is edited through a window around the caret.
+            WindowedTextArea {
                 id: area
                 objectName: "noteField"
                 readonly property real lineHeightPx: font.pixelSize * 1.4
+                scroller: noteScroll.contentItem
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
+                padding: 6
+                leftPadding: 10
                 placeholderText: Strings.zh ? "备注内容" : "Note content"
                 color: Theme.colors.onSurface
-                placeholderTextColor: Theme.hint
+                selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
+                selectedTextColor: Theme.colors.onSurface
                 font: Theme.text.bodyMedium.font
+                Text {
+                    x: area.leftPadding
+                    y: area.topPadding
+                    visible: area.length === 0 && area.preeditText === ""
+                    text: area.placeholderText
+                    font: area.font
+                    color: Theme.hint
+                }
                 // Tab and Shift+Tab go on to the dialog's buttons; a tab character has no place
                 // in a note.
                 Keys.onTabPressed: area.leave(true)
@@ -157,7 +171,7 @@ AppDialog {
                 onClicked: {
                     const id = editor.sessionId;
                     // The editor closes once the note is stored; a failed save leaves it open.
-                    dialog.sheet.saveNote(id, area.text).then(() => editor.close());
+                    dialog.sheet.saveNote(id, area.wholeText).then(() => editor.close());
                 }
             }
             AppButton {

@@ -1,6 +1,7 @@
 #include "features/history/history_detail_model.h"
 
 #include "core/tagged_title.h"
+#include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
 #include "features/history/history_model.h"
 #include "features/history/history_stats.h"
@@ -216,7 +217,7 @@ QString HistoryDetailModel::potatoNames(const QList<Task> &tasks, const QString 
 
 QString HistoryDetailModel::sessionTitle(const PomodoroSession &s) const {
     if (s.note)
-        return *s.note;
+        return displayText(*s.note);
     return texts()->pomodoroMinutes(int(s.durationMinutes));
 }
 
@@ -310,7 +311,7 @@ QVariantMap HistoryDetailModel::sessionDetail(const QString &id) const {
             {QStringLiteral("status"), status},
             {QStringLiteral("hasTasks"), !tasks.isEmpty()},
             {QStringLiteral("tasks"), tasks.isEmpty() ? t->noAttribution() : potatoNames(tasks, m_tagColor)},
-            {QStringLiteral("note"), s.note && !s.note->isEmpty() ? *s.note : t->noNote()},
+            {QStringLiteral("note"), s.note && !s.note->isEmpty() ? displayText(*s.note) : t->noNote()},
         };
     }
     return {};

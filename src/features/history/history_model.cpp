@@ -6,6 +6,7 @@
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/tagged_title.h"
+#include "core/text_fit.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
@@ -354,7 +355,7 @@ void HistoryModel::rebuildView() {
     }
 
     for (const TagBar &bar : m_stats.tagBars)
-        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), bar.tag.value_or(QString())},
+        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), displayText(bar.tag.value_or(QString()))},
                                      {QStringLiteral("untagged"), !bar.tag.has_value()},
                                      {QStringLiteral("count"), bar.count}});
     for (const RankRow &row : m_stats.topPotatoes)

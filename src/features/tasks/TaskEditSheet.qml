@@ -20,7 +20,7 @@ AppBottomSheet {
 
     function save() {
         if (titleLoader.item)
-            editor.save(titleLoader.item.text, notesField.text);
+            editor.save(titleLoader.item.text, notesField.wholeText);
     }
     function dropFocus() {
         surface.forceActiveFocus();
@@ -33,7 +33,8 @@ AppBottomSheet {
         customDate.pickedDate = null;
         titleLoader.active = false;
         titleLoader.active = true;
-        editor.fillTextField(notesField, editor.initialNotes);
+        notesField.setWholeText(editor.initialNotes);
+        editor.clearUndoHistory(notesField);
         notesFlick.contentY = 0;
         flick.contentY = 0;
     }
@@ -187,10 +188,12 @@ AppBottomSheet {
                     boundsBehavior: Flickable.StopAtBounds
                     FontMetrics { id: fontMetrics; font: Theme.text.bodyMedium.font }
 
-                    T.TextArea.flickable: T.TextArea {
+                    // A long note is edited through a window around the caret.
+                    T.TextArea.flickable: WindowedTextArea {
                         id: notesField
                         objectName: "notesField"
-                        text: sheet.editor.initialNotes
+                        scroller: notesFlick
+                        Component.onCompleted: setWholeText(sheet.editor.initialNotes)
                         placeholderText: Strings.notesOptional
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText

@@ -428,11 +428,9 @@ void TaskEditController::close() {
     emit closed();
 }
 
-void TaskEditController::fillTextField(QObject *field, const QString &text) const {
+void TaskEditController::clearUndoHistory(QObject *field) const {
     if (!field)
         return;
-    field->setProperty("text", text);
-    field->setProperty("cursorPosition", 0);
     if (auto *doc = field->property("textDocument").value<QQuickTextDocument *>(); doc && doc->textDocument())
         doc->textDocument()->clearUndoRedoStacks();
 }

@@ -154,10 +154,9 @@ public:
     // Closes without saving (idempotent).
     Q_INVOKABLE void close();
 
-    // Puts `text` into a text field of the sheet (a TextEdit) with the caret at its start, and
-    // drops the field's undo history, so that a sheet shown again cannot undo into the text of an
-    // earlier editor.
-    Q_INVOKABLE void fillTextField(QObject *field, const QString &text) const;
+    // Drops the undo history of a text field of the sheet (a TextEdit) just filled, so that a
+    // sheet shown again cannot undo into the text of an earlier editor.
+    Q_INVOKABLE void clearUndoHistory(QObject *field) const;
 
 signals:
     void changed();

@@ -1,6 +1,7 @@
 #include "features/tasks/task_row_model.h"
 
 #include "core/clock.h"
+#include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_row_format.h"
 
@@ -61,10 +62,11 @@ QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
         return {};
     case TaskIdRole:
         return t.id;
+    // What the row shows of a long title and of many tags (see displayText); the task keeps them.
     case TitleRole:
-        return t.title;
+        return displayText(t.title);
     case TagsRole:
-        return row.isSubtask ? QStringList() : TaskRepository::decodeTags(t.tags);
+        return row.isSubtask ? QStringList() : displayTags(TaskRepository::decodeTags(t.tags));
     case IsPinnedRole:
         return t.isPinned;
     case IsCompletedRole:

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/providers.h"
 #include "core/strings.h"
+#include "core/text_fit.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
@@ -78,6 +79,7 @@ private slots:
     void bulkTaskActionsAreOneBatch();
     void sheetSelectionAndSegments();
     void notesAreTrimmed();
+    void megabyteTextsAreShownBounded();
 };
 
 void TstHistoryModel::loadFindsLinkedTasksAndParents() {
@@ -504,6 +506,38 @@ void TstHistoryModel::notesAreTrimmed() {
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("No note"));
     QCOMPARE(sheet->rows().at(0).toMap().value("label").toString(), QStringLiteral("March 2025"));
+}
+
+// A megabyte note and a megabyte title: the rows, the session's detail and the top-task ranking
+// lay out a bounded start of each, elided, while the note kept for its editor is whole.
+void TstHistoryModel::megabyteTextsAreShownBounded() {
+    const QString title = QStringLiteral("Write ") + QString(1024 * 1024, u't');
+    const QString note = QStringLiteral("Said ") + QString(1024 * 1024, u'n');
+    Rig rig;
+    rig.put(taskRow("A", title, "x", std::nullopt, local(2025, 3, 19, 9)));
+    PomodoroSession s = historytest::workSession("s", local(2025, 3, 19, 8), QStringLiteral("A"));
+    s.note = note;
+    rig.put(s);
+    rig.start();
+    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
+    rig.model.showRangeDetail();
+    QTRY_COMPARE(ready.count(), 1);
+    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    const qsizetype bound = 4 * kDisplayUnits;
+    const QVariantMap session = sheet->rows().at(1).toMap();
+    QVERIFY(session.value("title").toString().startsWith(QStringLiteral("Said n")));
+    QVERIFY(session.value("title").toString().endsWith(u'\u2026'));
+    QVERIFY(session.value("title").toString().size() < bound);
+    QVERIFY(session.value("subtitle").toString().contains(QStringLiteral("Write t")));
+    QVERIFY(session.value("subtitle").toString().size() < bound);
+    const QVariantMap detail = sheet->sessionDetail("s");
+    QVERIFY(detail.value("note").toString().size() < bound);
+    QVERIFY(detail.value("tasks").toString().size() < bound);
+    QCOMPARE(sheet->noteOf("s"), note);
+    sheet->setShowSessions(false);
+    const QVariantMap task = sheet->rows().at(1).toMap();
+    QVERIFY(task.value("title").toString().contains(QStringLiteral("Write t")));
+    QVERIFY(task.value("title").toString().size() < bound);
 }
 
 QTEST_MAIN(TstHistoryModel)

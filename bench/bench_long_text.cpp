@@ -1,0 +1,311 @@
+// What a megabyte of text costs in the window, each figure beside the same with a short text in
+// the same run:
+//
+//   build-release/bench/bench_long_text [repetitions] [bytes]
+//
+// The app, started as `main` starts it in a home of its own, over 10,000 tasks (500 open):
+//   - add bar: a text pasted into the add bar's title field, then Enter; the longest stall of the
+//     UI event loop (a 1 ms ticker) from the key until the new row is drawn and 1 s after, as
+//     `longest stall after Enter <bytes> <ms> ms vs short title <ms> ms` (the worst run; goal
+//     50 ms), and the same text without its hashtags;
+//   - notes: the task editor opened for a new task, a text pasted into its notes, then ten keys,
+//     each timed from the key to the frame that shows it, as `longest key to frame notes <bytes>
+//     <ms> ms vs short text <ms> ms` (the worst key of all runs; goal 50 ms), and the process's
+//     resident memory before the paste and after the keys as `rss notes <bytes> before <MiB> MiB,
+//     after <MiB> MiB`.
+// Offscreen and with the software renderer unless QT_QPA_PLATFORM / QT_QUICK_BACKEND say
+// otherwise.
+
+#include "app/app_startup.h"
+#include "app/main_shell_controller.h"
+#include "bench_support.h"
+#include "core/theme/theme.h"
+#include "data/local/app_database.h"
+#include "data/local/rows.h"
+#include "data/repositories/task_repository.h"
+#include "features/tasks/task_editor.h"
+#include "support/tagged_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+namespace {
+
+constexpr int kSeededTasks = 10000;
+
+double elapsedMs(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void turnFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
+    bool swapped = false;
+    const auto c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = waitUntil([&] { return swapped; }, timeoutMs);
+    QObject::disconnect(c);
+    return ok;
+}
+
+double rssMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The longest gap between the turns of a 1 ms ticker while it runs: what the UI thread stalls.
+class StallWatch {
+public:
+    StallWatch() {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_since.isValid())
+                m_longest = std::max(m_longest, elapsedMs(m_since));
+            m_since.start();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    double stop() {
+        m_timer.stop();
+        m_longest = std::max(m_longest, elapsedMs(m_since));
+        m_since.invalidate();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+struct BenchHome {
+    QTemporaryDir dir;
+    BenchHome() {
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+};
+
+void seed() {
+    AppDatabase db(AppDatabase::defaultFilePath());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList tagSets{"work", "work,deep", "home", "study,reading", ""};
+    QList<TasksCompanion> tasks;
+    for (int i = 0; i < kSeededTasks; ++i) {
+        TasksCompanion c = tasksCompanionInsert(bench::taskId(i), QStringLiteral("Task number %1").arg(i),
+                                                now.addSecs(-i * 60), now.addSecs(-i * 60));
+        c.sortOrder = qint64(i) * 1000;
+        if (const QString tags = tagSets.at(i % tagSets.size()); !tags.isEmpty())
+            c.tags = std::optional<QString>(tags);
+        // 500 open, the rest done.
+        c.isCompleted = i >= 500;
+        if (i >= 500)
+            c.completedAt = std::optional<QDateTime>(now.addSecs(-i * 60));
+        tasks << c;
+    }
+    bench::insertSeed(db, tasks, {}, {});
+    bench::await(db.close());
+}
+
+QQuickItem *visibleNamed(QQuickWindow *window, const QString &name) {
+    QQuickItem *found = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (found || !item)
+            return;
+        if (item->objectName() == name && item->isVisible()) {
+            found = item;
+            return;
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    if (!found)
+        for (QObject *o : window->findChildren<QObject *>())
+            if (auto *item = qobject_cast<QQuickItem *>(o);
+                item && item->objectName() == name && item->isVisible())
+                return item;
+    return found;
+}
+
+// Text of the add bar, then Enter: the longest stall until the field is cleared (the task is
+// stored), the new row drawn, and one second after.
+std::optional<double> enterStall(QQuickWindow *window, QQuickItem *field, const QString &text) {
+    auto *edit = field->property("editor").value<QQuickItem *>();
+    if (!edit)
+        return std::nullopt;
+    edit->forceActiveFocus();
+    if (text.size() > 1000) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QMetaObject::invokeMethod(field, "setText", Q_ARG(QVariant, QVariant(text)));
+    }
+    if (!waitUntil([&] { return field->property("text").toString().size() == text.size(); })) {
+        std::fprintf(stderr, "the add bar does not hold the text\n");
+        return std::nullopt;
+    }
+    nextFrame(window);
+    turnFor(500);
+    StallWatch watch;
+    watch.start();
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!waitUntil([&] { return field->property("text").toString().isEmpty(); }))
+        std::fprintf(stderr, "the add bar was not cleared\n");
+    nextFrame(window);
+    turnFor(1000);
+    return watch.stop();
+}
+
+// Ten keys typed in the notes, each to its frame: the longest.
+double longestKey(QQuickWindow *window) {
+    double longest = 0;
+    for (const char c : QByteArray("note text!")) {
+        QElapsedTimer k;
+        k.start();
+        QTest::keyClick(window, c);
+        nextFrame(window);
+        longest = std::max(longest, elapsedMs(k));
+        if (qEnvironmentVariableIsSet("QLM_BENCH_VERBOSE"))
+            std::fprintf(stderr, "key %.2f ms\n", elapsedMs(k));
+    }
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    BenchHome home;
+    QApplication qapp(argc, argv);
+    Theme::installApplicationFont();
+    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const qsizetype bytes = argc > 2 ? qsizetype(atoll(argv[2])) : qsizetype(1024) * 1024;
+    seed();
+
+    AppStartup::Options options;
+    options.exit = [](int) {};
+    AppStartup app(options);
+    app.start();
+    if (!waitUntil([&] { return app.isStarted() || app.hasFailed(); }) || !app.isStarted() ||
+        !waitUntil([&] { return app.shell()->started(); })) {
+        std::fprintf(stderr, "the app did not start\n");
+        return 1;
+    }
+    QQuickWindow *window = app.window();
+    window->requestActivate();
+    turnFor(1500);
+
+    QQuickItem *addBar = visibleNamed(window, QStringLiteral("addTaskField"));
+    if (!addBar) {
+        std::fprintf(stderr, "no add bar\n");
+        return 1;
+    }
+    bench::Sample enterLong, enterPlain, enterShort;
+    for (int rep = 0; rep < reps; ++rep) {
+        if (const auto ms = enterStall(window, addBar, QStringLiteral("Call Bob #home %1").arg(rep)))
+            enterShort.add(*ms);
+        if (const auto ms = enterStall(window, addBar, taggedText(bytes, quint32(rep + 1))))
+            enterLong.add(*ms);
+        if (const auto ms = enterStall(window, addBar, taggedText(bytes, quint32(rep + 1)).remove(u'#')))
+            enterPlain.add(*ms);
+    }
+
+    bench::Sample keysLong, keysShort, paste;
+    double rssBefore = 0;
+    double rssAfter = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        auto opening = app.editor()->showTaskEditSheet();
+        QQuickItem *notes = nullptr;
+        if (!waitUntil(
+                [&] { return (notes = visibleNamed(window, QStringLiteral("notesField"))) != nullptr; })) {
+            std::fprintf(stderr, "no notes field\n");
+            return 1;
+        }
+        turnFor(600);
+        notes->forceActiveFocus();
+        keysShort.add(longestKey(window));
+        // Lines of words, a break before every word that starts with "a" (about 180 characters each).
+        const QString text = taggedText(bytes, quint32(rep + 11))
+                                 .remove(u'#')
+                                 .replace(QStringLiteral(" a"), QStringLiteral("\na"));
+        QGuiApplication::clipboard()->setText(text);
+        if (rep == 0)
+            rssBefore = rssMiB();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        nextFrame(window);
+        paste.add(elapsedMs(t));
+        if (notes->property("wholeText").toString().size() < text.size())
+            std::fprintf(stderr, "the notes do not hold the pasted text\n");
+        keysLong.add(longestKey(window));
+        if (rep == 0)
+            rssAfter = rssMiB();
+        QTest::keyClick(window, Qt::Key_Escape);
+        if (!waitUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); }))
+            std::fprintf(stderr, "the editor did not close\n");
+        bench::await(std::move(opening));
+        turnFor(500);
+    }
+
+    const auto worst = [](const bench::Sample &s) {
+        return s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end());
+    };
+    std::printf("longest stall after Enter %lld %.2f ms vs short title %.2f ms (without hashtags %.2f ms)\n",
+                static_cast<long long>(bytes), worst(enterLong), worst(enterShort), worst(enterPlain));
+    std::printf("paste into notes %lld %.2f ms (median)\n", static_cast<long long>(bytes), paste.median());
+    std::printf("longest key to frame notes %lld %.2f ms vs short text %.2f ms\n",
+                static_cast<long long>(bytes), worst(keysLong), worst(keysShort));
+    std::printf("rss notes %lld before %.1f MiB, after %.1f MiB\n", static_cast<long long>(bytes), rssBefore,
+                rssAfter);
+    std::fflush(stdout);
+    return 0;
+}
