@@ -414,21 +414,21 @@ struct Walk {
         }
         put(QStringLiteral("1 MB pasted into Notes then 10 keys"), notes);
 
-        // 1 MB in the add bar, then Enter.
+        // 1 MB in the add bar, then Enter, until the new row has drawn.
         double add = -1;
-        if (QQuickItem *field = walk->waitNamed(QStringLiteral("addTaskField")); field && walk->tap(field)) {
-            const int rowsBefore = int(walk->allNamed(QStringLiteral("taskTitle")).size());
-            Q_UNUSED(rowsBefore);
+        QObject *screen = walk->object(QStringLiteral("taskListScreen"));
+        QObject *model = screen ? screen->property("viewModel").value<QObject *>() : nullptr;
+        if (QQuickItem *field = walk->waitNamed(QStringLiteral("addTaskField"));
+            model && field && walk->tap(field)) {
+            const int before = model->property("currentCount").toInt();
             QGuiApplication::clipboard()->setText(megabyteOfText(false));
             turnFor(100);
             meter.start();
             walk->key(Qt::Key_V, Qt::ControlModifier);
             bool ok = drawnAfter(window(), [] { return true; });
-            const QString before = firstTaskTitle() ? firstTaskTitle()->property("text").toString() : QString();
             walk->key(Qt::Key_Return);
-            ok = ok && drawnAfter(window(), [this, before] {
-                QQuickItem *first = firstTaskTitle();
-                return first && first->property("text").toString() != before;
+            ok = ok && drawnAfter(window(), [model, before] {
+                return model->property("currentCount").toInt() == before + 1;
             });
             add = ok ? meter.stop() : (meter.stop(), -1.0);
         }
