@@ -2,6 +2,7 @@
 // over five years, each figure beside the same over an empty database.
 //
 //   build-release/bench/bench_account [runs]
+//   build-release/bench/bench_account --seed <file>   (only writes the account's database)
 //
 // Every figure comes from a process of its own, started from this program with a fresh HOME that
 // holds a copy of the seeded database as the app's own file (or nothing, for the empty one), and
@@ -630,6 +631,11 @@ int main(int argc, char *argv[]) {
 
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
+    // `--seed <file>`: only writes the account's database there (for runs driven from outside).
+    if (argc > 2 && qstrcmp(argv[1], "--seed") == 0) {
+        seedAccount(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     const QString program = app.applicationFilePath();
 
