@@ -29,9 +29,28 @@ Item {
         else
             page.setSource("../features/history/HistoryScreen.qml");
     }
+    // The tabs not built yet, one after another: each over the frames that follow (loaded
+    // asynchronously), the next only once the one before is whole and the window has had a
+    // moment, so that a tap or a key in between is answered at once.
+    property var tabsToBuild: []
     function loadAllTabs() {
-        for (let i = 0; i < 3; ++i)
-            loadTab(i, true);
+        tabsToBuild = [0, 1, 2];
+        buildNextTab();
+    }
+    function buildNextTab() {
+        while (tabsToBuild.length > 0) {
+            const index = tabsToBuild.shift();
+            const page = [taskPage, timerPage, historyPage][index];
+            if (page.source.toString() !== "")
+                continue;
+            loadTab(index, true);
+            return;
+        }
+    }
+    Timer {
+        id: nextTabSlice
+        interval: 50
+        onTriggered: shell.buildNextTab()
     }
 
     // The tab shown gets the keyboard focus on its first control (the task tab: its add field),
@@ -56,6 +75,8 @@ Item {
     function pageLoaded(index) {
         if (focusPending === index && pages.currentIndex === index)
             focusTab(index);
+        if (tabsToBuild.length > 0)
+            nextTabSlice.restart();
     }
 
     // Dialogs and sheets are built on first use.

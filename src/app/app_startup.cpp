@@ -95,15 +95,15 @@ void installBenchFirstFrameHook(QQuickWindow *window, const QElapsedTimer *since
         Qt::SingleShotConnection);
 }
 
-// The task list's first reading, for a little while: the task tab then shows the tasks at its
-// first frame rather than a spinner for a frame or two.
+// The task tab's first reading, for a little while: the tab then shows the tasks at its first
+// frame rather than a spinner for a frame or two.
 QCoro::Task<void> taskListRead(AppContainer *container) {
     QPointer<AppContainer> alive(container);
     QElapsedTimer waited;
     waited.start();
     constexpr qint64 kMaxWaitMs = 250;
-    while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
-        co_await qCoro(alive.data(), &AppContainer::taskListChanged,
+    while (alive && alive->openTaskTreeProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
+        co_await qCoro(alive.data(), &AppContainer::openTaskTreeChanged,
                        std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
 }
 
@@ -294,9 +294,12 @@ bool AppStartup::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QCoro::Task<void> AppStartup::loadWindow() {
-    // The read runs on the database's thread while the root view compiles.
-    if (!m_options.quickAddRoute)
-        m_container->taskListProvider();
+    // The reads run on the database's thread while the root view compiles: what the task tab
+    // shows, then the tags that its add field suggests.
+    if (!m_options.quickAddRoute) {
+        m_container->openTaskTreeProvider();
+        m_container->knownTagsProvider();
+    }
     m_engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
     if (m_engine.rootObjects().isEmpty())
         throw std::runtime_error("the root view failed to load");

@@ -7,10 +7,13 @@
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
 
+#include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -138,6 +141,17 @@ QCoro::Task<void> pushHomeWidgetData(QList<Task> shown, QList<Task> counting, Ti
 }
 
 QCoro::Task<void> pushHomeWidgetDataFromContainer(AppContainer *container) {
+    // The whole task list is read on its first use; a store that never answers must not hold
+    // the push for ever.
+    QPointer<AppContainer> alive(container);
+    constexpr qint64 kTaskListWaitMs = 5000;
+    QElapsedTimer waited;
+    waited.start();
+    while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kTaskListWaitMs)
+        co_await qCoro(alive.data(), &AppContainer::taskListChanged,
+                       std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
+    if (!alive)
+        co_return;
     const QList<Task> shown = container->activeTasksProvider();
     const QList<Task> counting = container->taskListProvider().value.value_or(QList<Task>{});
     const TimerState state = container->timerProvider()->state();

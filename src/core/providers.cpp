@@ -6,6 +6,7 @@
 #include "data/local/profile_dao.h"
 #include "data/local/query_watcher.h"
 #include "data/local/settings_dao.h"
+#include "data/local/task_list_dao.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/profile_repository.h"
 #include "data/repositories/session_attribution_repository.h"
@@ -49,6 +50,23 @@ std::shared_ptr<const AppLocalizations> stringsFor(const QString &code) {
 
 } // namespace
 
+namespace {
+
+// Most used first, equal counts in ascending code-unit order.
+QStringList byUse(QStringList order, const QHash<QString, int> &counts) {
+    std::sort(order.begin(), order.end(), [&counts](const QString &a, const QString &b) {
+        const int ca = counts.value(a);
+        const int cb = counts.value(b);
+        if (ca != cb)
+            return ca > cb;
+        // QString's operator< compares UTF-16 code units.
+        return a < b;
+    });
+    return order;
+}
+
+} // namespace
+
 QStringList knownTagsOf(const QList<Task> &tasks) {
     QHash<QString, int> counts;
     QStringList order;
@@ -61,15 +79,20 @@ QStringList knownTagsOf(const QList<Task> &tasks) {
             ++counts[tag];
         }
     }
-    std::sort(order.begin(), order.end(), [&counts](const QString &a, const QString &b) {
-        const int ca = counts.value(a);
-        const int cb = counts.value(b);
-        if (ca != cb)
-            return ca > cb;
-        // QString's operator< compares UTF-16 code units.
-        return a < b;
-    });
-    return order;
+    return byUse(std::move(order), counts);
+}
+
+QStringList knownTagsOfTexts(const QList<QPair<QString, int>> &texts) {
+    QHash<QString, int> counts;
+    QStringList order;
+    for (const auto &[text, rows] : texts) {
+        for (const QString &tag : TaskRepository::decodeTags(text)) {
+            if (!counts.contains(tag))
+                order << tag;
+            counts[tag] += rows;
+        }
+    }
+    return byUse(std::move(order), counts);
 }
 
 AppContainer::AppContainer(Options options, QObject *parent)
@@ -89,6 +112,8 @@ AppContainer::~AppContainer() {
     m_counts.reset();
     m_timer.reset();
     m_taskWatcher.reset();
+    m_openTreeWatcher.reset();
+    m_tagTextsWatcher.reset();
     m_profileWatcher.reset();
     m_sync.reset();
     m_settings.reset();
@@ -219,6 +244,32 @@ void AppContainer::subscribeTaskList() {
     });
 }
 
+const AsyncValue<QList<Task>> &AppContainer::openTaskTreeProvider() {
+    if (!m_openTreeBuilt) {
+        m_openTreeBuilt = true;
+        authStateProvider();
+        connect(this, &AppContainer::authStateChanged, this, &AppContainer::subscribeOpenTaskTree);
+        subscribeOpenTaskTree();
+    }
+    return m_openTree;
+}
+
+void AppContainer::subscribeOpenTaskTree() {
+    const std::optional<QString> userId = m_authState ? m_authState->userId() : std::nullopt;
+    m_openTreeWatcher = TaskListDao(dbProvider()).watchOpenTree(userId);
+    m_openTree = m_openTree.reloading();
+    QueryWatcher<QList<Task>> *watcher = m_openTreeWatcher.get();
+    connect(watcher, &QueryWatcherBase::updated, this, [this, watcher] {
+        m_openTree = AsyncValue<QList<Task>>::data(watcher->value());
+        emit openTaskTreeChanged();
+    });
+    connect(watcher, &QueryWatcherBase::failed, this, [this](const QString &message) {
+        m_openTree =
+            m_openTree.failed(std::make_exception_ptr(std::runtime_error(message.toStdString())), message);
+        emit openTaskTreeChanged();
+    });
+}
+
 QList<Task> AppContainer::activeTasksProvider() {
     const AsyncValue<QList<Task>> &list = taskListProvider();
     QList<Task> active;
@@ -232,8 +283,26 @@ QList<Task> AppContainer::activeTasksProvider() {
 }
 
 QStringList AppContainer::knownTagsProvider() {
-    const AsyncValue<QList<Task>> &list = taskListProvider();
-    return list.value ? knownTagsOf(*list.value) : QStringList();
+    if (!m_knownTagsBuilt) {
+        m_knownTagsBuilt = true;
+        authStateProvider();
+        connect(this, &AppContainer::authStateChanged, this, &AppContainer::subscribeKnownTags);
+        subscribeKnownTags();
+    }
+    return m_knownTags;
+}
+
+void AppContainer::subscribeKnownTags() {
+    const std::optional<QString> userId = m_authState ? m_authState->userId() : std::nullopt;
+    m_tagTextsWatcher = TaskListDao(dbProvider()).watchTagTexts(userId);
+    QueryWatcher<QList<QPair<QString, int>>> *watcher = m_tagTextsWatcher.get();
+    connect(watcher, &QueryWatcherBase::updated, this, [this, watcher] {
+        QStringList tags = knownTagsOfTexts(watcher->value());
+        if (tags == m_knownTags)
+            return;
+        m_knownTags = std::move(tags);
+        emit knownTagsChanged();
+    });
 }
 
 const AsyncValue<std::optional<Profile>> &AppContainer::currentProfileProvider() {

@@ -94,10 +94,17 @@ public:
     // The signed-in user's listed tasks, subscribed afresh after every auth event
     // (taskListChanged). Keeps the last list while a new subscription loads.
     const AsyncValue<QList<Task>> &taskListProvider();
+    // Of the listed tasks, what the task tab shows: the open top-level tasks with their
+    // subtasks (open and completed), in list order; subscribed afresh after every auth event
+    // (openTaskTreeChanged). Keeps the last value while a new subscription loads. Reads only
+    // these rows, so that the tab's first frame and every change after it cost what the tab
+    // shows, not what the account has ever held.
+    const AsyncValue<QList<Task>> &openTaskTreeProvider();
     // The open, live tasks of the list in list order; empty while the list has none
     // (taskListChanged).
     QList<Task> activeTasksProvider();
-    // The tags of the live listed tasks, most used first, equal counts by text (taskListChanged).
+    // The tags of the live listed tasks, most used first, equal counts by text; empty until
+    // they are first read (knownTagsChanged). Counted in the store from the distinct tag texts.
     QStringList knownTagsProvider();
     // The signed-in user's profile row, none when signed out (currentProfileChanged).
     const AsyncValue<std::optional<Profile>> &currentProfileProvider();
@@ -138,6 +145,8 @@ public:
 signals:
     void authStateChanged();
     void taskListChanged();
+    void openTaskTreeChanged();
+    void knownTagsChanged();
     void currentProfileChanged();
     void localeChanged();
     void pendingInitialTabChanged();
@@ -146,6 +155,8 @@ signals:
 
 private:
     void subscribeTaskList();
+    void subscribeOpenTaskTree();
+    void subscribeKnownTags();
     void subscribeProfile();
     void restartAutoSyncTimer();
 
@@ -171,6 +182,14 @@ private:
     AsyncValue<QList<Task>> m_taskList;
     std::unique_ptr<QueryWatcher<QList<Task>>> m_taskWatcher;
 
+    bool m_openTreeBuilt = false;
+    AsyncValue<QList<Task>> m_openTree;
+    std::unique_ptr<QueryWatcher<QList<Task>>> m_openTreeWatcher;
+
+    bool m_knownTagsBuilt = false;
+    QStringList m_knownTags;
+    std::unique_ptr<QueryWatcher<QList<QPair<QString, int>>>> m_tagTextsWatcher;
+
     bool m_profileBuilt = false;
     AsyncValue<std::optional<Profile>> m_profile;
     std::unique_ptr<QueryWatcher<std::optional<Profile>>> m_profileWatcher;
@@ -191,3 +210,6 @@ private:
 // The tags of the live tasks (completed ones too), most used first, equal counts in ascending
 // code-unit order of the tag text.
 QStringList knownTagsOf(const QList<Task> &tasks);
+// The same from the distinct `tags` texts of those tasks, each with the number of tasks that
+// carry it.
+QStringList knownTagsOfTexts(const QList<QPair<QString, int>> &texts);

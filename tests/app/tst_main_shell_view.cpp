@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -106,6 +107,7 @@ private slots:
     void init() { failOnQmlWarnings(); }
     void initTestCase();
     void showsTheThreeTabsAndStartsAtTheFirstFrame();
+    void theOtherTabsAreBuiltOneAtATime();
     void firstFrameViewsCompile_data();
     void firstFrameViewsCompile();
     void firstFrameViewsAreTheOnesTheShellBuilds();
@@ -140,6 +142,35 @@ void TestMainShellView::showsTheThreeTabsAndStartsAtTheFirstFrame() {
                  ->property("text")
                  .toString(),
              QStringLiteral("Tomato"));
+}
+
+// After the first frame the tabs not shown are built one after the other, each over the frames
+// that follow, so that the window answers in between: never two at once, and the next only once
+// the one before is whole.
+void TestMainShellView::theOtherTabsAreBuiltOneAtATime() {
+    RootView view;
+    QVERIFY(view.window);
+    QObject *timerPage = view.find<QObject>("timerPage");
+    QObject *historyPage = view.find<QObject>("historyPage");
+    QVERIFY(timerPage && historyPage);
+    // Loader.Ready is 1, Loader.Loading 2.
+    const auto status = [](QObject *page) { return page->property("status").toInt(); };
+    bool together = false;
+    QStringList order;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        together = together || (status(timerPage) == 2 && status(historyPage) == 2);
+        if (status(timerPage) == 1 && !order.contains(QStringLiteral("timer")))
+            order << QStringLiteral("timer");
+        if (status(historyPage) == 1 && !order.contains(QStringLiteral("history")))
+            order << QStringLiteral("history");
+    });
+    poll.start();
+    QTRY_VERIFY(view.shell->started());
+    QTRY_COMPARE(order.size(), 2);
+    QVERIFY(!together);
+    QCOMPARE(order, (QStringList{"timer", "history"}));
 }
 
 void TestMainShellView::firstFrameViewsCompile_data() {

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
+#include "data/local/app_database.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/profile_repository.h"
 #include "data/repositories/session_attribution_repository.h"
@@ -17,7 +18,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -107,6 +110,7 @@ private slots:
     void taskListAndActiveTasks();
     void authEventResubscribes();
     void remoteSessionWritesRecount();
+    void remoteSessionBurstReadsTheCountsOnce();
     void pendingInitialTab();
     void qmlSingleton();
 };
@@ -270,6 +274,16 @@ void TstProviders::knownTagsOrder() {
     QFETCH(QList<Task>, tasks);
     QFETCH(QStringList, expected);
     QCOMPARE(knownTagsOf(tasks), expected);
+    // The same counted in the store: each distinct tags text of the live tasks once, with the
+    // number of tasks that carry it.
+    QHash<QString, int> texts;
+    for (const Task &t : tasks)
+        if (!t.deletedAt && t.tags && !t.tags->isEmpty())
+            ++texts[*t.tags];
+    QList<QPair<QString, int>> grouped;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        grouped.append({it.key(), it.value()});
+    QCOMPARE(knownTagsOfTexts(grouped), expected);
 }
 
 void TstProviders::taskListAndActiveTasks() {
@@ -293,7 +307,7 @@ void TstProviders::taskListAndActiveTasks() {
     for (const Task &t : active)
         QVERIFY(t.id != b.id);
     // Completed tasks count for the tags.
-    QCOMPARE(rig.c->knownTagsProvider(), (QStringList{"home", "work"}));
+    QTRY_COMPARE(rig.c->knownTagsProvider(), (QStringList{"home", "work"}));
     await(tasks->deleteTask(a.id));
     QTRY_COMPARE(rig.c->knownTagsProvider(), QStringList{"home"});
 }
@@ -337,6 +351,35 @@ void TstProviders::remoteSessionWritesRecount() {
     QCOMPARE(c->pomodoroRemoteWritesTickProvider(), 1);
     QTRY_COMPARE(c->pomodoroTotalCountProvider().value, std::optional<int>(1));
     QTRY_COMPARE(c->pomodoroTodayCountProvider().value, std::optional<int>(1));
+}
+
+// A pull applies a page of sessions and raises the tick once per row: the counts read once
+// more after the read under way, not once per row, and end at the count after the last row.
+void TstProviders::remoteSessionBurstReadsTheCountsOnce() {
+    ScopedClock noon(QDateTime(QDate(2024, 3, 14), QTime(12, 0), Qt::LocalTime));
+    Rig rig;
+    AppContainer *c = rig.c.get();
+    QTRY_COMPARE(c->pomodoroTotalCountProvider().value, std::optional<int>(0));
+    QTRY_COMPARE(c->pomodoroTodayCountProvider().value, std::optional<int>(0));
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    c->dbProvider()->setFaultHook([reads](const QString &sql) {
+        if (sql.contains(QLatin1String("SELECT COUNT(*) FROM pomodoro_sessions")))
+            ++*reads;
+        return 0;
+    });
+    const QDateTime now = Clock::now();
+    for (int i = 0; i < 200; ++i) {
+        PomodoroSessionsCompanion row = pomodoroSessionsCompanionInsert(
+            QStringLiteral("remote-%1").arg(i), "work", now.addSecs(-1500 - i), 25, "completed", now, now);
+        row.endedAt = std::optional<QDateTime>(now);
+        await(c->pomodoroRepoProvider()->applyFromRemote(row));
+    }
+    for (int i = 0; i < 200; ++i)
+        c->raisePomodoroRemoteWritesTick();
+    QTRY_COMPARE(c->pomodoroTotalCountProvider().value, std::optional<int>(200));
+    QTRY_COMPARE(c->pomodoroTodayCountProvider().value, std::optional<int>(200));
+    QTest::qWait(50);
+    QVERIFY2(reads->load() <= 4, qPrintable(QString::number(reads->load())));
 }
 
 void TstProviders::pendingInitialTab() {

@@ -97,13 +97,13 @@ void TaskListViewModel::setContainer(AppContainer *c) {
         return;
     m_container = c;
     m_connected = true;
-    connect(c, &AppContainer::taskListChanged, this, &TaskListViewModel::refresh);
+    connect(c, &AppContainer::openTaskTreeChanged, this, &TaskListViewModel::refresh);
     refresh();
 }
 
 void TaskListViewModel::refresh() {
     if (m_container)
-        applyTaskList(m_container->taskListProvider());
+        applyTaskList(m_container->openTaskTreeProvider());
 }
 
 void TaskListViewModel::applyTaskList(const AsyncValue<QList<Task>> &list) {

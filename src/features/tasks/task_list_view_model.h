@@ -31,7 +31,8 @@ struct TaskGroups {
 // live rows' subtasks by parent, and the open top-level rows split by deadline against now.
 TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &now);
 
-// The task tab's state over the container's task list: the rows of the tab (group headers and
+// The task tab's state over the container's task list (the part of it that the tab shows, its
+// open task tree): the rows of the tab (group headers and
 // parent rows) and of each subtask list, the future group's open state, and the actions of the
 // add bar and the rows. Made in QML by the tab; it finds the container installed on its engine.
 class TaskListViewModel : public QObject, public QQmlParserStatus {
@@ -61,8 +62,8 @@ public:
 
     // For tests and tools: a container other than the engine's.
     void setContainer(AppContainer *container);
-    // Shows a task list value (what the container's task list holds); the benchmark feeds it
-    // directly.
+    // Shows a task list value: the container's open task tree, or the whole task list, which
+    // shows the same; the benchmark feeds it directly.
     void applyTaskList(const AsyncValue<QList<Task>> &list);
 
     // The list after the task at `from` moved to `to` (counted without the moved task), with the

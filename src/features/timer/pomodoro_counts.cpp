@@ -24,37 +24,62 @@ void PomodoroCounts::refresh() {
 }
 
 QCoro::Task<void> PomodoroCounts::readTotal() {
-    QPointer<PomodoroCounts> self = this;
-    const quint64 read = ++m_totalRead;
-    m_total = m_total.reloading();
-    try {
-        const int n = co_await m_repository->countCompletedWork();
-        if (!self || read != m_totalRead)
-            co_return;
-        m_total = AsyncValue<int>::data(n);
-    } catch (...) {
-        if (!self || read != m_totalRead)
-            co_return;
-        m_total = m_total.failed(std::current_exception(), exceptionText(std::current_exception()));
+    // One read at a time: a refresh during a read asks for one more after it (a pull that
+    // applies a page of sessions refreshes once per row).
+    if (m_totalReading) {
+        m_totalAgain = true;
+        co_return;
     }
-    emit changed();
+    QPointer<PomodoroCounts> self = this;
+    m_totalReading = true;
+    do {
+        m_totalAgain = false;
+        m_total = m_total.reloading();
+        try {
+            const int n = co_await m_repository->countCompletedWork();
+            if (!self)
+                co_return;
+            if (!m_totalAgain)
+                m_total = AsyncValue<int>::data(n);
+        } catch (...) {
+            if (!self)
+                co_return;
+            if (!m_totalAgain)
+                m_total = m_total.failed(std::current_exception(), exceptionText(std::current_exception()));
+        }
+        // The latest read wins: one asked for meanwhile replaces this one's result.
+        if (!m_totalAgain)
+            emit changed();
+    } while (m_totalAgain);
+    m_totalReading = false;
 }
 
 QCoro::Task<void> PomodoroCounts::readToday() {
-    QPointer<PomodoroCounts> self = this;
-    const quint64 read = ++m_todayRead;
-    m_today = m_today.reloading();
-    try {
-        const int n = co_await m_repository->countCompletedWorkToday();
-        if (!self || read != m_todayRead)
-            co_return;
-        m_today = AsyncValue<int>::data(n);
-    } catch (...) {
-        if (!self || read != m_todayRead)
-            co_return;
-        m_today = m_today.failed(std::current_exception(), exceptionText(std::current_exception()));
+    if (m_todayReading) {
+        m_todayAgain = true;
+        co_return;
     }
-    emit changed();
+    QPointer<PomodoroCounts> self = this;
+    m_todayReading = true;
+    do {
+        m_todayAgain = false;
+        m_today = m_today.reloading();
+        try {
+            const int n = co_await m_repository->countCompletedWorkToday();
+            if (!self)
+                co_return;
+            if (!m_todayAgain)
+                m_today = AsyncValue<int>::data(n);
+        } catch (...) {
+            if (!self)
+                co_return;
+            if (!m_todayAgain)
+                m_today = m_today.failed(std::current_exception(), exceptionText(std::current_exception()));
+        }
+        if (!m_todayAgain)
+            emit changed();
+    } while (m_todayAgain);
+    m_todayReading = false;
 }
 
 void PomodoroCounts::armRollover() {

@@ -10,8 +10,8 @@
 class PomodoroRepository;
 
 // The two tomato counts of the timer tab: the current user's finished tomatoes of all time and
-// of today. Each reads again on refresh() (the latest read wins), and today's count also at every
-// local midnight, so that a window left open overnight stops showing yesterday's count.
+// of today. Each reads again on refresh() (the latest read wins; refreshes during a read cost one
+// more read after it), and today's count also at every local midnight, so that a window left open overnight stops showing yesterday's count.
 class PomodoroCounts : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +40,11 @@ private:
     PomodoroRepository *m_repository;
     AsyncValue<int> m_total;
     AsyncValue<int> m_today;
-    quint64 m_totalRead = 0;
-    quint64 m_todayRead = 0;
+    // A read under way, and whether another was asked for meanwhile.
+    bool m_totalReading = false;
+    bool m_totalAgain = false;
+    bool m_todayReading = false;
+    bool m_todayAgain = false;
     QTimer m_rollover;
     QDateTime m_rolloverAt;
 };

@@ -145,7 +145,7 @@ void TestTaskListScreen::addBarAddsOnceOnDoubleEnter() {
 void TestTaskListScreen::listAlreadyReadShowsAtOnce() {
     Screen s;
     s.add("ready");
-    QVERIFY(s.container->taskListProvider().hasData());
+    QVERIFY(s.container->openTaskTreeProvider().hasData());
     // A screen built over a list the container has already read shows it as it is built, with
     // no turn of the event loop in between: no spinner frame at start-up.
     s.view.setSource({});

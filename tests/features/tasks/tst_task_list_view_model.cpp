@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/providers.h"
+#include "data/local/task_dao.h"
 #include "data/repositories/task_repository.h"
 #include "features/tasks/task_list_view_model.h"
 #include "support/await.h"
@@ -75,6 +76,7 @@ private slots:
     void expandedFollowsTheRow();
     void futureGroupFoldsAndItsParentsDoNotDrag();
     void rowUpdatesReachTheNewRows();
+    void openTreeShowsWhatTheWholeListShows();
 };
 
 void TestTaskListViewModel::initTestCase() {
@@ -374,6 +376,65 @@ void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
             model.setExpanded(e.id, false);
         }
     }
+}
+
+// The tab reads only the open top-level tasks with their subtasks; after any mix of writes it
+// shows exactly what it shows over the whole task list: the same rows, the same subtask lists
+// and counts, and the container's tags are those of the whole list.
+void TestTaskListViewModel::openTreeShowsWhatTheWholeListShows() {
+    ScopedClock noon(QDateTime(QDate(2024, 3, 14), QTime(12, 0), Qt::LocalTime));
+    Rig rig;
+    TaskRepository *repo = rig.repo();
+    AppContainer *c = rig.container.get();
+    TaskListViewModel whole;
+    QRandomGenerator rng(11);
+    QStringList top, subs;
+    const QStringList tags{"", " #work", " #home", " #work #deep", " #errand"};
+    const auto pick = [&rng](const QStringList &ids) { return ids.at(int(rng.bounded(int(ids.size())))); };
+    for (int step = 0; step < 160; ++step) {
+        const int op = int(rng.bounded(10));
+        if (top.size() < 4 || op < 3) {
+            TaskCreateOptions o;
+            if (rng.bounded(3) == 0)
+                o.deadline = Clock::now().addDays(int(rng.bounded(7)) - 3);
+            top << await(repo->create(QStringLiteral("task %1").arg(step) + tags.at(step % tags.size()), o)).id;
+        } else if (op < 5) {
+            TaskCreateOptions o;
+            o.parentId = pick(top);
+            subs << await(repo->create(QStringLiteral("sub %1").arg(step), o)).id;
+        } else if (op == 5) {
+            await(repo->complete(pick(rng.bounded(2) && !subs.isEmpty() ? subs : top)));
+        } else if (op == 6) {
+            await(repo->uncomplete(pick(rng.bounded(2) && !subs.isEmpty() ? subs : top)));
+        } else if (op == 7) {
+            const QString id = pick(top);
+            await(repo->togglePin(id, !(*await(repo->getById(id))).isPinned));
+        } else if (op == 8 && rng.bounded(3) == 0) {
+            await(repo->deleteTask(pick(rng.bounded(2) && !subs.isEmpty() ? subs : top)));
+        } else {
+            TasksCompanion due;
+            due.deadline = std::optional<QDateTime>(Clock::now().addDays(int(rng.bounded(9)) - 4));
+            await(repo->update(pick(top), due));
+        }
+        if (step % 20 != 19)
+            continue;
+        // The whole list as the store holds it now; the tab catches up with it.
+        const QList<Task> all = await(TaskDao(c->dbProvider()).getAllListed(std::nullopt));
+        whole.applyTaskList(AsyncValue<QList<Task>>::data(all));
+        QTRY_VERIFY2(rig.vm.rows()->rows() == whole.rows()->rows(), qPrintable(QStringLiteral("step %1").arg(step)));
+        QCOMPARE(rig.vm.groups().current, whole.groups().current);
+        QCOMPARE(rig.vm.groups().future, whole.groups().future);
+        QCOMPARE(rig.vm.groups().overdueIds, whole.groups().overdueIds);
+        for (const TaskRowItem &row : rig.vm.rows()->rows()) {
+            if (row.kind != TaskRowItem::Kind::task)
+                continue;
+            QCOMPARE(rig.vm.subtasksOf(row.task.id)->rows(), whole.subtasksOf(row.task.id)->rows());
+            QCOMPARE(rig.vm.openSubtaskCount(row.task.id), whole.openSubtaskCount(row.task.id));
+        }
+        QTRY_COMPARE(c->knownTagsProvider(), knownTagsOf(all));
+    }
+    // Completed tasks are in the whole list, and not read for the tab.
+    QVERIFY(c->openTaskTreeProvider().value->size() < await(TaskDao(c->dbProvider()).getAllListed(std::nullopt)).size());
 }
 
 QTEST_GUILESS_MAIN(TestTaskListViewModel)

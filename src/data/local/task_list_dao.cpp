@@ -1,0 +1,51 @@
+#include "data/local/task_list_dao.h"
+
+namespace {
+
+const TasksTable &table() {
+    static const TasksTable t;
+    return t;
+}
+
+// As TaskDao's list: the live non-template rows, pinned first, by sort order, newest first.
+const QString kListed = QStringLiteral("deleted_at IS NULL AND is_template = 0 AND ");
+const QString kListOrder = QStringLiteral(" ORDER BY is_pinned DESC, sort_order ASC, created_at DESC");
+const QString kTasks = QStringLiteral("tasks");
+
+} // namespace
+
+QCoro::Task<QList<Task>> TaskListDao::getOpenTree(std::optional<QString> userId) const {
+    QVariantList args;
+    QString sql = QStringLiteral("SELECT * FROM tasks WHERE ") + kListed + ownerFilter(userId, args) +
+                  QStringLiteral(" AND ((parent_id IS NULL AND is_completed = 0) OR parent_id IN (SELECT id FROM "
+                                 "tasks WHERE parent_id IS NULL AND is_completed = 0 AND ") +
+                  kListed;
+    sql += ownerFilter(userId, args) + QStringLiteral("))") + kListOrder;
+    return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
+}
+
+std::unique_ptr<QueryWatcher<QList<Task>>> TaskListDao::watchOpenTree(std::optional<QString> userId) const {
+    const TaskListDao dao = *this;
+    return std::make_unique<QueryWatcher<QList<Task>>>(requireDatabase(), QSet<QString>{kTasks},
+                                                       [dao, userId] { return dao.getOpenTree(userId); });
+}
+
+QCoro::Task<QList<QPair<QString, int>>> TaskListDao::getTagTexts(std::optional<QString> userId) const {
+    QVariantList args;
+    const QString sql = QStringLiteral("SELECT tags, COUNT(*) FROM tasks WHERE ") + kListed +
+                        ownerFilter(userId, args) +
+                        QStringLiteral(" AND tags IS NOT NULL AND tags != '' GROUP BY tags");
+    return run([sql, args](SqlExecutor &ex) {
+        QList<QPair<QString, int>> out;
+        for (const QVariantList &row : ex.select(sql, args).rows)
+            out.append({row.value(0).toString(), int(row.value(1).toLongLong())});
+        return out;
+    });
+}
+
+std::unique_ptr<QueryWatcher<QList<QPair<QString, int>>>>
+TaskListDao::watchTagTexts(std::optional<QString> userId) const {
+    const TaskListDao dao = *this;
+    return std::make_unique<QueryWatcher<QList<QPair<QString, int>>>>(
+        requireDatabase(), QSet<QString>{kTasks}, [dao, userId] { return dao.getTagTexts(userId); });
+}
