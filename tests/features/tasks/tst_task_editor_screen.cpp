@@ -1,17 +1,18 @@
 #include "core/clock.h"
+#include "core/find_named.h"
 #include "core/strings.h"
 #include "core/text_window.h"
 #include "core/theme/theme.h"
 #include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
-#include "core/find_named.h"
 #include "support/qml_warnings.h"
+#include "support/text_lines.h"
 
 #include <QClipboard>
-#include <QPointer>
 #include <QCoroTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -362,7 +363,7 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
 }
 
 // In the 360-pixel window a long rule does not fit one line of the schedule row: it goes on to a
-// second line, so its end (the count, set last) stays readable.
+// second line, so its end (the count, set last) stays readable, the count beside its word.
 void TestTaskEditorScreen::scheduleSummaryWrapsToShowItsEnd() {
     EditorScreen s;
     s.window.view.resize(360, 700);
@@ -379,10 +380,16 @@ void TestTaskEditorScreen::scheduleSummaryWrapsToShowItsEnd() {
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
     QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
-    QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
+    const QString text = summary->property("text").toString();
+    QVERIFY(text.endsWith(u" · 3\u00a0times"_s));
     s.window.view.grabWindow();
     QTRY_COMPARE(summary->property("lineCount").toInt(), 2);
     QVERIFY(!summary->property("truncated").toBool());
+    // The count and its word stand on one line.
+    const QList<int> lines = lineStartsOf(summary);
+    QCOMPARE(lines.size(), 2);
+    const int count = int(text.lastIndexOf(u'3'));
+    QCOMPARE(lineOfChar(lines, count), lineOfChar(lines, int(text.size()) - 1));
     // The summary stays beside its label and clear button, inside the row, which grows with it.
     QQuickItem *row = s.window.item(u"scheduleRow"_s);
     const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
