@@ -15,6 +15,8 @@ AppBottomSheet {
     // Only Harvest, the discard dialog and the row menu close it; Escape asks about discarding.
     closePolicy: T.Popup.NoAutoClose
     radius: 16
+    // It cannot be dragged, so it shows no handle.
+    showHandle: false
     focus: true
     leftPadding: 16
     rightPadding: 16

@@ -27,34 +27,38 @@ AppDialog {
         text: Strings.zh ? "准备好开始下一个番茄了吗?" : "Ready for the next pomodoro?"
     }
 
+    // "Rest a bit more" (outlined) comes first: left of "Start next pomodoro" when both fit one
+    // line at the right, above it when they stack.
     footer: Item {
-        implicitHeight: actions.implicitHeight + 16
-        Flow {
-            id: actions
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            AppButton {
-                id: startNextButton
-                objectName: "startNextButton"
-                variant: "filled"
-                text: Strings.zh ? "开始下一个番茄" : "Start next pomodoro"
-                onClicked: {
-                    dialog.startNext();
-                    dialog.close();
-                }
+        id: footerBox
+        readonly property real room: width - 48
+        readonly property bool stacked: restAgainButton.implicitWidth + 8 + startNextButton.implicitWidth > room
+        implicitHeight: (stacked ? restAgainButton.implicitHeight + 8 + startNextButton.implicitHeight
+                                 : Math.max(restAgainButton.implicitHeight, startNextButton.implicitHeight)) + 16
+        AppButton {
+            id: restAgainButton
+            objectName: "restAgainButton"
+            variant: "outlined"
+            x: footerBox.width - 24 - width - (footerBox.stacked ? 0 : 8 + startNextButton.width)
+            y: 0
+            width: Math.min(implicitWidth, footerBox.room)
+            text: Strings.zh ? "再休息一会儿" : "Rest a bit more"
+            onClicked: {
+                dialog.restAgain();
+                dialog.close();
             }
-            AppButton {
-                objectName: "restAgainButton"
-                variant: "outlined"
-                text: Strings.zh ? "再休息一会儿" : "Rest a bit more"
-                onClicked: {
-                    dialog.restAgain();
-                    dialog.close();
-                }
+        }
+        AppButton {
+            id: startNextButton
+            objectName: "startNextButton"
+            variant: "filled"
+            x: footerBox.width - 24 - width
+            y: footerBox.stacked ? restAgainButton.height + 8 : 0
+            width: Math.min(implicitWidth, footerBox.room)
+            text: Strings.zh ? "开始下一个番茄" : "Start next pomodoro"
+            onClicked: {
+                dialog.startNext();
+                dialog.close();
             }
         }
     }

@@ -3,13 +3,15 @@ import QtQuick.Templates as T
 import Quillmere
 
 // A row of mutually exclusive segments inside one pill-shaped outline. `model` holds the labels;
-// `icons` optionally a component per segment, drawn before its label. `currentIndex` is the
+// `glyphs` optionally a glyph name per segment, drawn before its label in the label's colour, or
+// `icons` a component per segment. `currentIndex` is the
 // selected one and changes on a click (activated(index) follows).
 T.Control {
     id: control
 
     property var model: []
     property var icons: []
+    property var glyphs: []
     property real segmentMinWidth: 48
     property int currentIndex: 0
     signal activated(int index)
@@ -70,6 +72,17 @@ T.Control {
                         id: face
                         anchors.centerIn: parent
                         spacing: 6
+                        AppGlyph {
+                            objectName: "segmentGlyph"
+                            readonly property string glyph: control.glyphs[segment.index] || ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: glyph !== ""
+                            name: glyph
+                            size: 18
+                            width: visible ? 18 : 0
+                            height: 18
+                            color: segmentLabel.color
+                        }
                         Loader {
                             readonly property Component icon: control.icons[segment.index] || null
                             anchors.verticalCenter: parent.verticalCenter
@@ -78,6 +91,7 @@ T.Control {
                             sourceComponent: icon
                         }
                         AppText {
+                            id: segmentLabel
                             objectName: "segmentLabel"
                             anchors.verticalCenter: parent.verticalCenter
                             text: segment.modelData

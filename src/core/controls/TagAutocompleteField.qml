@@ -316,12 +316,15 @@ FocusScope {
                 width: ListView.view ? ListView.view.width : 220
                 height: label.implicitHeight + 20
 
-                // The highlight keeps the list's rounded corners at its ends.
+                // The highlight keeps the list's rounded corners at its ends. Its two shapes
+                // overlap, so they are filled with the tint already laid on the surface: one
+                // even fill, not a darker band where they meet.
                 Rectangle {
+                    objectName: "tagSuggestionHighlight"
                     anchors.fill: parent
                     visible: row.index === logic.highlighted
                     radius: (row.index === 0 || row.index === rows.count - 1) ? 8 : 0
-                    color: Theme.withAlpha(Theme.colors.primary, 31)
+                    color: Theme.mix(Theme.colors.surface, Theme.colors.primary, 0.12)
                     Rectangle {
                         visible: parent.radius > 0 && rows.count > 1
                         width: parent.width

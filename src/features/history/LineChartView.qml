@@ -148,14 +148,14 @@ Item {
                 objectName: "chartScrollArea"
                 anchors.fill: parent
                 clip: true
-                contentWidth: view.buckets.length * 56 + 28
+                contentWidth: view.buckets.length * 56 + axis.leftReserved
                 contentHeight: height
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 LineChartCanvas {
                     id: scrolled
                     objectName: "chartCanvas"
-                    x: 28
+                    x: axis.leftReserved
                     width: view.buckets.length * 56
                     height: area.height
                     hideLeftTitles: true
@@ -173,10 +173,13 @@ Item {
             // The y axis stays at the left while the positions scroll beneath it.
             Rectangle {
                 objectName: "chartPinnedAxis"
-                width: 28
+                // As wide as the y labels need (28 for up to three digits).
+                width: axis.leftReserved
                 height: parent.height
                 color: Theme.background
                 LineChartCanvas {
+                    id: axis
+                    objectName: "chartAxis"
                     anchors.fill: parent
                     axisOnly: true
                     buckets: view.buckets

@@ -14,6 +14,17 @@ Column {
         return m;
     }
 
+    // The counts' box: 28 wide, or as wide as the largest count needs (the same for every row,
+    // so the bars keep one length scale and the counts one right edge).
+    readonly property real countWidth: Math.max(28, Math.ceil(countMetrics.advanceWidth))
+    TextMetrics {
+        id: countMetrics
+        font.family: Theme.text.bodySmall.font.family
+        font.pixelSize: 12
+        font.weight: Theme.text.bodySmall.font.weight
+        text: String(chart.largest)
+    }
+
     visible: largest > 0
     height: visible ? implicitHeight : 0
     spacing: 0
@@ -65,7 +76,7 @@ Column {
             Rectangle {
                 id: track
                 x: label.width + 8
-                width: Math.max(0, row.width - x - 8 - 11 - 3 - 28)
+                width: Math.max(0, row.width - x - 8 - 11 - 3 - chart.countWidth)
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
                 radius: 3
@@ -90,7 +101,7 @@ Column {
                 objectName: "tagBarCount"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: 28
+                width: chart.countWidth
                 horizontalAlignment: Text.AlignRight
                 textStyle: Theme.text.bodySmall
                 font.pixelSize: 12

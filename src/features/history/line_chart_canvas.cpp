@@ -86,8 +86,22 @@ void LineChartCanvas::setFontFamily(const QString &family) {
 
 // --- Geometry ------------------------------------------------------------------------------------
 
+QFont LineChartCanvas::labelFont() const {
+    QFont font;
+    if (!m_fontFamily.isEmpty())
+        font.setFamily(m_fontFamily);
+    font.setPixelSize(10);
+    return font;
+}
+
+qreal LineChartCanvas::leftReserved() const {
+    // The top label is the widest: the labels run from 0 up to maxY.
+    const qreal widest = QFontMetricsF(labelFont()).horizontalAdvance(QString::number(m_scale.maxY));
+    return std::max(kLeftReserved, kLabelLead + std::ceil(widest) + kLabelGap);
+}
+
 QRectF LineChartCanvas::plotRect() const {
-    const qreal left = m_hideLeftTitles ? 0 : kLeftReserved;
+    const qreal left = m_hideLeftTitles ? 0 : leftReserved();
     return QRectF(left, kTopInset, std::max<qreal>(0, width() - left),
                   std::max<qreal>(0, height() - kTopInset - kBottomReserved));
 }
@@ -149,10 +163,7 @@ void LineChartCanvas::paint(QPainter *painter) {
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QRectF r = plotRect();
     const int n = int(m_buckets.size());
-    QFont labelFont;
-    if (!m_fontFamily.isEmpty())
-        labelFont.setFamily(m_fontFamily);
-    labelFont.setPixelSize(10);
+    const QFont font = labelFont();
 
     // Grid lines and y labels at every interval.
     for (int v = 0; v <= m_scale.maxY; v += m_scale.interval) {
@@ -165,9 +176,9 @@ void LineChartCanvas::paint(QPainter *painter) {
             painter->drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
         }
         if (!m_hideLeftTitles) {
-            painter->setFont(labelFont);
+            painter->setFont(font);
             painter->setPen(m_labelColor);
-            painter->drawText(QRectF(0, y - 8, kLeftReserved - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+            painter->drawText(QRectF(0, y - 8, r.left() - kLabelGap, 16), Qt::AlignRight | Qt::AlignVCenter,
                               QString::number(v));
         }
     }
@@ -179,9 +190,9 @@ void LineChartCanvas::paint(QPainter *painter) {
         return;
 
     // Position labels, 6 below the axis, at most three lines of line height 1.1.
-    painter->setFont(labelFont);
+    painter->setFont(font);
     painter->setPen(m_labelColor);
-    const qreal lineHeight = labelFont.pixelSize() * 1.1;
+    const qreal lineHeight = font.pixelSize() * 1.1;
     const qreal slot = r.width() / n;
     for (int i = 0; i < n; ++i) {
         if (!showsXLabel(i, n, m_labelStride > 0 ? std::optional<int>(m_labelStride) : std::nullopt))

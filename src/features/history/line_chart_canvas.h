@@ -3,6 +3,7 @@
 #include "features/history/history_stats.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QVariantList>
@@ -37,9 +38,14 @@ class LineChartCanvas : public QQuickPaintedItem {
     Q_PROPERTY(double hitValue READ hitValue NOTIFY hitChanged)
     Q_PROPERTY(int maxY READ maxY NOTIFY changed)
     Q_PROPERTY(int yInterval READ yInterval NOTIFY changed)
+    // The width of the y labels' column: kLeftReserved, or what the widest label needs.
+    Q_PROPERTY(qreal leftReserved READ leftReserved NOTIFY changed)
 
 public:
     static constexpr qreal kLeftReserved = 28;
+    // Between a y label and the plot, and before the widest label.
+    static constexpr qreal kLabelGap = 6;
+    static constexpr qreal kLabelLead = 2;
     static constexpr qreal kBottomReserved = 38;
     static constexpr qreal kTopInset = 10;
     static constexpr qreal kPositionWidth = 56;
@@ -66,6 +72,7 @@ public:
     double hitValue() const { return m_hitValue; }
     int maxY() const { return m_scale.maxY; }
     int yInterval() const { return m_scale.interval; }
+    qreal leftReserved() const;
 
     // Geometry, in item coordinates.
     QRectF plotRect() const;
@@ -101,6 +108,7 @@ protected:
 
 private:
     void setHit(int index, double value);
+    QFont labelFont() const;
     void pointerAt(qreal x);
 
     QVariantList m_bucketList;

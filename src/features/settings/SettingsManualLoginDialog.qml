@@ -37,8 +37,10 @@ AppDialog {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             color: Theme.colors.onSurface
-            text: Strings.zh ? "无法打开浏览器，请手动访问 " + dialog.pageUrl
-                             : "Could not open browser — please visit " + dialog.pageUrl + " manually"
+            // The address stands whole on a line of its own, not broken where its slashes
+            // would let the line break.
+            text: Strings.zh ? "无法打开浏览器，请手动访问\n" + dialog.pageUrl
+                             : "Could not open browser — please visit\n" + dialog.pageUrl + "\nmanually"
         }
         AppTextField {
             id: field

@@ -276,9 +276,12 @@ Rectangle {
                     unit: Strings.pomodorosUnit
                     onMoved: value => settingsModel.setLongBreakInterval(value)
                 }
+                // The two pickers stand at one height, whichever bell each shows.
                 SettingsSoundPickerTile {
+                    id: workBellPicker
                     objectName: "workBellPicker"
                     width: timer.width
+                    height: Math.max(implicitHeight, breakBellPicker.implicitHeight)
                     settings: settingsModel
                     text: Strings.workBellPicker
                     value: settingsModel.workBellSound
@@ -286,8 +289,10 @@ Rectangle {
                     onChosen: sound => settingsModel.setWorkBellSound(sound)
                 }
                 SettingsSoundPickerTile {
+                    id: breakBellPicker
                     objectName: "breakBellPicker"
                     width: timer.width
+                    height: Math.max(implicitHeight, workBellPicker.implicitHeight)
                     settings: settingsModel
                     text: Strings.breakBellPicker
                     value: settingsModel.breakBellSound

@@ -26,6 +26,10 @@ AppListTile {
     }
     signal chosen(string sound)
 
+    // A narrower gap before the preview button and the dropdown than the list rows' own, so that
+    // "Break bell timbre" keeps to one line beside them at 360 pixels.
+    spacing: 8
+
     trailing: Row {
         spacing: 0
         SettingsPreviewButton {

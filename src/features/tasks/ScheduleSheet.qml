@@ -71,6 +71,7 @@ AppBottomSheet {
 
             AppSegmentedButton {
                 objectName: "scheduleMode"
+                glyphs: ["event", "repeat"]
                 visible: !schedule.isSubtask
                 model: [Strings.scheduleModeOneOff, Strings.scheduleModeRepeat]
                 currentIndex: schedule.mode

@@ -387,10 +387,18 @@ AppBottomSheet {
         footer: RowLayout {
             spacing: 8
             Item { Layout.fillWidth: true }
+            // The same text item as its neighbour, so both stand on one baseline.
             AppButton {
                 objectName: "deleteCancel"
                 variant: "text"
                 text: sheet.zh ? "取消" : "Cancel"
+                contentItem: AppText {
+                    text: parent.text
+                    textStyle: Theme.text.labelLarge
+                    color: parent.foreground
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: deleteDialog.reject()
             }
             AppButton {

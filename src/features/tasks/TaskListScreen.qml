@@ -246,10 +246,12 @@ Item {
                 required property bool hasChildren
                 required property bool expanded
                 required property string subtaskText
+                required property string subtaskShortText
                 required property string pomodoroText
                 required property string deadlineText
                 required property string deadlineTone
                 required property string reminderText
+                required property string reminderTime
                 required property string repeatTooltip
                 required property bool draggable
                 required property bool dimmed
@@ -360,10 +362,12 @@ Item {
                             expanded: row.expanded
                             canToggleExpand: row.hasChildren
                             subtaskText: row.subtaskText
+                            subtaskShortText: row.subtaskShortText
                             pomodoroText: row.pomodoroText
                             deadlineText: row.deadlineText
                             deadlineTone: row.deadlineTone
                             reminderText: row.reminderText
+                            reminderTime: row.reminderTime
                             repeatTooltip: row.repeatTooltip
                             draggable: row.draggable
 

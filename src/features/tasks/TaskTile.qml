@@ -20,11 +20,15 @@ Item {
     // A toggle of the subtask list exists (parent rows with subtasks).
     property bool canToggleExpand: false
     property string subtaskText
+    // The count without its words, for a line too narrow for them.
+    property string subtaskShortText
     property string pomodoroText
     property string deadlineText
     // "error", "warning" or "hint".
     property string deadlineTone: "hint"
     property string reminderText
+    // The reminder's time without the words before it ("Same day"), for a line too narrow for them.
+    property string reminderTime
     property string repeatTooltip
     property bool draggable: false
     property bool zh: Strings.zh
@@ -263,16 +267,51 @@ Item {
                     clip: true
                     spacing: 0
 
-                    // The line keeps to the middle part's width: the subtask count stays whole,
-                    // the reminder is cut first and the deadline only when nothing else is left.
+                    // The line keeps to the middle part's width. Where the whole labels do not
+                    // fit, the reminder drops the words before its time, then the subtask count its
+                    // words; only then is the reminder cut, and the deadline when nothing else is
+                    // left.
                     readonly property real gaps: (deadlineLabel.visible && reminderLabel.visible ? 10 : 0)
                                                  + (subtaskCount.visible && (deadlineLabel.visible || reminderLabel.visible) ? 10 : 0)
+                    readonly property real icons: (deadlineLabel.visible ? 13 : 0) + (reminderLabel.visible ? 13 : 0)
+                                                  + (subtaskCount.visible ? 13 : 0)
+                    readonly property real textRoom: width - gaps - icons
+                    readonly property string reminderShort: tile.reminderTime !== "" ? tile.reminderTime : tile.reminderText
+                    readonly property string subtaskShort: tile.subtaskShortText !== "" ? tile.subtaskShortText : tile.subtaskText
+                    readonly property real deadlineFull: deadlineLabel.visible ? Math.ceil(deadlineMetrics.advanceWidth) : 0
+                    readonly property real reminderFull: reminderLabel.visible ? Math.ceil(reminderMetrics.advanceWidth) : 0
+                    readonly property real reminderShortWidth: reminderLabel.visible ? Math.ceil(reminderShortMetrics.advanceWidth) : 0
+                    readonly property real subtaskFull: subtaskCount.visible ? Math.ceil(subtaskMetrics.advanceWidth) : 0
+                    readonly property bool shortReminder: deadlineFull + reminderFull + subtaskFull > textRoom
+                    readonly property bool shortCount: deadlineFull + (shortReminder ? reminderShortWidth : reminderFull)
+                                                       + subtaskFull > textRoom
                     readonly property real subtaskWidth: subtaskCount.visible ? subtaskCount.implicitWidth : 0
                     readonly property real deadlineRoom: Math.max(0, width - gaps - subtaskWidth - 13
                                                                   - (reminderLabel.visible ? 13 : 0))
                     readonly property real deadlineShown: Math.min(deadlineLabel.implicitWidth, deadlineRoom)
                     readonly property real reminderRoom: Math.max(0, width - gaps - subtaskWidth - 13
                                                                   - (deadlineLabel.visible ? 13 + deadlineShown : 0))
+
+                    TextMetrics {
+                        id: deadlineMetrics
+                        font: deadlineLabel.font
+                        text: tile.deadlineText
+                    }
+                    TextMetrics {
+                        id: reminderMetrics
+                        font: reminderLabel.font
+                        text: tile.reminderText
+                    }
+                    TextMetrics {
+                        id: reminderShortMetrics
+                        font: reminderLabel.font
+                        text: metaLine.reminderShort
+                    }
+                    TextMetrics {
+                        id: subtaskMetrics
+                        font: subtaskCountText.font
+                        text: tile.subtaskText
+                    }
 
                     Row {
                         visible: tile.deadlineText !== ""
@@ -317,7 +356,7 @@ Item {
                             visible: tile.reminderText !== ""
                             width: Math.min(implicitWidth, metaLine.reminderRoom)
                             elide: Text.ElideRight
-                            text: tile.reminderText
+                            text: metaLine.shortReminder ? metaLine.reminderShort : tile.reminderText
                             font.family: Theme.text.bodySmall.font.family
                             font.pixelSize: 11
                             color: Theme.hint
@@ -342,9 +381,10 @@ Item {
                             color: Theme.hint
                         }
                         Text {
+                            id: subtaskCountText
                             objectName: "subtaskCountText"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: tile.subtaskText
+                            text: metaLine.shortCount ? metaLine.subtaskShort : tile.subtaskText
                             font.family: Theme.text.bodySmall.font.family
                             font.pixelSize: 11
                             color: Theme.hint

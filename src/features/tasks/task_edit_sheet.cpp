@@ -71,11 +71,14 @@ std::optional<QString> scheduleSummary(const AppLocalizations &texts, const Sche
     if (repeatrules::isRepeating(fields.repeatType)) {
         QString text = ruleText(texts, *fields.repeatType, fields.repeatConfig) + u' ' +
                        (fields.deadlineIsDateOnly ? allDay : deadline.toLocalTime().toString(u"HH:mm"_s));
+        // The count and its words, and the end date and its word, are joined by no-break spaces:
+        // a summary that wraps keeps each of them whole on one line.
         if (fields.repeatCount) {
-            text += u" · "_s + (texts.isZh() ? u"共 "_s + QString::number(*fields.repeatCount) + u" 次"_s
-                                             : QString::number(*fields.repeatCount) + u" times"_s);
+            text += u" · "_s + (texts.isZh()
+                                    ? u"共\u00a0"_s + QString::number(*fields.repeatCount) + u"\u00a0次"_s
+                                    : QString::number(*fields.repeatCount) + u"\u00a0times"_s);
         } else if (fields.repeatEndDate) {
-            text += u" · "_s + pick(texts, u"until "_s, u"至 "_s) +
+            text += u" · "_s + pick(texts, u"until\u00a0"_s, u"至\u00a0"_s) +
                     repeatrules::calendarDay(*fields.repeatEndDate).toString(u"MM/dd"_s);
         }
         return text;

@@ -57,7 +57,7 @@ QString deadlineLabel(const Task &task) {
     return task.deadline->toLocalTime().toString(kDateTimeFmt);
 }
 
-QString reminderLabel(const Task &task, const QDateTime &now, bool zh) {
+ReminderParts reminderParts(const Task &task, const QDateTime &now, bool zh) {
     if (!task.reminderAt)
         return {};
     const QDateTime reminder = task.reminderAt->toLocalTime();
@@ -67,20 +67,28 @@ QString reminderLabel(const Task &task, const QDateTime &now, bool zh) {
         // a daylight-saving change still counts as one day.
         const qint64 days = reminder.date().daysTo(deadlineDate(task));
         if (days == 0)
-            return (zh ? QStringLiteral("当天") : QStringLiteral("Same day")) + u' ' + base;
+            return {zh ? QStringLiteral("当天") : QStringLiteral("Same day"), base};
         if (days == 1)
-            return (zh ? QStringLiteral("前一天") : QStringLiteral("1 day before")) + u' ' + base;
+            return {zh ? QStringLiteral("前一天") : QStringLiteral("1 day before"), base};
         if (days == 7)
-            return (zh ? QStringLiteral("提前一周") : QStringLiteral("1 week before")) + u' ' + base;
+            return {zh ? QStringLiteral("提前一周") : QStringLiteral("1 week before"), base};
     }
     if (reminder.date() == now.toLocalTime().date())
-        return base;
-    return reminder.toString(kDateTimeFmt);
+        return {QString(), base};
+    return {QString(), reminder.toString(kDateTimeFmt)};
+}
+
+QString reminderLabel(const Task &task, const QDateTime &now, bool zh) {
+    const ReminderParts parts = reminderParts(task, now, zh);
+    return parts.words.isEmpty() ? parts.time : parts.words + u' ' + parts.time;
 }
 
 QString subtaskCountText(int done, int total, bool zh) {
-    return QString::number(done) + u'/' + QString::number(total) +
-           (zh ? QStringLiteral(" 小土豆") : QStringLiteral(" sub-todos"));
+    return subtaskCountShort(done, total) + (zh ? QStringLiteral(" 小土豆") : QStringLiteral(" sub-todos"));
+}
+
+QString subtaskCountShort(int done, int total) {
+    return QString::number(done) + u'/' + QString::number(total);
 }
 
 QString formatRepeatType(const std::optional<QString> &repeatType) {

@@ -36,8 +36,18 @@ QString deadlineLabel(const Task &task);
 // time alone on today's date and "MM/dd HH:mm" on another. "" without a reminder.
 QString reminderLabel(const Task &task, const QDateTime &now, bool zh);
 
+// The reminder label in its two parts: the words that tell it against the deadline ("Same day",
+// empty when there are none) and the time (or date and time) they come before.
+struct ReminderParts {
+    QString words;
+    QString time;
+};
+ReminderParts reminderParts(const Task &task, const QDateTime &now, bool zh);
+
 // "done/total sub-todos" (" 小土豆" in Chinese).
 QString subtaskCountText(int done, int total, bool zh);
+// "done/total" alone, where the row has no room for the words.
+QString subtaskCountShort(int done, int total);
 
 // The repeat tooltip, the same in both languages: 每天, 每周, 每月, 每年, 每年（农历）; "" otherwise.
 QString formatRepeatType(const std::optional<QString> &repeatType);

@@ -41,6 +41,8 @@ QHash<int, QByteArray> TaskRowModel::roleNames() const {
         {DraggableRole, "draggable"},
         {DimmedRole, "dimmed"},
         {HeaderCountRole, "headerCount"},
+        {ReminderTimeRole, "reminderTime"},
+        {SubtaskShortTextRole, "subtaskShortText"},
     };
 }
 
@@ -86,6 +88,13 @@ QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
                                            [](const Task &c) { return c.isCompleted; }));
         return taskrow::subtaskCountText(done, int(row.children.size()), m_zh);
     }
+    case SubtaskShortTextRole: {
+        if (row.children.isEmpty())
+            return QString();
+        const int done = int(std::count_if(row.children.begin(), row.children.end(),
+                                           [](const Task &c) { return c.isCompleted; }));
+        return taskrow::subtaskCountShort(done, int(row.children.size()));
+    }
     case OpenChildrenRole:
         return int(std::count_if(row.children.begin(), row.children.end(),
                                  [](const Task &c) { return !c.isCompleted; }));
@@ -110,6 +119,8 @@ QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
         return {};
     case ReminderTextRole:
         return taskrow::reminderLabel(t, Clock::now(), m_zh);
+    case ReminderTimeRole:
+        return taskrow::reminderParts(t, Clock::now(), m_zh).time;
     case RepeatTooltipRole:
         return t.repeatType && *t.repeatType != QLatin1String("none")
                    ? taskrow::formatRepeatType(t.repeatType)
@@ -247,7 +258,8 @@ void TaskRowModel::setZh(bool zh) {
         return;
     m_zh = zh;
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtaskTextRole, ReminderTextRole});
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1),
+                         {SubtaskTextRole, ReminderTextRole, ReminderTimeRole});
 }
 
 void TaskRowModel::setExpanded(const QString &taskId, bool expanded) {

@@ -75,6 +75,10 @@ public:
         DraggableRole,
         DimmedRole,
         HeaderCountRole,
+        // The reminder's time without the words before it, and the subtask count without its
+        // words: what the meta line shows when the whole labels do not fit.
+        ReminderTimeRole,
+        SubtaskShortTextRole,
     };
 
     explicit TaskRowModel(QObject *parent = nullptr);

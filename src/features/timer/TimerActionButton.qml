@@ -14,9 +14,28 @@ AppButton {
     horizontalPadding: 28
     verticalPadding: 14
 
-    contentItem: Row {
-        spacing: 8
+    // The label's letters, not its line box, are centred on the glyph's middle: a Chinese label
+    // sits lower in its line than a Latin one, and would leave the glyph above it.
+    contentItem: Item {
+        implicitWidth: glyph.width + 8 + label.implicitWidth
+        implicitHeight: Math.max(glyph.height, label.implicitHeight)
+
+        // The middle of the label's letters below its baseline (negative: above it): from the top
+        // of their ink to the baseline, or to the ink's foot for Chinese, whose characters stand
+        // on the baseline's line box rather than on it. Descenders do not count.
+        readonly property real inkMiddle: {
+            const r = metrics.tightBoundingRect(label.text);
+            const foot = /[\u3000-\u9fff\uff00-\uffef]/.test(label.text) ? r.y + r.height : Math.min(r.y + r.height, 0);
+            return (r.y + foot) / 2;
+        }
+        FontMetrics {
+            id: metrics
+            font: label.font
+        }
+
         TimerGlyph {
+            id: glyph
+            objectName: "actionGlyph"
             anchors.verticalCenter: parent.verticalCenter
             width: 18
             height: 18
@@ -24,7 +43,10 @@ AppButton {
             color: control.ink
         }
         AppText {
-            anchors.verticalCenter: parent.verticalCenter
+            id: label
+            objectName: "actionLabel"
+            x: glyph.width + 8
+            y: Math.round(parent.height / 2 - label.baselineOffset - parent.inkMiddle)
             text: control.text
             textStyle: Theme.text.labelLarge
             color: control.ink

@@ -5,6 +5,7 @@
 
 #include "app/log_capture.h"
 #include "support/qml_warnings.h"
+#include "support/text_lines.h"
 #include "support/type_text.h"
 
 #include <QFontMetricsF>
@@ -35,6 +36,8 @@ private slots:
     void signOutNeedsNoConfirmation();
     void signInOpensTheSitePage();
     void manualDialogWhenTheBrowserFails();
+    void manualDialogKeepsTheAddressWhole_data();
+    void manualDialogKeepsTheAddressWhole();
     void manualLoginOutcomes_data();
     void manualLoginOutcomes();
     void longAddressShrinksToFit();
@@ -138,7 +141,7 @@ void TestSettingsAccount::manualDialogWhenTheBrowserFails() {
     QObject *dialog = f.object(u"manualLoginDialog"_s);
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(f.object(u"manualLoginText"_s)->property("text").toString(),
-             u"Could not open browser — please visit https://quillmere.example/auth.html manually"_s);
+             u"Could not open browser — please visit\nhttps://quillmere.example/auth.html\nmanually"_s);
     QObject *field = f.object(u"manualLoginField"_s);
     QCOMPARE(field->property("label").toString(), u"Login callback URL"_s);
     QCOMPARE(field->property("placeholderText").toString(), u"quillmere://login-callback#..."_s);
@@ -166,10 +169,46 @@ void TestSettingsAccount::manualDialogWhenTheBrowserFails() {
     g.click(u"signInButton"_s);
     QTRY_VERIFY(g.object(u"manualLoginDialog"_s)->property("opened").toBool());
     QVERIFY(g.opened.isEmpty());
-    QVERIFY(g.object(u"manualLoginText"_s)->property("text").toString().startsWith(u"无法打开浏览器，请手动访问 "_s));
+    QVERIFY(g.object(u"manualLoginText"_s)->property("text").toString().startsWith(u"无法打开浏览器，请手动访问\n"_s));
     g.click(u"manualLoginCancel"_s);
     QTRY_VERIFY(!g.object(u"manualLoginDialog"_s)->property("visible").toBool());
     QVERIFY(g.messages.isEmpty());
+}
+
+void TestSettingsAccount::manualDialogKeepsTheAddressWhole_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << u"en"_s;
+    QTest::newRow("zh") << u"zh"_s;
+}
+
+// In the 360-pixel window the sign-in page's address stands whole on a line of its own: the
+// message does not break it where its slashes would allow.
+void TestSettingsAccount::manualDialogKeepsTheAddressWhole() {
+    QFETCH(QString, locale);
+    SettingsScreenFixture f(locale);
+    f.window->resize(360, 700);
+    f.browserOpens = false;
+    emit f.auth.stateChanged(f.auth.current());
+    f.expand(u"accountSection"_s);
+    f.click(u"signInButton"_s);
+    QTRY_VERIFY(f.object(u"manualLoginDialog"_s)->property("opened").toBool());
+    QQuickItem *message = f.item(u"manualLoginText"_s);
+    QVERIFY(message);
+    f.window->grabWindow();
+    const QString text = message->property("text").toString();
+    const QString address = u"https://quillmere.example/auth.html"_s;
+    const int at = int(text.indexOf(address));
+    const int end = at + int(address.size());
+    QVERIFY(at > 0);
+    const QList<int> lines = lineStartsOf(message);
+    QTRY_COMPARE(message->property("lineCount").toInt(), int(lines.size()));
+    const int line = lineOfChar(lines, at);
+    QCOMPARE(lines.at(line), at);
+    QCOMPARE(lineOfChar(lines, end - 1), line);
+    if (line + 1 < lines.size())
+        QCOMPARE(text.mid(end, lines.at(line + 1) - end).trimmed(), QString());
+    QVERIFY(!message->property("truncated").toBool());
+    f.click(u"manualLoginCancel"_s);
 }
 
 void TestSettingsAccount::manualLoginOutcomes_data() {

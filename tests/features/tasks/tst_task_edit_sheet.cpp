@@ -102,16 +102,16 @@ void TestTaskEditSheet::summaries_data() {
                                << QList<int>{1, 3} << none << none << "每周一/三 09:00";
     QTest::newRow("monthly en") << "en" << QVariant(utcMidnight(2027, 1, 1)) << true << "monthly"
                                 << QList<int>{1, 15} << none << QVariant(10)
-                                << "Monthly on the 1st、15th all day · 10 times";
+                                << "Monthly on the 1st、15th all day · 10\u00a0times";
     QTest::newRow("monthly zh") << "zh" << QVariant(utcMidnight(2027, 1, 1)) << true << "monthly"
                                 << QList<int>{1, 15} << none << QVariant(10)
-                                << "每月1号、15号 全天 · 共 10 次";
+                                << "每月1号、15号 全天 · 共\u00a010\u00a0次";
     QTest::newRow("daily until en") << "en" << QVariant(local(2026, 12, 14, 7, 5)) << false << "daily"
                                     << QList<int>{} << QVariant(local(2027, 3, 1)) << none
-                                    << "Daily 07:05 · until 03/01";
+                                    << "Daily 07:05 · until\u00a003/01";
     QTest::newRow("yearly until zh") << "zh" << QVariant(utcMidnight(2026, 12, 14)) << true << "yearly"
                                      << QList<int>{} << QVariant(local(2030, 12, 14)) << none
-                                     << "每年 全天 · 至 12/14";
+                                     << "每年 全天 · 至\u00a012/14";
     QTest::newRow("weekly without days") << "en" << QVariant(utcMidnight(2026, 12, 14)) << true << "weekly"
                                          << QList<int>{} << none << none << "Weekly all day";
     QTest::newRow("unknown type stands as itself")

@@ -1,17 +1,20 @@
 #include "core/clock.h"
+#include "core/find_named.h"
 #include "core/strings.h"
 #include "core/text_window.h"
 #include "core/theme/theme.h"
 #include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/quick_add_screen.h"
+#include "features/tasks/schedule_sheet.h"
+#include "features/tasks/task_edit_sheet.h"
 #include "features/tasks/task_editor.h"
-#include "core/find_named.h"
 #include "support/qml_warnings.h"
+#include "support/text_lines.h"
 
 #include <QClipboard>
-#include <QPointer>
 #include <QCoroTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -190,6 +193,7 @@ private slots:
     void reminderListsStayInsideTheWindow_data();
     void reminderListsStayInsideTheWindow();
     void scheduleSummaryWrapsToShowItsEnd();
+    void scheduleSummaryKeepsTheCountWithItsWord();
     void tooltipGoesWhenItsButtonIsPressed();
     void timePickerTakesClicksAndTheWheel_data();
     void timePickerTakesClicksAndTheWheel();
@@ -363,7 +367,7 @@ void TestTaskEditorScreen::repeatingTaskAsksTheScope() {
 }
 
 // In the 360-pixel window a long rule does not fit one line of the schedule row: it goes on to a
-// second line, so its end (the count, set last) stays readable.
+// second line, so its end (the count, set last) stays readable, the count beside its word.
 void TestTaskEditorScreen::scheduleSummaryWrapsToShowItsEnd() {
     EditorScreen s;
     s.window.view.resize(360, 700);
@@ -380,15 +384,61 @@ void TestTaskEditorScreen::scheduleSummaryWrapsToShowItsEnd() {
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
     QVERIFY(summary->property("text").toString().startsWith(u"Weekly on Mon/"_s));
-    QVERIFY(summary->property("text").toString().endsWith(u" · 3 times"_s));
+    const QString text = summary->property("text").toString();
+    QVERIFY(text.endsWith(u"times"_s));
     s.window.view.grabWindow();
     QTRY_COMPARE(summary->property("lineCount").toInt(), 2);
     QVERIFY(!summary->property("truncated").toBool());
+    // The count and its word stand on one line.
+    const QList<int> lines = lineStartsOf(summary);
+    QCOMPARE(lines.size(), 2);
+    const int count = int(text.lastIndexOf(u'3'));
+    QCOMPARE(lineOfChar(lines, count), lineOfChar(lines, int(text.size()) - 1));
     // The summary stays beside its label and clear button, inside the row, which grows with it.
     QQuickItem *row = s.window.item(u"scheduleRow"_s);
     const QRectF inRow = summary->mapRectToItem(row, QRectF(0, 0, summary->width(), summary->height()));
     QVERIFY(inRow.left() >= 0 && inRow.right() <= row->width());
     QVERIFY(inRow.top() >= 0 && inRow.bottom() <= row->height());
+    QVERIFY(s.window.click(u"editorClose"_s));
+    await(std::move(edit));
+}
+
+// Whatever the rule, wherever its summary wraps in the 360-pixel window, the count keeps its
+// word: every set of weekdays, repeated 3 and 12 times.
+void TestTaskEditorScreen::scheduleSummaryKeepsTheCountWithItsWord() {
+    EditorScreen s;
+    s.window.view.resize(360, 700);
+    auto edit = s.editor.showTaskEditSheet();
+    QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
+    TaskEditController *editor = s.editor.current();
+    QVERIFY(editor);
+    QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
+    QVERIFY(summary);
+    int wrapped = 0;
+    for (const QString &count : {u"3"_s, u"12"_s}) {
+        for (int days = 1; days < 128; ++days) {
+            ScheduleSheetModel rule;
+            editor->prepareSchedule(&rule);
+            rule.setMode(1);
+            rule.chooseType(u"weekly"_s);
+            for (int day = 1; day <= 7; ++day)
+                if (days & (1 << (day - 1)))
+                    rule.toggleDay(day);
+            rule.setAllDay(false);
+            rule.setEndMode(int(schedule::EndMode::Count));
+            rule.setCountText(count);
+            editor->applySchedule(&rule);
+            const QString text = summary->property("text").toString();
+            QVERIFY2(text.endsWith(u"times"_s), qPrintable(text));
+            s.window.view.grabWindow();
+            const QList<int> starts = lineStartsOf(summary);
+            QCOMPARE(summary->property("lineCount").toInt(), int(starts.size()));
+            wrapped += starts.size() > 1 ? 1 : 0;
+            const int at = int(text.lastIndexOf(count));
+            QVERIFY2(lineOfChar(starts, at) == lineOfChar(starts, int(text.size()) - 1), qPrintable(text));
+        }
+    }
+    QVERIFY(wrapped > 0);
     QVERIFY(s.window.click(u"editorClose"_s));
     await(std::move(edit));
 }

@@ -250,7 +250,7 @@ void TestTaskListScreen::expandShowsSubtasks() {
 }
 
 // A repeating parent with an all-day deadline, a reminder and a subtask, at the default width: the
-// meta line stays inside the middle part (the reminder is cut, the subtask count stays whole).
+// meta line stays inside the middle part, and the reminder's time stays readable.
 void TestTaskListScreen::metaLineKeepsToTheMiddle() {
     Screen s;
     s.view.resize(360, 700);
@@ -277,9 +277,12 @@ void TestTaskListScreen::metaLineKeepsToTheMiddle() {
         QVERIFY2(label && label->isVisible(), name);
         QVERIFY2(label->mapToScene(QPointF(label->width(), 0)).x() <= right + 0.5, name);
     }
-    QCOMPARE(s.in(parent, "subtaskCountText")->property("text").toString(), QStringLiteral("0/1 sub-todos"));
-    QVERIFY(!s.in(parent, "subtaskCountText")->property("truncated").toBool());
-    QVERIFY(!s.in(parent, "deadlineLabel")->property("truncated").toBool());
+    // Short of room, the reminder drops its words before the time and the count its words, and
+    // nothing is cut.
+    QCOMPARE(s.in(parent, "reminderLabel")->property("text").toString(), QStringLiteral("09:00"));
+    QCOMPARE(s.in(parent, "subtaskCountText")->property("text").toString(), QStringLiteral("0/1"));
+    for (const char *name : {"deadlineLabel", "reminderLabel", "subtaskCountText"})
+        QVERIFY2(!s.in(parent, name)->property("truncated").toBool(), name);
 }
 
 void TestTaskListScreen::dragReordersTheCurrentGroup() {

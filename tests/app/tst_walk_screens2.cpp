@@ -1,0 +1,619 @@
+// Routes through the real start-up over screens whose layout or painting depends on the language,
+// the theme or the size of the figures: the task row's meta line, the break-end question, the
+// timer's buttons and the delete question, the attribution sheet's top edge, the bell pickers, the
+// tag suggestions, the schedule sheet's modes and the history over a real account's numbers. Any
+// QML warning fails a route.
+
+#include "support/qml_warnings.h"
+#include "support/walk_launch.h"
+#include "support/walk_steps.h"
+#include "support/walker.h"
+
+#include "core/app_identity.h"
+#include "core/clock.h"
+#include "core/theme/theme_data.h"
+#include "data/local/rows.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
+
+using namespace walk;
+
+namespace {
+
+// QLM_WALK_THEME=dark runs the routes that do not choose a theme in the dark one, so that they
+// can be looked at in both (see shot()).
+StoreSetup inLanguage(const QString &locale, QString theme = QString()) {
+    if (theme.isEmpty())
+        theme = qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light"));
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), locale}, {QStringLiteral("themeMode"), theme}};
+    return setup;
+}
+
+// With QLM_WALK_SHOTS set to a folder, a picture of the window there, named after the route, its
+// data row and `step`, for a look at the screen as the route left it.
+void shot(const Walker &walk, const QString &step) {
+    const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // a change of theme at start has ended
+    QString name = QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                   QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "") + u'-' + step +
+                   u'-' + qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light")) +
+                   QStringLiteral(".png");
+    walk.window()->grabWindow().save(folder + u'/' + name);
+}
+
+QRectF sceneBox(const QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool truncated(const QQuickItem *text) {
+    return text->property("truncated").toBool();
+}
+
+// The visible texts under `root` that are cut (elided, or beyond their line limit).
+void collectCut(QQuickItem *root, QStringList &out) {
+    if (!root || !root->isVisible())
+        return;
+    if (root->inherits("QQuickText") && root->property("truncated").toBool())
+        out << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        collectCut(child, out);
+}
+
+// The baseline of a text item in the window.
+qreal baselineOf(const QQuickItem *text) {
+    return text->mapToScene(QPointF(0, text->baselineOffset())).y();
+}
+
+// The first text item at or under `item`.
+QQuickItem *textIn(QQuickItem *item) {
+    if (!item)
+        return nullptr;
+    if (item->inherits("QQuickText"))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = textIn(child))
+            return found;
+    return nullptr;
+}
+
+bool sameColour(QColor a, QColor b, int tolerance = 3) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString colourText(QColor c) {
+    return c.name(QColor::HexRgb);
+}
+
+// The app's clock, which a route moves on as a user who waits for a tomato to end.
+class Waiting {
+public:
+    Waiting()
+        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
+    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
+
+private:
+    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
+    ScopedClock m_clock;
+};
+
+} // namespace
+
+class TestWalkScreens2 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
+    }
+    void init() { failOnQmlWarnings(); }
+
+    void taskRowMetaKeepsTheReminderTime_data();
+    void taskRowMetaKeepsTheReminderTime();
+    void breakEndQuestionPutsRestFirst_data();
+    void breakEndQuestionPutsRestFirst();
+    void timerIconsStandWithTheirLabels_data();
+    void timerIconsStandWithTheirLabels();
+    void deleteQuestionAnswersLineUp_data();
+    void deleteQuestionAnswersLineUp();
+    void attributionSheetShowsNoHandle();
+    void bellPickersStandAtOneHeight_data();
+    void bellPickersStandAtOneHeight();
+    void tagSuggestionHighlightIsOneFill_data();
+    void tagSuggestionHighlightIsOneFill();
+    void scheduleModesShowTheirIcons_data();
+    void scheduleModesShowTheirIcons();
+    void historyGivesLargeNumbersTheirWidth_data();
+    void historyGivesLargeNumbersTheirWidth();
+};
+
+void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// A task due tomorrow at 09:00, reminded the same day at 08:00, with one subtask: at 360 pixels
+// the meta line keeps the deadline, the reminder's time and the count readable, side by side.
+void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
+    QFETCH(QString, locale);
+    StoreSetup setup = inLanguage(locale);
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    setup.write = [tomorrow](AppContainer &container) {
+        TaskRepository *repo = container.taskRepoProvider();
+        TaskCreateOptions o;
+        o.deadline = QDateTime(tomorrow, QTime(9, 0));
+        o.reminderAt = QDateTime(tomorrow, QTime(8, 0));
+        const Task trip = await(repo->create(QStringLiteral("Plan the trip"), o));
+        TaskCreateOptions sub;
+        sub.parentId = trip.id;
+        await(repo->create(QStringLiteral("Book the hotel"), sub));
+    };
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QCOMPARE(launch.app->window()->width(), 360);
+    QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
+    QQuickItem *row = launch.row(QStringLiteral("Plan the trip"));
+    QVERIFY(row);
+    QQuickItem *line = walk.waitNamed(QStringLiteral("metaLine"), row);
+    QQuickItem *deadline = walk.named(QStringLiteral("deadlineLabel"), row);
+    QQuickItem *reminder = walk.named(QStringLiteral("reminderLabel"), row);
+    QQuickItem *count = walk.named(QStringLiteral("subtaskCount"), row);
+    QQuickItem *countText = walk.named(QStringLiteral("subtaskCountText"), row);
+    QVERIFY(line && deadline && reminder && count && countText);
+    QVERIFY(walk.waitStill(line));
+    shot(walk, QStringLiteral("row"));
+    const QString reminderText = reminder->property("text").toString();
+    QVERIFY2(!truncated(reminder) && reminderText.endsWith(QStringLiteral("08:00")),
+             qPrintable(reminderText));
+    QVERIFY2(!truncated(deadline), qPrintable(deadline->property("text").toString()));
+    QCOMPARE(deadline->property("text").toString(), tomorrow.toString(QStringLiteral("MM/dd")) + " 09:00");
+    QVERIFY2(!truncated(countText), qPrintable(countText->property("text").toString()));
+    QVERIFY(countText->property("text").toString().startsWith(QStringLiteral("0/1")));
+    // In order, apart, and inside the line.
+    const QRectF l = sceneBox(line);
+    const QRectF d = sceneBox(deadline), r = sceneBox(reminder), c = sceneBox(count);
+    QVERIFY2(
+        d.right() <= r.left() && r.right() <= c.left(),
+        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(d.right()).arg(r.left()).arg(r.right()).arg(c.left())));
+    QVERIFY2(c.right() <= l.right() + 0.5, qPrintable(QString::number(c.right() - l.right())));
+    for (const QQuickItem *text : {deadline, reminder, countText})
+        QVERIFY(text->width() + 0.5 >= text->property("implicitWidth").toReal());
+}
+
+void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// A paused break with two seconds left is resumed and ends: the question shows the outlined
+// "Rest a bit more" first (left of "Start next pomodoro", or above it where they stack), both
+// whole and inside the dialog.
+void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
+    QFETCH(QString, locale);
+    StoreSetup setup = inLanguage(locale);
+    setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
+                   << qMakePair(QStringLiteral("timer_status"), QStringLiteral("paused"))
+                   << qMakePair(QStringLiteral("timer_totalSeconds"), QStringLiteral("300"))
+                   << qMakePair(QStringLiteral("timer_remainingSeconds"), QStringLiteral("2"))
+                   << qMakePair(QStringLiteral("timer_completedWorkCount"), QStringLiteral("1"));
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
+    QVERIFY(waitTabReady(walk, 1));
+    QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
+    QObject *dialog = walk.object(QStringLiteral("breakEndDialog"));
+    QQuickItem *rest = walk.waitNamed(QStringLiteral("restAgainButton"));
+    QQuickItem *start = walk.waitNamed(QStringLiteral("startNextButton"));
+    QVERIFY(dialog && rest && start);
+    QVERIFY(walk.waitStill(rest) && walk.waitStill(start));
+    shot(walk, QStringLiteral("dialog"));
+    const QRectF a = sceneBox(rest), b = sceneBox(start);
+    if (qAbs(a.top() - b.top()) < 0.5)
+        QVERIFY2(a.right() + 8 <= b.left() + 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(a.right()).arg(b.left())));
+    else
+        QVERIFY2(a.bottom() + 8 <= b.top() + 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(a.bottom()).arg(b.top())));
+    auto *surface = dialog->property("background").value<QQuickItem *>();
+    QVERIFY(surface);
+    const QRectF box = sceneBox(surface);
+    for (const QRectF &button : {a, b})
+        QVERIFY(box.contains(button));
+    QStringList cut;
+    collectCut(rest, cut);
+    collectCut(start, cut);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    if (locale == QLatin1String("en"))
+        QVERIFY(a.top() < b.top()); // the two do not fit one line at 360
+    QVERIFY(walk.tap(rest));
+    QVERIFY(Walker::waitFor([&] { return !dialog->property("visible").toBool(); }));
+}
+
+void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// A running tomato: the icons of Pause and of Cancel stand level with their labels, as drawn: the
+// middle of each icon's ink is the middle of its label's letters (their descenders aside).
+void TestWalkScreens2::timerIconsStandWithTheirLabels() {
+    QFETCH(QString, locale);
+    Launch launch(false, inLanguage(locale));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
+    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
+    QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
+    QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
+    QVERIFY(pause && cancel);
+    QVERIFY(waitTabReady(walk, 1));
+    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
+    shot(walk, QStringLiteral("buttons"));
+    const QImage image = walk.window()->grabWindow();
+    const qreal dpr = image.devicePixelRatio();
+    for (QQuickItem *button : {pause, cancel}) {
+        QQuickItem *glyph = walk.named(QStringLiteral("actionGlyph"), button);
+        QQuickItem *label = walk.named(QStringLiteral("actionLabel"), button);
+        QVERIFY(glyph && label);
+        const QRectF b = sceneBox(button);
+        // The button's own colour, between its padding and the glyph.
+        const QColor fill =
+            image.pixelColor(QPointF(sceneBox(glyph).left() - 4, b.center().y()).toPoint() * dpr);
+        // The rows of a box that hold ink, down to `lowest`.
+        const auto inkRows = [&](const QRectF &box, qreal lowest) {
+            QPair<qreal, qreal> rows(-1, -1);
+            for (qreal y = box.top(); y <= std::min(box.bottom(), lowest); y += 1.0 / dpr) {
+                for (qreal x = box.left(); x <= box.right(); x += 1.0 / dpr) {
+                    if (sameColour(image.pixelColor(QPointF(x, y).toPoint() * dpr), fill, 60))
+                        continue;
+                    if (rows.first < 0)
+                        rows.first = y;
+                    rows.second = y;
+                    break;
+                }
+            }
+            return rows;
+        };
+        const QPair<qreal, qreal> g = inkRows(sceneBox(glyph), 1e9);
+        // Latin descenders aside; Chinese characters reach a little below the baseline.
+        const bool chinese = label->property("text").toString().contains(
+            QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")));
+        const QPair<qreal, qreal> t = inkRows(sceneBox(label), chinese ? 1e9 : baselineOf(label) + 0.5);
+        QVERIFY(g.first >= 0 && t.first >= 0);
+        const qreal gMid = (g.first + g.second) / 2, tMid = (t.first + t.second) / 2;
+        QVERIFY2(qAbs(gMid - tMid) <= 1.0, qPrintable(QStringLiteral("%1: icon %2..%3, label %4..%5")
+                                                          .arg(button->objectName())
+                                                          .arg(g.first)
+                                                          .arg(g.second)
+                                                          .arg(t.first)
+                                                          .arg(t.second)));
+    }
+}
+
+void TestWalkScreens2::deleteQuestionAnswersLineUp_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// The editor's delete question: "Delete" and "Cancel" stand on one baseline.
+void TestWalkScreens2::deleteQuestionAnswersLineUp() {
+    QFETCH(QString, locale);
+    Launch launch(false, inLanguage(locale));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(keysAddTask(launch, QStringLiteral("Plan the week")));
+    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Plan the week"))));
+    QVERIFY(walk.tapNamed(QStringLiteral("editorDelete")));
+    QVERIFY(waitOpened(walk, QStringLiteral("deleteDialog")));
+    QQuickItem *cancel = textIn(walk.waitNamed(QStringLiteral("deleteCancel")));
+    QQuickItem *confirm = textIn(walk.waitNamed(QStringLiteral("deleteConfirm")));
+    QVERIFY(cancel && confirm);
+    QVERIFY(walk.waitStill(cancel));
+    shot(walk, QStringLiteral("dialog"));
+    QVERIFY2(qAbs(baselineOf(cancel) - baselineOf(confirm)) < 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(baselineOf(cancel)).arg(baselineOf(confirm))));
+    QVERIFY(walk.tapNamed(QStringLiteral("deleteCancel")));
+    QVERIFY(walk.waitGone(QStringLiteral("deleteDialog")));
+    QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+}
+
+// The demo's tomato ends and its attribution sheet slides up: the sheet cannot be dragged, so
+// its top edge shows no handle, only the sheet's own colour above the title.
+void TestWalkScreens2::attributionSheetShowsNoHandle() {
+    Waiting waiting;
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    waiting.pass(940);
+    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("attributionSheet")); }));
+    QQuickItem *surface = walk.waitNamed(QStringLiteral("sheetSurface"));
+    QVERIFY(surface);
+    QVERIFY(walk.waitStill(surface));
+    shot(walk, QStringLiteral("sheet"));
+    const QRectF top = sceneBox(surface);
+    const QImage image = walk.window()->grabWindow();
+    const qreal dpr = image.devicePixelRatio();
+    const QColor fill = image.pixelColor(QPointF(top.left() + 24, top.top() + 12).toPoint() * dpr);
+    // The band where a handle would stand (32 by 4, 10 below the edge): all the sheet's colour.
+    for (qreal y = top.top() + 6; y <= top.top() + 18; y += 1)
+        for (qreal x = top.center().x() - 24; x <= top.center().x() + 24; x += 2) {
+            const QColor c = image.pixelColor(QPointF(x, y).toPoint() * dpr);
+            QVERIFY2(sameColour(c, fill, 2), qPrintable(QStringLiteral("%1 at %2,%3 (%4)")
+                                                            .arg(colourText(c))
+                                                            .arg(x)
+                                                            .arg(y)
+                                                            .arg(colourText(fill))));
+        }
+}
+
+void TestWalkScreens2::bellPickersStandAtOneHeight_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// The settings page at 360 pixels, its timer section opened: the two bell pickers stand at one
+// height, their titles whole.
+void TestWalkScreens2::bellPickersStandAtOneHeight() {
+    QFETCH(QString, locale);
+    Launch launch(false, inLanguage(locale));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QCOMPARE(launch.app->window()->width(), 360);
+    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QObject *section = walk.object(QStringLiteral("timerSection"));
+    QVERIFY(section);
+    QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
+    QVERIFY(Walker::waitFor([&] { return section->property("expanded").toBool(); }));
+    QQuickItem *breakPicker = walk.scrollTo(QStringLiteral("breakBellPicker"));
+    QQuickItem *workPicker = walk.waitNamed(QStringLiteral("workBellPicker"));
+    QVERIFY(breakPicker && workPicker);
+    QVERIFY(walk.waitStill(breakPicker) && walk.waitStill(workPicker));
+    shot(walk, QStringLiteral("pickers"));
+    QCOMPARE(workPicker->height(), breakPicker->height());
+    for (QQuickItem *picker : {workPicker, breakPicker}) {
+        QQuickItem *title = walk.named(QStringLiteral("tileTitle"), picker);
+        QVERIFY(title);
+        QVERIFY2(!truncated(title), qPrintable(title->property("text").toString()));
+        QCOMPARE(title->property("lineCount").toInt(), 1);
+    }
+}
+
+void TestWalkScreens2::tagSuggestionHighlightIsOneFill_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+// "#" typed into the add field offers the known tags: the highlighted row, first and then last
+// (Up wraps round), is one even fill of 12 % of the primary colour over the list's surface.
+void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
+    QFETCH(QString, theme);
+    StoreSetup setup = inLanguage(QStringLiteral("en"), theme);
+    setup.write = [](AppContainer &container) {
+        TaskRepository *repo = container.taskRepoProvider();
+        await(repo->create(QStringLiteral("#work Report")));
+        await(repo->create(QStringLiteral("#home Dishes")));
+        await(repo->create(QStringLiteral("#study Notes")));
+    };
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    // The stored theme has taken over from the one the window opened in: the page shows its
+    // background below the rows.
+    const ThemeData &look = appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light);
+    QVERIFY(Walker::waitFor([&] {
+        const QImage image = walk.window()->grabWindow();
+        return sameColour(image.pixelColor(QPoint(180, 500) * image.devicePixelRatio()),
+                          look.scaffoldBackgroundColor(), 2);
+    }));
+    walk.type(QStringLiteral("#"));
+    QQuickItem *rows = walk.waitNamed(QStringLiteral("tagSuggestionRows"));
+    QVERIFY(rows);
+    QVERIFY(Walker::waitFor([&] { return rows->property("count").toInt() == 3; }));
+    const ThemeColorScheme scheme = look.colorScheme();
+    const QColor expected = QColor::fromRgbF(scheme.surface.redF() * 0.88 + scheme.primary.redF() * 0.12,
+                                             scheme.surface.greenF() * 0.88 + scheme.primary.greenF() * 0.12,
+                                             scheme.surface.blueF() * 0.88 + scheme.primary.blueF() * 0.12);
+    const auto checkRow = [&](int index) -> bool {
+        if (!Walker::waitFor([&] { return rows->property("currentIndex").toInt() == index; }))
+            return false;
+        auto *row = rows->property("currentItem").value<QQuickItem *>();
+        if (!row || !walk.waitStill(row))
+            return false;
+        shot(walk, QString::number(index));
+        const QRectF box = sceneBox(row);
+        const QImage image = walk.window()->grabWindow();
+        const qreal dpr = image.devicePixelRatio();
+        // A column right of the tag's text, from just inside the top edge to just inside the
+        // bottom one, clear of the rounded corners.
+        const qreal x = box.right() - 20;
+        for (qreal y = box.top() + 2; y <= box.bottom() - 2; y += 1) {
+            const QColor c = image.pixelColor(QPointF(x, y).toPoint() * dpr);
+            if (!sameColour(c, expected, 3)) {
+                qWarning().noquote() << "row" << index << "at" << y - box.top() << colourText(c) << "not"
+                                     << colourText(expected);
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(checkRow(0));
+    walk.key(Qt::Key_Up);
+    QVERIFY(checkRow(2));
+    walk.key(Qt::Key_Escape);
+}
+
+void TestWalkScreens2::scheduleModesShowTheirIcons_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// Editor, then Schedule: the two mode segments carry an event icon and a repeat icon before their
+// labels, each inside its segment.
+void TestWalkScreens2::scheduleModesShowTheirIcons() {
+    QFETCH(QString, locale);
+    Launch launch(false, inLanguage(locale));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
+    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Water the plants"))));
+    QVERIFY(walk.tapNamed(QStringLiteral("scheduleRow")));
+    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QQuickItem *modes = walk.waitNamed(QStringLiteral("scheduleMode"));
+    QVERIFY(modes);
+    QVERIFY(walk.waitStill(modes));
+    shot(walk, QStringLiteral("sheet"));
+    const QStringList glyphs{QStringLiteral("event"), QStringLiteral("repeat")};
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem *segment = walk.named(QStringLiteral("segment%1").arg(i), modes);
+        QVERIFY(segment);
+        QQuickItem *glyph = walk.named(QStringLiteral("segmentGlyph"), segment);
+        QQuickItem *label = walk.named(QStringLiteral("segmentLabel"), segment);
+        QVERIFY2(glyph, qPrintable(QString::number(i)));
+        QVERIFY(label);
+        QCOMPARE(glyph->property("name").toString(), glyphs.at(i));
+        const QRectF g = sceneBox(glyph), t = sceneBox(label), s = sceneBox(segment);
+        QVERIFY(g.right() <= t.left());
+        QVERIFY(s.contains(g) && s.contains(t));
+        QVERIFY(qAbs(g.center().y() - t.center().y()) <= 1);
+        QVERIFY(!truncated(label));
+    }
+    QVERIFY(walk.tapNamed(QStringLiteral("scheduleCancel")));
+    QVERIFY(walk.waitGone(QStringLiteral("scheduleSheet")));
+    QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
+    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+}
+
+void TestWalkScreens2::historyGivesLargeNumbersTheirWidth_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh") << "zh";
+}
+
+// A real account's history: 10,500 tomatoes of one tagged task over three years, 1,200 of them
+// this month. The all-time tag bars keep five-digit counts clear of the tomato icon, and the
+// year chart's four-digit axis labels are not cut at its left edge.
+void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
+    QFETCH(QString, locale);
+    StoreSetup setup = inLanguage(locale);
+    const QDateTime now = QDateTime::currentDateTime();
+    setup.write = [now](AppContainer &container) {
+        const QDateTime created = now.addDays(-3 * 365 - 10);
+        TasksCompanion task = tasksCompanionInsert(QStringLiteral("big-task"),
+                                                   QStringLiteral("Write the book"), created, created);
+        task.tags = std::optional<QString>(QStringLiteral("writing"));
+        QList<PomodoroSessionsCompanion> sessions;
+        QList<SessionAttributionsCompanion> links;
+        const QDateTime monthStart(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+        const qint64 thisMonth = std::max<qint64>(1, monthStart.secsTo(now) - 1);
+        const qint64 before = 3 * 365 * 86400LL;
+        for (int i = 0; i < 10500; ++i) {
+            // The first 1,200 fall in this month, the rest in the three years before it.
+            const QDateTime started = i < 1200
+                                          ? monthStart.addSecs(qint64(i) * thisMonth / 1200)
+                                          : monthStart.addSecs(-before + qint64(i - 1200) * before / 9300);
+            const QString id = QStringLiteral("20000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            PomodoroSessionsCompanion s =
+                pomodoroSessionsCompanionInsert(id, QStringLiteral("work"), started, 25,
+                                                QStringLiteral("completed"), started, started.addSecs(1500));
+            s.endedAt = std::optional<QDateTime>(started.addSecs(1500));
+            s.taskId = std::optional<QString>(QStringLiteral("big-task"));
+            sessions << s;
+            SessionAttributionsCompanion a;
+            a.sessionId = id;
+            a.taskId = QStringLiteral("big-task");
+            a.createdAt = started.addSecs(1500);
+            a.updatedAt = started.addSecs(1500);
+            links << a;
+        }
+        await(container.dbProvider()->transaction([task, sessions, links](SqlExecutor &ex) {
+            ex.insert(TasksTable(), task);
+            for (const auto &s : sessions)
+                ex.insert(PomodoroSessionsTable(), s);
+            for (const auto &a : links)
+                ex.insert(SessionAttributionsTable(), a);
+        }));
+    };
+    Launch launch(false, setup);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
+    QVERIFY(waitTabReady(walk, 2));
+
+    // All time: the count stands right of the tomato icon, whole.
+    QVERIFY(walk.tap(walk.waitNamed(QStringLiteral("modeTab4"))));
+    QQuickItem *bar = walk.waitNamed(QStringLiteral("tagBar0"));
+    QVERIFY(bar);
+    QQuickItem *count = walk.named(QStringLiteral("tagBarCount"), bar);
+    QVERIFY(count);
+    QVERIFY(Walker::waitFor([&] { return count->property("text").toString() == QLatin1String("10500"); }));
+    QVERIFY(walk.waitStill(bar));
+    shot(walk, QStringLiteral("alltime"));
+    QQuickItem *icon = nullptr;
+    for (QQuickItem *child : bar->childItems())
+        if (child->inherits("TomatoIcon"))
+            icon = child;
+    QVERIFY(icon);
+    const QRectF c = sceneBox(count), t = sceneBox(icon);
+    const qreal inkLeft = c.right() - count->property("contentWidth").toReal();
+    QVERIFY2(inkLeft >= t.right() + 2.5, qPrintable(QStringLiteral("%1 %2").arg(inkLeft).arg(t.right())));
+    QVERIFY(c.right() <= sceneBox(bar).right() + 0.5);
+
+    // The year: the axis reads up to four digits, all inside the chart.
+    QVERIFY(walk.tap(walk.waitNamed(QStringLiteral("modeTab3"))));
+    QQuickItem *canvas = walk.waitNamed(QStringLiteral("chartCanvas"));
+    QVERIFY(canvas);
+    QVERIFY(Walker::waitFor([&] { return canvas->property("maxY").toInt() >= 1000; }));
+    QVERIFY(walk.waitStill(canvas));
+    shot(walk, QStringLiteral("year"));
+    const QRectF chart = sceneBox(canvas);
+    const QImage image = walk.window()->grabWindow();
+    const qreal dpr = image.devicePixelRatio();
+    const QColor background = image.pixelColor(QPointF(chart.left() + 1, chart.top() + 1).toPoint() * dpr);
+    // The top label, at the top of the plot (10 below the canvas's edge): no ink in the canvas's
+    // first two columns, where a cut label would reach.
+    int ink = 0;
+    for (qreal y = chart.top(); y <= chart.top() + 22; y += 1)
+        for (qreal x = chart.left(); x < chart.left() + 2; x += 1)
+            if (!sameColour(image.pixelColor(QPointF(x, y).toPoint() * dpr), background, 12))
+                ++ink;
+    QCOMPARE(ink, 0);
+    // And the label is drawn at all: ink left of the plot in that band.
+    const qreal plotLeft = 28;
+    int labelInk = 0;
+    for (qreal y = chart.top(); y <= chart.top() + 22; y += 1)
+        for (qreal x = chart.left(); x < chart.left() + plotLeft - 6; x += 1)
+            if (!sameColour(image.pixelColor(QPointF(x, y).toPoint() * dpr), background, 40))
+                ++labelInk;
+    QVERIFY(labelInk > 0);
+}
+
+QTEST_MAIN(TestWalkScreens2)
+#include "tst_walk_screens2.moc"
