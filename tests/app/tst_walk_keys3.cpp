@@ -406,6 +406,8 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "attributionAddButton");
     QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY_RING_WHOLE(walk, "attributionAddButton");
+    shot(walk, QStringLiteral("attribution-add-row"));
     // Back to the rows, then up to the top: Tab into the list again brings its row into view.
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(Walker::waitFor([&] {
@@ -522,6 +524,9 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     // The history's detail sheet.
     QVERIFY(keysOpenHistoryDetail(walk));
     QVERIFY_EVERY_STOP_SHOWS(walk, "historyDetailSheet");
+    QVERIFY(walk.waitStill(walk.named(QStringLiteral("recordList"))));
+    QTest::qWait(300);
+    shot(walk, QStringLiteral("detail-sheet"));
     walk.key(Qt::Key_Escape);
     QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
 
