@@ -10,7 +10,8 @@ Item {
     property bool zh: Strings.zh
     readonly property bool adding: controller ? controller.adding : false
 
-    implicitHeight: adding ? field.implicitHeight + 8 : openButton.implicitHeight
+    // Two pixels around "New todo" for its focus ring, inside the list's clip.
+    implicitHeight: adding ? field.implicitHeight + 8 : openButton.implicitHeight + 4
     height: implicitHeight
 
     function submit() {
@@ -24,6 +25,8 @@ Item {
     AppButton {
         id: openButton
         objectName: "attributionAddButton"
+        x: 2
+        y: 2
         visible: !addRow.adding
         variant: "text"
         horizontalPadding: 4

@@ -188,6 +188,10 @@ AppBottomSheet {
                     activeFocusOnTab: ListView.isCurrentItem || activeFocus
                     readonly property bool keyFocus: ListView.isCurrentItem && activeFocus
                     width: ListView.view.width
+                    // The row that takes the focus (Tab into the list, say) comes into view.
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                    // Drawn below the rows, the add row follows them in the Tab order too.
+                    Component.onCompleted: Qt.callLater(list.addRowLast)
                     sourceComponent: kind === "header" ? headerComponent
                                                        : kind === "unlinked" ? unlinkedComponent : taskComponent
                 }
@@ -196,6 +200,32 @@ AppBottomSheet {
                     width: ListView.view.width
                     controller: sheet.controller
                     zh: sheet.zh
+                    Component.onCompleted: Qt.callLater(list.addRowLast)
+                }
+                // The Tab order follows the order of the list's items, in which the list puts its
+                // footer before the rows it makes later: the add row is put back behind them
+                // (taken out and put in again, which adds it at the end), while it holds no focus.
+                function addRowLast() {
+                    const footer = list.footerItem;
+                    const box = list.contentItem;
+                    if (!footer || footer.parent !== box || list.inAddRow(list.Window.activeFocusItem))
+                        return;
+                    const items = box.children;
+                    if (items[items.length - 1] === footer)
+                        return;
+                    footer.parent = null;
+                    footer.parent = box;
+                }
+                Connections {
+                    target: list.Window.window
+                    function onActiveFocusItemChanged() {
+                        // What takes the focus in the add row ("New todo", its field) comes into
+                        // view; once the focus has left it, it goes behind the rows again.
+                        if (list.inAddRow(list.Window.activeFocusItem))
+                            list.positionViewAtEnd();
+                        else
+                            Qt.callLater(list.addRowLast);
+                    }
                 }
             }
         }

@@ -227,8 +227,9 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     QQuickItem *calendar = walk.waitNamed(QStringLiteral("dayRangeCalendar"));
     QVERIFY(calendar);
 
-    QVERIFY(walk.tabTo(QStringLiteral("calendarGrid")));
-    QVERIFY(walk.focus()->property("visualFocus").toBool());
+    // Opened by keys, the dialog starts on its days, their ringed day in sight.
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("calendarGrid")); }));
+    QVERIFY(walk.waitNamed(QStringLiteral("calendarCursor"), calendar));
     // The keys start on the range's end, today.
     const QDate today = QDate::currentDate();
     QTRY_COMPARE(cursorDay(walk, calendar), dayName(today));

@@ -33,6 +33,10 @@ T.Popup {
     // it; the focus goes back to where it was when it closes.
     focus: true
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
+    // Opened by keys, the sheet shows the focus at once: on this item, else on its first Tab stop
+    // (unless a control in it has taken the focus as it opened).
+    property Item initialFocus: null
+    onOpened: focusReturn.showFocusInside(initialFocus)
     font: Theme.text.bodyMedium.font
 
     background: Item {

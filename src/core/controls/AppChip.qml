@@ -26,6 +26,9 @@ T.Button {
         elide: Text.ElideRight
     }
 
+    // Tab reaches a chip and Space toggles it: it shows where the keys are, as every control does.
+    AppFocusRing {}
+
     background: Rectangle {
         objectName: "chipBackground"
         implicitHeight: 32

@@ -32,6 +32,24 @@ T.ComboBox {
         control.chosen(chosenValue);
     }
 
+    // Enter opens the list as Space does, like the rows and buttons beside it; while the list
+    // is open the box itself takes Enter as the choice of the highlighted entry. The list opens as
+    // the key goes up, as with Space: the box would close it again on that release.
+    property bool enterOpens: false
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !control.popup.visible) {
+            control.enterOpens = true;
+            event.accepted = true;
+        }
+    }
+    Keys.onReleased: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && control.enterOpens) {
+            control.enterOpens = false;
+            event.accepted = true;
+            control.popup.open();
+        }
+    }
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,

@@ -12,8 +12,13 @@ T.Dialog {
     property Item defaultButton: null
 
     focus: true
-    onOpened: if (defaultButton && defaultButton.visible && defaultButton.enabled)
-        defaultButton.forceActiveFocus(Qt.OtherFocusReason)
+    // Opened by keys without a default button, the focus shows at once on the first Tab stop.
+    onOpened: {
+        if (defaultButton && defaultButton.visible && defaultButton.enabled)
+            defaultButton.forceActiveFocus(Qt.OtherFocusReason);
+        else
+            focusReturn.showFocusInside(null);
+    }
 
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
 

@@ -30,6 +30,9 @@ T.Popup {
     // was when it closes.
     focus: true
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: sheet }
+    // Opened by keys, the sheet shows the focus at once: on this item, else on its first Tab stop.
+    property Item initialFocus: null
+    onOpened: focusReturn.showFocusInside(initialFocus)
 
     // Moves the top edge by dy pixels (down is positive).
     function dragBy(dy) {

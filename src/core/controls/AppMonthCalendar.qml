@@ -35,6 +35,9 @@ Item {
     // The ringed day shows as the focus rings do: focus that came or was handed on by keys.
     readonly property bool keyFocus: (InputModality.keyboard || grid.visualFocus) && grid.activeFocus
 
+    // The month grid, the calendar's one Tab stop for its days.
+    readonly property Item dayGrid: grid
+
     // Weeks start on Monday in both languages; the labels come from the app's texts.
     readonly property var calendarLocale: Qt.locale("en_GB")
 
@@ -245,17 +248,19 @@ Item {
                     border.width: cell.isToday && !cell.selected ? 1 : 0
                     border.color: Theme.colors.primary
                 }
-                // The day the keys are on.
+                // The day the keys are on: a ring in the text colour, a pixel clear of the day's
+                // circle, so that it stands out from a selected (filled) day and is not taken
+                // for today's outline, both in the primary colour.
                 Rectangle {
                     objectName: "calendarCursor"
                     visible: cell.isCursor
                     anchors.centerIn: parent
-                    width: Math.min(parent.width, parent.height, 36) + 4
+                    width: Math.min(parent.width, parent.height, 36) + 6
                     height: width
                     radius: width / 2
                     color: "transparent"
                     border.width: 2
-                    border.color: Theme.colors.primary
+                    border.color: Theme.colors.onSurface
                 }
                 AppText {
                     anchors.centerIn: parent

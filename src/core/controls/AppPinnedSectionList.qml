@@ -43,6 +43,19 @@ ListView {
         pinnedCount = n;
     }
 
+    // A row that takes the keyboard focus (Tab walks down the rows) comes into view, clear of the
+    // headers pinned above it.
+    function reveal(index) {
+        positionViewAtIndex(index, ListView.Contain);
+        const item = itemAtIndex(index);
+        if (!item)
+            return;
+        updatePinned();
+        const covered = contentY + pinnedCount * headerHeight - item.y;
+        if (covered > 0)
+            contentY = Math.max(originY, contentY - covered);
+    }
+
     clip: true
     boundsBehavior: Flickable.DragOverBounds
     model: rows
@@ -58,6 +71,8 @@ ListView {
         width: list.width
         height: item ? item.height : 0
         sourceComponent: modelData.kind === "header" ? headerBar : list.rowDelegate
+        // A Loader is a focus scope: this tells that its row has the focus.
+        onActiveFocusChanged: if (activeFocus) list.reveal(index)
     }
     footer: Item { width: 1; height: 12 }
 

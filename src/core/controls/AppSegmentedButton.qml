@@ -4,8 +4,9 @@ import Quillmere
 
 // A row of mutually exclusive segments inside one pill-shaped outline. `model` holds the labels;
 // `glyphs` optionally a glyph name per segment, drawn before its label in the label's colour, or
-// `icons` a component per segment. `currentIndex` is the
-// selected one and changes on a click (activated(index) follows).
+// `icons` a component per segment. `currentIndex` is the selected one; a click emits
+// activated(index) and leaves `currentIndex` to the owner, so that a binding to the owner's state
+// stays in place (a sheet opened again shows its own state).
 T.Control {
     id: control
 
@@ -15,6 +16,10 @@ T.Control {
     property real segmentMinWidth: 48
     property int currentIndex: 0
     signal activated(int index)
+    // The segment at `index` (for a sheet that hands it the focus as it opens), or null.
+    function segmentAt(index) {
+        return segments.itemAt(index);
+    }
 
     implicitWidth: row.implicitWidth
     implicitHeight: 40
@@ -23,6 +28,7 @@ T.Control {
     contentItem: Row {
         id: row
         Repeater {
+            id: segments
             model: control.model
             delegate: T.AbstractButton {
                 id: segment
@@ -36,10 +42,7 @@ T.Control {
                 objectName: "segment" + index
                 implicitWidth: Math.max(control.segmentMinWidth, face.implicitWidth + 32)
                 height: control.height
-                onClicked: {
-                    control.currentIndex = index;
-                    control.activated(index);
-                }
+                onClicked: control.activated(index)
 
                 Keys.onReturnPressed: segment.clicked()
                 Keys.onEnterPressed: segment.clicked()

@@ -18,6 +18,12 @@ Item {
         return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
     }
 
+    function focusFirst() {
+        const first = grainCards.itemAt(0);
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     // A day key as a local midnight, for display.
     function dateOf(key) {
         return new Date(Math.floor(key / 10000), Math.floor(key / 100) % 100 - 1, key % 100);
@@ -65,6 +71,7 @@ Item {
             text: Strings.customGrainPickPrompt
         }
         Repeater {
+            id: grainCards
             model: [
                 { grain: 0, glyph: "calendar", title: Strings.customGrainDay, hint: Strings.customGrainDayHint },
                 { grain: 1, glyph: "calendar_month", title: Strings.customGrainMonth, hint: Strings.customGrainMonthHint },
@@ -121,6 +128,8 @@ Item {
         parent: T.Overlay.overlay
         width: Math.min(340, (parent ? parent.width : 340) - 24)
         title: Strings.customRangePickHint
+        // The keys start on the month's days.
+        defaultButton: dayCalendar.dayGrid
         // The last day that can be picked: today.
         property int lastKey: 0
         readonly property int firstKey: 20000101
@@ -148,25 +157,29 @@ Item {
                 }
             }
         }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            rightPadding: 16
-            bottomPadding: 12
-            AppButton {
-                objectName: "dayRangeConfirm"
-                variant: "text"
-                text: Strings.confirm
-                onClicked: {
-                    dayDialog.close();
-                    pieces.picked(0, dayCalendar.rangeStart, dayCalendar.rangeEnd);
+        // Drawn and walked by Tab in one order, left to right.
+        footer: Item {
+            implicitHeight: dayRangeActions.implicitHeight + 12
+            Row {
+                id: dayRangeActions
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                spacing: 8
+                AppButton {
+                    objectName: "dayRangeCancel"
+                    variant: "text"
+                    text: Strings.cancel
+                    onClicked: dayDialog.close()
                 }
-            }
-            AppButton {
-                objectName: "dayRangeCancel"
-                variant: "text"
-                text: Strings.cancel
-                onClicked: dayDialog.close()
+                AppButton {
+                    objectName: "dayRangeConfirm"
+                    variant: "text"
+                    text: Strings.confirm
+                    onClicked: {
+                        dayDialog.close();
+                        pieces.picked(0, dayCalendar.rangeStart, dayCalendar.rangeEnd);
+                    }
+                }
             }
         }
     }
@@ -241,24 +254,28 @@ Item {
                 }
             }
         }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            rightPadding: 16
-            bottomPadding: 12
-            AppButton {
-                objectName: "yearMonthConfirm"
-                variant: "text"
-                enabled: ymDialog.valid
-                text: Strings.zh ? "确定" : "Confirm"
-                onClicked: {
-                    ymDialog.close();
-                    const g = ymDialog.grain;
-                    pieces.picked(g, ymDialog.fromY * 10000 + (g === 1 ? ymDialog.fromM : 1) * 100 + 1,
-                                  ymDialog.toY * 10000 + (g === 1 ? ymDialog.toM : 1) * 100 + 1);
+        // Drawn and walked by Tab in one order, left to right.
+        footer: Item {
+            implicitHeight: yearMonthActions.implicitHeight + 12
+            Row {
+                id: yearMonthActions
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                spacing: 8
+                AppButton { variant: "text"; text: Strings.zh ? "取消" : "Cancel"; onClicked: ymDialog.close() }
+                AppButton {
+                    objectName: "yearMonthConfirm"
+                    variant: "text"
+                    enabled: ymDialog.valid
+                    text: Strings.zh ? "确定" : "Confirm"
+                    onClicked: {
+                        ymDialog.close();
+                        const g = ymDialog.grain;
+                        pieces.picked(g, ymDialog.fromY * 10000 + (g === 1 ? ymDialog.fromM : 1) * 100 + 1,
+                                      ymDialog.toY * 10000 + (g === 1 ? ymDialog.toM : 1) * 100 + 1);
+                    }
                 }
             }
-            AppButton { variant: "text"; text: Strings.zh ? "取消" : "Cancel"; onClicked: ymDialog.close() }
         }
     }
 }

@@ -129,7 +129,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 variant: "text"
                 text: "✎ " + Strings.customRangePickAction
-                onClicked: historyModel.repickCustomRange()
+                onClicked: {
+                    // The button goes with the range; the focus it had goes on to the first
+                    // choice of the picker that takes its place.
+                    const hadFocus = repick.activeFocus;
+                    historyModel.repickCustomRange();
+                    if (hadFocus)
+                        Qt.callLater(() => { if (body.item && body.item.focusFirst) body.item.focusFirst(); });
+                }
             }
         }
     }

@@ -79,22 +79,26 @@ AppDialog {
         }
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
-        spacing: 8
-        rightPadding: 16
-        bottomPadding: 12
-        AppButton {
-            objectName: "closeDetail"
-            variant: "text"
-            text: Strings.close
-            onClicked: dialog.close()
-        }
-        AppButton {
-            objectName: "editNote"
-            variant: "text"
-            text: Strings.editNoteTitle
-            onClicked: editor.edit(dialog.sessionId, dialog.sheet.noteOf(dialog.sessionId))
+    // Drawn and walked by Tab in one order, left to right.
+    footer: Item {
+        implicitHeight: detailActions.implicitHeight + 12
+        Row {
+            id: detailActions
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            spacing: 8
+            AppButton {
+                objectName: "editNote"
+                variant: "text"
+                text: Strings.editNoteTitle
+                onClicked: editor.edit(dialog.sessionId, dialog.sheet.noteOf(dialog.sessionId))
+            }
+            AppButton {
+                objectName: "closeDetail"
+                variant: "text"
+                text: Strings.close
+                onClicked: dialog.close()
+            }
         }
     }
 
@@ -159,26 +163,30 @@ AppDialog {
                 }
             }
         }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            spacing: 8
-            rightPadding: 16
-            bottomPadding: 12
-            AppButton {
-                objectName: "saveNote"
-                variant: "text"
-                text: Strings.save
-                onClicked: {
-                    const id = editor.sessionId;
-                    // The editor closes once the note is stored; a failed save leaves it open.
-                    dialog.sheet.saveNote(id, area.wholeText).then(() => editor.close());
+        // Drawn and walked by Tab in one order, left to right.
+        footer: Item {
+            implicitHeight: noteActions.implicitHeight + 12
+            Row {
+                id: noteActions
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                spacing: 8
+                AppButton {
+                    objectName: "cancelNote"
+                    variant: "text"
+                    text: Strings.cancel
+                    onClicked: editor.close()
                 }
-            }
-            AppButton {
-                objectName: "cancelNote"
-                variant: "text"
-                text: Strings.cancel
-                onClicked: editor.close()
+                AppButton {
+                    objectName: "saveNote"
+                    variant: "text"
+                    text: Strings.save
+                    onClicked: {
+                        const id = editor.sessionId;
+                        // The editor closes once the note is stored; a failed save leaves it open.
+                        dialog.sheet.saveNote(id, area.wholeText).then(() => editor.close());
+                    }
+                }
             }
         }
     }

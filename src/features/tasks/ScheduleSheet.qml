@@ -23,6 +23,8 @@ AppBottomSheet {
         calendar.selectedMonth = schedule.oneOffMonth;
         calendar.selectedDay = schedule.oneOffDay;
         calendar.showMonth(schedule.oneOffYear, schedule.oneOffMonth);
+        // Opened by keys: the focus on the chosen mode, or on the month's days for a subtask.
+        initialFocus = schedule.isSubtask ? calendar.dayGrid : modeSwitch.segmentAt(schedule.mode);
         open();
     }
     function confirm() {
@@ -35,23 +37,28 @@ AppBottomSheet {
 
     radius: 16
     showHandle: false
-    padding: 16
-    topPadding: 16
-    bottomPadding: 16 + Qt.inputMethod.keyboardRectangle.height
+    // The scrolling body clips; its content stands this far inside it, so that the focus rings of
+    // the controls at its edges (the close button, Cancel and OK) show whole.
+    readonly property real ringRoom: 6
+    padding: 16 - ringRoom
+    topPadding: 16 - ringRoom
+    bottomPadding: 16 - ringRoom + Qt.inputMethod.keyboardRectangle.height
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     ScheduleSheetModel { id: schedule }
 
     contentItem: Flickable {
         id: flick
-        implicitHeight: body.implicitHeight
-        contentHeight: body.implicitHeight
+        implicitHeight: body.implicitHeight + 2 * sheet.ringRoom
+        contentHeight: body.implicitHeight + 2 * sheet.ringRoom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: body
-            width: flick.width
+            x: sheet.ringRoom
+            y: sheet.ringRoom
+            width: flick.width - 2 * sheet.ringRoom
             spacing: 12
 
             RowLayout {
@@ -70,6 +77,7 @@ AppBottomSheet {
             }
 
             AppSegmentedButton {
+                id: modeSwitch
                 objectName: "scheduleMode"
                 glyphs: ["event", "repeat"]
                 visible: !schedule.isSubtask

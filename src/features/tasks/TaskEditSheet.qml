@@ -41,9 +41,12 @@ AppBottomSheet {
 
     radius: 16
     showHandle: false
-    padding: 16
-    topPadding: 20
-    bottomPadding: 24 + Qt.inputMethod.keyboardRectangle.height
+    // The scrolling body clips; its content stands this far inside it, so that the focus rings of
+    // the controls at its edges (Delete and Close at the top, Save at the foot) show whole.
+    readonly property real ringRoom: 6
+    padding: 16 - ringRoom
+    topPadding: 20 - ringRoom
+    bottomPadding: 24 - ringRoom + Qt.inputMethod.keyboardRectangle.height
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onAboutToHide: dropFocus()
     // Set by a host that makes one sheet per request.
@@ -74,8 +77,8 @@ AppBottomSheet {
 
     contentItem: Flickable {
         id: flick
-        implicitHeight: body.implicitHeight
-        contentHeight: body.implicitHeight
+        implicitHeight: body.implicitHeight + 2 * sheet.ringRoom
+        contentHeight: body.implicitHeight + 2 * sheet.ringRoom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
@@ -83,7 +86,7 @@ AppBottomSheet {
         function reveal(item) {
             if (!item || !item.visible)
                 return;
-            const p = item.mapToItem(body, 0, 0);
+            const p = item.mapToItem(surface, 0, 0);
             if (p.y < contentY)
                 contentY = Math.max(0, p.y - 8);
             else if (p.y + item.height > contentY + height)
@@ -93,15 +96,17 @@ AppBottomSheet {
         FocusScope {
             id: surface
             width: flick.width
-            implicitHeight: body.implicitHeight
-            height: body.implicitHeight
+            implicitHeight: body.implicitHeight + 2 * sheet.ringRoom
+            height: implicitHeight
 
             // A tap on an empty part of the sheet takes the focus from the fields.
             TapHandler { onTapped: sheet.dropFocus() }
 
             ColumnLayout {
                 id: body
-                width: parent.width
+                x: sheet.ringRoom
+                y: sheet.ringRoom
+                width: parent.width - 2 * sheet.ringRoom
                 spacing: 12
 
                 RowLayout {
@@ -274,6 +279,8 @@ AppBottomSheet {
                     objectName: "scheduleRow"
                     Layout.fillWidth: true
                     implicitHeight: Math.max(44, implicitContentHeight + 8)
+                    // Room between the summary at the right end and the focus ring.
+                    rightPadding: 8
                     onClicked: {
                         // The row keeps a focus it has (from the keyboard, or the click itself),
                         // so that it has it again when the schedule sheet closes.
@@ -283,7 +290,8 @@ AppBottomSheet {
                     }
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    AppFocusRing { gap: -2; radius: 8 }
+                    // Outside the row, clear of the summary at its right end.
+                    AppFocusRing { radius: 10 }
                     contentItem: RowLayout {
                         spacing: 12
                         AppGlyph { name: "calendar"; size: 20; color: Theme.colors.onSurfaceVariant }

@@ -159,19 +159,40 @@ Item {
         // ready for the next task.
         field.forceActiveFocus(Qt.OtherFocusReason);
     }
+    // Whether the focus was last in the list: a focused row that goes (a save moved it to the
+    // other group, say, which makes its row anew) leaves the focus with nothing.
+    property bool focusWasInList: false
+    function inList(item) {
+        for (let it = item; it; it = it.parent)
+            if (it === list)
+                return true;
+        return false;
+    }
+    // The focus fell to nothing from the list: the row that has the focused task now, or its
+    // neighbour, takes it, unless something else has taken it meanwhile or the tab is away.
+    function catchFallenFocus() {
+        const now = screen.Window.activeFocusItem;
+        if ((now && now !== screen.Window.contentItem) || !screen.visible || !screen.enabled)
+            return;
+        enterList();
+    }
     Connections {
         target: screen.Window.window
         // Something in the list other than a row holds the focus (the list itself, a row's frame,
         // a subtask list): the focused row went (completed, deleted), or the tab has just come in.
         function onActiveFocusItemChanged() {
             const item = screen.Window.activeFocusItem;
-            if (!item || item.objectName === "taskTile" || item.keyRow === true)
+            const wasInList = screen.focusWasInList;
+            screen.focusWasInList = screen.inList(item);
+            if (!item || item === screen.Window.contentItem) {
+                if (wasInList)
+                    Qt.callLater(screen.catchFallenFocus);
                 return;
-            for (let it = item; it; it = it.parent)
-                if (it === list) {
-                    Qt.callLater(screen.enterList);
-                    return;
-                }
+            }
+            if (item.objectName === "taskTile" || item.keyRow === true)
+                return;
+            if (screen.focusWasInList)
+                Qt.callLater(screen.enterList);
         }
     }
 

@@ -220,7 +220,8 @@ Flickable {
         modal: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         width: Math.max(240, Math.min(320, screen.width - 32))
-        defaultButton: confirmAbandon
+        // The harmless answer holds the focus, so that a second Enter keeps the tomato.
+        defaultButton: keepGrowing
 
         AppText {
             // From the same source as the dialog's width, not from it: that would loop.
@@ -236,8 +237,23 @@ Flickable {
                 id: abandonActions
                 anchors.right: parent.right
                 anchors.rightMargin: 16
-                layoutDirection: Qt.RightToLeft
+                // Drawn and walked by Tab in one order: "Keep growing", then the cancel. The
+                // same text item in both, so they stand on one baseline.
                 spacing: 8
+                AppButton {
+                    id: keepGrowing
+                    objectName: "keepGrowingButton"
+                    variant: "text"
+                    text: Strings.zh ? "继续番茄" : "Keep growing"
+                    contentItem: AppText {
+                        text: parent.text
+                        textStyle: Theme.text.labelLarge
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: parent.foreground
+                    }
+                    onClicked: abandonDialog.close()
+                }
                 AppButton {
                     id: confirmAbandon
                     objectName: "confirmAbandonButton"
@@ -254,20 +270,6 @@ Flickable {
                         screen.timer.abandon();
                         abandonDialog.close();
                     }
-                }
-                // The same text item as its neighbour, so both stand on one baseline.
-                AppButton {
-                    objectName: "keepGrowingButton"
-                    variant: "text"
-                    text: Strings.zh ? "继续番茄" : "Keep growing"
-                    contentItem: AppText {
-                        text: parent.text
-                        textStyle: Theme.text.labelLarge
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: parent.foreground
-                    }
-                    onClicked: abandonDialog.close()
                 }
             }
         }

@@ -415,8 +415,8 @@ void TestTimerScreen::buttonsAndDialogByKeys() {
     screen.key(Qt::Key_Enter);
     QCOMPARE(screen.starts, 2);
 
-    // The cancel question: Escape keeps the tomato and gives the focus back to the button,
-    // Enter confirms.
+    // The cancel question: Escape keeps the tomato and gives the focus back to the button;
+    // Enter presses "Keep growing", which holds the focus; Tab and Enter confirm.
     screen.model->setTimer(view(QStringLiteral("work"), QStringLiteral("running"), 1500, 1000));
     QTRY_VERIFY(screen.shown("cancelButton"));
     screen.item("cancelButton")->forceActiveFocus(Qt::TabFocusReason);
@@ -429,6 +429,16 @@ void TestTimerScreen::buttonsAndDialogByKeys() {
     QTRY_COMPARE(screen.focusName(), QStringLiteral("cancelButton"));
     screen.key(Qt::Key_Space);
     QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_COMPARE(screen.focusName(), QStringLiteral("keepGrowingButton"));
+    screen.key(Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(screen.abandons, 0);
+    QTRY_COMPARE(screen.focusName(), QStringLiteral("cancelButton"));
+    screen.key(Qt::Key_Space);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_COMPARE(screen.focusName(), QStringLiteral("keepGrowingButton"));
+    screen.key(Qt::Key_Tab);
+    QCOMPARE(screen.focusName(), QStringLiteral("confirmAbandonButton"));
     screen.key(Qt::Key_Return);
     QCOMPARE(screen.abandons, 1);
     QTRY_VERIFY(!dialog->property("visible").toBool());
