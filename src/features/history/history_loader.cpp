@@ -9,7 +9,12 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <mutex>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace history;
 
@@ -37,6 +42,21 @@ QHash<QString, QStringList> groupBySession(const QList<SessionAttribution> &rows
     return out;
 }
 
+// Large blocks straight from the system and back, and the free top of every arena returned
+// as soon as it passes 128 KiB. By default the heap raises both limits to the largest block
+// freed so far: after the lists of years of records (megabytes each) have been freed once, the
+// arenas of the database worker and the pool keep that much of their free top resident for
+// good, which trimming (it only returns whole free pages inside an arena) never reaches.
+void boundHeapRetention() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    });
+#endif
+}
+
 // Runs f on the pool; the caller resumes on its own thread once f is done.
 template <typename F> QCoro::Task<void> onPool(F f) {
     co_await QtConcurrent::run(std::move(f));
@@ -54,6 +74,7 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
         QHash<QString, Task> found;
         QSet<QString> wanted;
     };
+    boundHeapRetention();
     const auto w = std::make_shared<Work>();
     const auto addFound = [](Work &work) {
         const QHash<QString, Task> found = std::exchange(work.found, {});
@@ -108,7 +129,19 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
 
 void releaseOnPool(HistoryData data) {
     // Nothing waits for it.
-    (void)QtConcurrent::run([data = std::move(data)]() mutable { data = {}; });
+    (void)QtConcurrent::run([data = std::move(data)]() mutable {
+        data = {};
+        returnFreedHeap();
+    });
+}
+
+void returnFreedHeap() {
+#if defined(__GLIBC__)
+    // The heap keeps the pages of freed blocks for later allocations, in the arena of each thread
+    // that made them; the records of a load are made and freed on the database worker and the
+    // pool, so without this the largest load's size would stay resident for good.
+    malloc_trim(0);
+#endif
 }
 
 QCoro::Task<HistoryDetailLinks> loadDetailLinks(HistoryRepositories repos, QList<PomodoroSession> sessions,
