@@ -10,6 +10,9 @@
 // with the first opening and the median of the others beside it.
 //
 //   build-release/bench/bench_attribution [openings]
+//
+// With QLM_BENCH_TRACE set it prints, per opening, every gap over 4 ms and every frame (the time
+// from the scene's synchronisation to its swap), each at its time since the request.
 
 #include "app/attribution_sheet_controller.h"
 #include "app/attribution_sheet_driver.h"
@@ -63,8 +66,9 @@ void seed(AppDatabase &db, const QDateTime &now) {
         const bool open = i >= kTasks - kOpen;
         const bool sub = open && i >= kTasks - kOpen / 5;
         const QDateTime created = now.addSecs(-qint64(rng.bounded(quint32(kFiveYears))));
-        TasksCompanion c = tasksCompanionInsert(taskId(i), QStringLiteral("Task number %1 with a title").arg(i),
-                                                created, created.addSecs(rng.bounded(86400)));
+        TasksCompanion c =
+            tasksCompanionInsert(taskId(i), QStringLiteral("Task number %1 with a title").arg(i), created,
+                                 created.addSecs(rng.bounded(86400)));
         c.sortOrder = i * 1000;
         if (sub)
             c.parentId = std::optional<QString>(taskId(kTasks - kOpen + int(rng.bounded(kOpen - kOpen / 5))));
@@ -76,7 +80,8 @@ void seed(AppDatabase &db, const QDateTime &now) {
             c.isCompleted = true;
             // Three of them during the finished tomato.
             c.completedAt = std::optional<QDateTime>(
-                i < 3 ? start.addSecs(300 * (i + 1)) : std::min(start.addSecs(-60), created.addSecs(rng.bounded(7 * 86400))));
+                i < 3 ? start.addSecs(300 * (i + 1))
+                      : std::min(start.addSecs(-60), created.addSecs(rng.bounded(7 * 86400))));
         }
         tasks << c;
     }
@@ -150,8 +155,8 @@ int main(int argc, char **argv) {
     QElapsedTimer t;
     t.start();
     seed(*container.dbProvider(), now);
-    std::printf("Seeded %d tasks (%d open), %d sessions with attributions in %.0f ms\n", kTasks, kOpen, kSessions,
-                double(t.elapsed()));
+    std::printf("Seeded %d tasks (%d open), %d sessions with attributions in %.0f ms\n", kTasks, kOpen,
+                kSessions, double(t.elapsed()));
     container.timerProvider();
     while (!container.taskListProvider().hasData() || container.taskListProvider().value->size() != kTasks)
         turnFor(20);
@@ -193,8 +198,9 @@ int main(int argc, char **argv) {
         });
         QElapsedTimer frame;
         if (trace) {
-            QObject::connect(window, &QQuickWindow::beforeSynchronizing, &ticker, [&] { frame.start(); },
-                             Qt::DirectConnection);
+            QObject::connect(
+                window, &QQuickWindow::beforeSynchronizing, &ticker, [&] { frame.start(); },
+                Qt::DirectConnection);
             QObject::connect(window, &QQuickWindow::frameSwapped, &ticker, [&] {
                 std::printf("    %7.1f frame %.1f\n", double(since.nsecsElapsed()) / 1e6,
                             double(frame.nsecsElapsed()) / 1e6);
@@ -203,11 +209,14 @@ int main(int argc, char **argv) {
         // Drawn: a frame whose scene was taken once the sheet stood open over its finished session.
         QEventLoop loop;
         bool readyAtSync = false, drawn = false;
-        QObject::connect(window, &QQuickWindow::beforeSynchronizing, &ticker, [&] {
-            AttributionSheetController *c = driver.sheet();
-            QObject *sheet = root->property("sheet").value<QObject *>();
-            readyAtSync = c && c->sessionWindowKnown() && sheet && sheet->property("opened").toBool();
-        }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, &ticker,
+            [&] {
+                AttributionSheetController *c = driver.sheet();
+                QObject *sheet = root->property("sheet").value<QObject *>();
+                readyAtSync = c && c->sessionWindowKnown() && sheet && sheet->property("opened").toBool();
+            },
+            Qt::DirectConnection);
         QObject::connect(window, &QQuickWindow::frameSwapped, &ticker, [&] {
             if (readyAtSync && !drawn) {
                 drawn = true;
@@ -238,10 +247,12 @@ int main(int argc, char **argv) {
     std::sort(later.begin(), later.end());
     std::vector<double> laterCpu(cpu.begin() + 1, cpu.end());
     std::sort(laterCpu.begin(), laterCpu.end());
-    std::printf("sheet rows %d; first opening %.1f ms (UI thread CPU %.1f ms), later openings median %.1f ms (UI "
-                "thread CPU %.1f ms, with the 1 ms ticker)\n",
-                rows, stalls.front(), cpu.front(), later.empty() ? 0.0 : later[later.size() / 2],
-                laterCpu.empty() ? 0.0 : laterCpu[laterCpu.size() / 2]);
-    std::printf("longest stall attribution sheet opened %.1f ms\n", *std::max_element(stalls.begin(), stalls.end()));
+    std::printf(
+        "sheet rows %d; first opening %.1f ms (UI thread CPU %.1f ms), later openings median %.1f ms (UI "
+        "thread CPU %.1f ms, with the 1 ms ticker)\n",
+        rows, stalls.front(), cpu.front(), later.empty() ? 0.0 : later[later.size() / 2],
+        laterCpu.empty() ? 0.0 : laterCpu[laterCpu.size() / 2]);
+    std::printf("longest stall attribution sheet opened %.1f ms\n",
+                *std::max_element(stalls.begin(), stalls.end()));
     return 0;
 }

@@ -14,10 +14,11 @@
 // Last, in a process of its own over the same file (so that nothing of the runs above counts), the
 // screen opens in its day mode and is switched by taps through day, week, month, year and all
 // time 100 times, back to the day mode: `rss after 100 history switches <MiB> MiB, before <MiB>
-// MiB` (the resident memory once the day mode has settled, before and after), with the heap in
-// use and held free beside it.
+// MiB` (the resident memory once the day mode has settled, 1 s before and 2.5 s after), with the
+// heap in use and held free beside it.
 //
 //   build-release/bench/bench_history [repetitions]
+//   build-release/bench/bench_history --only-rss      (the switching process alone)
 //
 // Seeds a temporary database with 10,000 tasks (a fifth of them subtasks, most with tags, a
 // third completed), 40,000 completed work sessions over five years and one or two attribution
@@ -207,7 +208,8 @@ struct HistoryWindow {
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, container);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }", QUrl());
+        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }",
+                          QUrl());
         root = qobject_cast<QQuickItem *>(component.create());
         if (!root) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -246,9 +248,9 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
     });
     // Drawn: a frame whose scene was taken after the load ended, with the mode's view in place.
     bool readyAtSync = false;
-    QObject::connect(&w.window, &QQuickWindow::beforeSynchronizing, &ticker, [&] {
-        readyAtSync = model->mode() == int(mode) && !model->loading();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &w.window, &QQuickWindow::beforeSynchronizing, &ticker,
+        [&] { readyAtSync = model->mode() == int(mode) && !model->loading(); }, Qt::DirectConnection);
     QEventLoop loop;
     QObject::connect(&w.window, &QQuickWindow::frameSwapped, &ticker, [&] {
         if (readyAtSync && !result.drawn) {
@@ -288,12 +290,6 @@ std::pair<double, double> heapMiB() {
     return {double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0};
 }
 
-void dumpSmaps(const char *path) {
-    QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLatin1(path));
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
-        out.write(in.readAll());
-}
-
 int countItems(QQuickItem *item) {
     int n = 1;
     for (QQuickItem *child : item->childItems())
@@ -316,10 +312,9 @@ int rssChild(const QString &path) {
     turnFor(1000);
     const double before = rssMiB();
     const auto [usedBefore, freeBefore] = heapMiB();
-    if (qEnvironmentVariableIsSet("QLM_BENCH_TRIM"))
-        dumpSmaps("/tmp/h42_smaps_before.txt");
     const int itemsBefore = countItems(screen.window.contentItem());
-    const RangeMode cycle[] = {RangeMode::Day, RangeMode::Week, RangeMode::Month, RangeMode::Year, RangeMode::All};
+    const RangeMode cycle[] = {RangeMode::Day, RangeMode::Week, RangeMode::Month, RangeMode::Year,
+                               RangeMode::All};
     double peak = before, firstRound = 0;
     for (int i = 1; i <= 100; ++i) {
         const Switch s = switchByTap(screen, cycle[i % 5], false);
@@ -327,11 +322,11 @@ int rssChild(const QString &path) {
             std::fprintf(stderr, "switch %d never drew\n", i);
         peak = std::max(peak, rssMiB());
         if (i == 5) {
-            turnFor(1000);
+            turnFor(2500);
             firstRound = rssMiB();
         }
     }
-    turnFor(1000);
+    turnFor(2500);
     const double after = rssMiB();
     const auto [usedAfter, freeAfter] = heapMiB();
     std::printf("rss after 100 history switches %.1f MiB, before %.1f MiB\n", after, before);
@@ -339,20 +334,16 @@ int rssChild(const QString &path) {
     std::printf("  peak %.1f MiB; heap in use %.1f -> %.1f MiB, held free %.1f -> %.1f MiB; items %d -> %d\n",
                 peak, usedBefore, usedAfter, freeBefore, freeAfter, itemsBefore,
                 countItems(screen.window.contentItem()));
-    if (qEnvironmentVariableIsSet("QLM_BENCH_TRIM")) {
-        QElapsedTimer tt;
-        tt.start();
-        malloc_trim(0);
-        const auto [u, f] = heapMiB();
-        std::printf("  trim %.2f ms, rss then %.1f MiB, heap in use %.1f, held free %.1f\n",
-                    double(tt.nsecsElapsed()) / 1e6, rssMiB(), u, f);
-        dumpSmaps("/tmp/h42_smaps_after.txt");
-        if (FILE *out = std::fopen("/tmp/h42_malloc_info.xml", "w")) {
-            malloc_info(0, out);
-            std::fclose(out);
-        }
-    }
     return 0;
+}
+
+// Runs rssChild in a process of its own over the seeded file; its lines go to this one's output.
+int switchInChild(const QString &path) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss-child"), path});
+    child.waitForFinished(-1);
+    return child.exitCode();
 }
 
 } // namespace
@@ -389,13 +380,8 @@ int main(int argc, char **argv) {
     std::printf("Seeded %d tasks, %d sessions with attributions in %.0f ms\n", kTasks, kSessions,
                 double(t.elapsed()));
 
-    if (onlyRss) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss-child"), path});
-        child.waitForFinished(-1);
-        return child.exitCode();
-    }
+    if (onlyRss)
+        return switchInChild(path);
 
     const HistoryRepositories repos{container.taskRepoProvider(), container.pomodoroRepoProvider(),
                                     container.sessionAttributionRepoProvider()};
@@ -494,9 +480,5 @@ int main(int argc, char **argv) {
         std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss-child"), path});
-    child.waitForFinished(-1);
-    return child.exitCode();
+    return switchInChild(path);
 }

@@ -4,12 +4,14 @@
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -42,21 +44,6 @@ QHash<QString, QStringList> groupBySession(const QList<SessionAttribution> &rows
     return out;
 }
 
-// Large blocks straight from the system and back, and the free top of every arena returned
-// as soon as it passes 128 KiB. By default the heap raises both limits to the largest block
-// freed so far: after the lists of years of records (megabytes each) have been freed once, the
-// arenas of the database worker and the pool keep that much of their free top resident for
-// good, which trimming (it only returns whole free pages inside an arena) never reaches.
-void boundHeapRetention() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    });
-#endif
-}
-
 // Runs f on the pool; the caller resumes on its own thread once f is done.
 template <typename F> QCoro::Task<void> onPool(F f) {
     co_await QtConcurrent::run(std::move(f));
@@ -74,7 +61,6 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
         QHash<QString, Task> found;
         QSet<QString> wanted;
     };
-    boundHeapRetention();
     const auto w = std::make_shared<Work>();
     const auto addFound = [](Work &work) {
         const QHash<QString, Task> found = std::exchange(work.found, {});
@@ -129,10 +115,19 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
 
 void releaseOnPool(HistoryData data) {
     // Nothing waits for it.
-    (void)QtConcurrent::run([data = std::move(data)]() mutable {
-        data = {};
-        returnFreedHeap();
-    });
+    (void)QtConcurrent::run([data = std::move(data)]() mutable { data = {}; });
+    // The free pages go back once the loads have gone quiet: returned after every release, the
+    // next load would fault every page in again, which made switching modes in a row twice as
+    // slow.
+    static QPointer<QTimer> quiet;
+    if (!quiet && QCoreApplication::instance()) {
+        quiet = new QTimer(QCoreApplication::instance());
+        quiet->setSingleShot(true);
+        quiet->setInterval(1000);
+        QObject::connect(quiet, &QTimer::timeout, [] { (void)QtConcurrent::run(returnFreedHeap); });
+    }
+    if (quiet && quiet->thread() == QThread::currentThread())
+        quiet->start();
 }
 
 void returnFreedHeap() {

@@ -29,7 +29,7 @@ public:
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
 
 // Frees a load's records on the pool: the lists of a long window take longer than a frame to free.
-// The freed pages then go back to the system (returnFreedHeap).
+// The freed pages go back to the system (returnFreedHeap) a second after the last release.
 void releaseOnPool(history::HistoryData data);
 // Gives the heap's free pages back to the system. Slow over a large heap: call it off the UI
 // thread.
