@@ -8,10 +8,17 @@
 // Then the same with the view: the history screen in a window, each mode chosen by a tap on its
 // tab (from the week mode), and the longest gap of a 1 ms ticker from the tap until the view of
 // the mode has drawn and 200 ms more have passed, printed per mode as `longest stall with the
-// view <mode> <ms> ms` (the median of the repetitions; the worst and the UI thread's CPU time for
-// the switch beside it).
+// view <mode> <ms> ms`: the worst of the repetitions (the median and the UI thread's CPU time for
+// the switch beside it in the table).
+//
+// Last, in a process of its own over the same file (so that nothing of the runs above counts), the
+// screen opens in its day mode and is switched by taps through day, week, month, year and all
+// time 100 times, back to the day mode: `rss after 100 history switches <MiB> MiB, before <MiB>
+// MiB` (the resident memory once the day mode has settled, 1 s before and 2.5 s after), with the
+// heap in use and held free beside it.
 //
 //   build-release/bench/bench_history [repetitions]
+//   build-release/bench/bench_history --only-rss      (the switching process alone)
 //
 // Seeds a temporary database with 10,000 tasks (a fifth of them subtasks, most with tags, a
 // third completed), 40,000 completed work sessions over five years and one or two attribution
@@ -35,7 +42,9 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,6 +57,7 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -198,7 +208,8 @@ struct HistoryWindow {
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, container);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }", QUrl());
+        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }",
+                          QUrl());
         root = qobject_cast<QQuickItem *>(component.create());
         if (!root) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -237,9 +248,9 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
     });
     // Drawn: a frame whose scene was taken after the load ended, with the mode's view in place.
     bool readyAtSync = false;
-    QObject::connect(&w.window, &QQuickWindow::beforeSynchronizing, &ticker, [&] {
-        readyAtSync = model->mode() == int(mode) && !model->loading();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &w.window, &QQuickWindow::beforeSynchronizing, &ticker,
+        [&] { readyAtSync = model->mode() == int(mode) && !model->loading(); }, Qt::DirectConnection);
     QEventLoop loop;
     QObject::connect(&w.window, &QQuickWindow::frameSwapped, &ticker, [&] {
         if (readyAtSync && !result.drawn) {
@@ -262,6 +273,79 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
     return result;
 }
 
+// The resident set of this process, in MiB.
+double rssMiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The heap: bytes in use and bytes held free, in MiB (all arenas).
+std::pair<double, double> heapMiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return {double(m.uordblks + m.hblkhd) / 1048576.0, double(m.fordblks) / 1048576.0};
+}
+
+int countItems(QQuickItem *item) {
+    int n = 1;
+    for (QQuickItem *child : item->childItems())
+        n += countItems(child);
+    return n;
+}
+
+// The child process: the screen over the seeded file, its day mode, then 100 switches by tap.
+int rssChild(const QString &path) {
+    SignedOut auth;
+    AppContainer::Options options;
+    options.databasePath = path;
+    options.authService = &auth;
+    AppContainer container(options);
+    HistoryWindow screen(&container);
+    if (!screen.model())
+        return 1;
+    while (screen.model()->loading())
+        turnFor(20);
+    turnFor(1000);
+    const double before = rssMiB();
+    const auto [usedBefore, freeBefore] = heapMiB();
+    const int itemsBefore = countItems(screen.window.contentItem());
+    const RangeMode cycle[] = {RangeMode::Day, RangeMode::Week, RangeMode::Month, RangeMode::Year,
+                               RangeMode::All};
+    double peak = before, firstRound = 0;
+    for (int i = 1; i <= 100; ++i) {
+        const Switch s = switchByTap(screen, cycle[i % 5], false);
+        if (!s.drawn)
+            std::fprintf(stderr, "switch %d never drew\n", i);
+        peak = std::max(peak, rssMiB());
+        if (i == 5) {
+            turnFor(2500);
+            firstRound = rssMiB();
+        }
+    }
+    turnFor(2500);
+    const double after = rssMiB();
+    const auto [usedAfter, freeAfter] = heapMiB();
+    std::printf("rss after 100 history switches %.1f MiB, before %.1f MiB\n", after, before);
+    std::printf("  after the first 5 switches (each mode once) %.1f MiB\n", firstRound);
+    std::printf("  peak %.1f MiB; heap in use %.1f -> %.1f MiB, held free %.1f -> %.1f MiB; items %d -> %d\n",
+                peak, usedBefore, usedAfter, freeBefore, freeAfter, itemsBefore,
+                countItems(screen.window.contentItem()));
+    return 0;
+}
+
+// Runs rssChild in a process of its own over the seeded file; its lines go to this one's output.
+int switchInChild(const QString &path) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss-child"), path});
+    child.waitForFinished(-1);
+    return child.exitCode();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -273,7 +357,13 @@ int main(int argc, char **argv) {
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();
-    const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    if (argc > 2 && QByteArray(argv[1]) == "--rss-child") {
+        Clock::setFixed(QDateTime::currentDateTime());
+        return rssChild(QString::fromLocal8Bit(argv[2]));
+    }
+    // --only-rss: the switching process alone.
+    const bool onlyRss = argc > 1 && QByteArray(argv[1]) == "--only-rss";
+    const int reps = argc > 1 && !onlyRss ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
     const QDateTime now = QDateTime::currentDateTime();
@@ -289,6 +379,9 @@ int main(int argc, char **argv) {
     seed(*container.dbProvider(), now);
     std::printf("Seeded %d tasks, %d sessions with attributions in %.0f ms\n", kTasks, kSessions,
                 double(t.elapsed()));
+
+    if (onlyRss)
+        return switchInChild(path);
 
     const HistoryRepositories repos{container.taskRepoProvider(), container.pomodoroRepoProvider(),
                                     container.sessionAttributionRepoProvider()};
@@ -381,9 +474,11 @@ int main(int argc, char **argv) {
                     *std::max_element(stalls.ms.begin(), stalls.ms.end()), cpu.median());
         lines << QStringLiteral("longest stall with the view %1 %2 ms")
                      .arg(QLatin1String(modeName(mode)))
-                     .arg(stalls.median(), 0, 'f', 1);
+                     .arg(*std::max_element(stalls.ms.begin(), stalls.ms.end()), 0, 'f', 1);
     }
     for (const QString &line : std::as_const(lines))
         std::printf("%s\n", qPrintable(line));
-    return 0;
+    std::fflush(stdout);
+
+    return switchInChild(path);
 }

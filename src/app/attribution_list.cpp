@@ -73,10 +73,10 @@ QVariantList attributionListItems(const AttributionListInput &in) {
         in.futureExpanded || std::any_of(futureRows.begin(), futureRows.end(), [&](const Row &r) { return chosen(r.task.id); });
 
     QList<Row> completedRows;
-    QHash<QString, Task> idMap;
+    // The parents of the completed subtasks, by id: the few the rows name, not the whole list.
+    QHash<QString, const Task *> idMap;
     if (in.sessionStart && in.sessionEnd && all) {
         for (const Task &task : *all) {
-            idMap.insert(task.id, task);
             if (!task.isCompleted || task.deletedAt || !task.completedAt)
                 continue;
             if (*task.completedAt < *in.sessionStart || *task.completedAt > *in.sessionEnd)
@@ -84,6 +84,13 @@ QVariantList attributionListItems(const AttributionListInput &in) {
             if (timerTask && timerTask->id == task.id)
                 continue;
             completedRows.append(Row{task, task.parentId.has_value(), 0, false});
+            if (task.parentId)
+                idMap.insert(*task.parentId, nullptr);
+        }
+        if (!idMap.isEmpty()) {
+            for (const Task &task : *all)
+                if (const auto it = idMap.find(task.id); it != idMap.end())
+                    it.value() = &task;
         }
     }
     const bool completedOpen = in.completedExpanded || std::any_of(completedRows.begin(), completedRows.end(),
@@ -108,11 +115,11 @@ QVariantList attributionListItems(const AttributionListInput &in) {
         item.insert(QStringLiteral("showLineThrough"), !flat);
         QString parentTitle;
         QStringList parentTags;
-        if (flat && row.task.parentId && idMap.contains(*row.task.parentId)) {
-            const Task &parent = idMap[*row.task.parentId];
-            parentTitle = displayText(parent.title);
-            parentTags = displayTags(TaskRepository::decodeTags(parent.tags));
-        }
+        if (flat && row.task.parentId)
+            if (const Task *parent = idMap.value(*row.task.parentId)) {
+                parentTitle = displayText(parent->title);
+                parentTags = displayTags(TaskRepository::decodeTags(parent->tags));
+            }
         item.insert(QStringLiteral("parentTitle"), parentTitle);
         item.insert(QStringLiteral("parentTags"), parentTags);
         return item;

@@ -54,13 +54,19 @@ Column {
         visible: !blocks.allTime
         width: parent.width
         Repeater {
-            model: blocks.allTime ? [] : blocks.model.topPotatoes
+            id: ranking
+            readonly property var rows: blocks.allTime ? [] : blocks.model.topPotatoes
+            // By count: a tile that stays takes its new row in place, so a new range's ranking
+            // makes or drops only the tiles beyond the old count.
+            model: rows.length
+            // What a tile past the new count shows in the moment before it goes.
+            readonly property var noRow: ({ rank: 0, title: "", tags: [], count: 0, isCompleted: false,
+                                            statusText: "", hasParent: false, parentTitle: "", parentTags: [] })
             delegate: RankTile {
-                required property var modelData
                 required property int index
                 objectName: "rankTile" + index
                 width: blocks.width
-                row: modelData
+                row: index < ranking.rows.length ? ranking.rows[index] : ranking.noRow
                 model: blocks.model
             }
         }

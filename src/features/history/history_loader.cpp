@@ -4,12 +4,19 @@
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <memory>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace history;
 
@@ -109,6 +116,27 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
 void releaseOnPool(HistoryData data) {
     // Nothing waits for it.
     (void)QtConcurrent::run([data = std::move(data)]() mutable { data = {}; });
+    // The free pages go back once the loads have gone quiet: returned after every release, the
+    // next load would fault every page in again, which made switching modes in a row twice as
+    // slow.
+    static QPointer<QTimer> quiet;
+    if (!quiet && QCoreApplication::instance()) {
+        quiet = new QTimer(QCoreApplication::instance());
+        quiet->setSingleShot(true);
+        quiet->setInterval(1000);
+        QObject::connect(quiet, &QTimer::timeout, [] { (void)QtConcurrent::run(returnFreedHeap); });
+    }
+    if (quiet && quiet->thread() == QThread::currentThread())
+        quiet->start();
+}
+
+void returnFreedHeap() {
+#if defined(__GLIBC__)
+    // The heap keeps the pages of freed blocks for later allocations, in the arena of each thread
+    // that made them; the records of a load are made and freed on the database worker and the
+    // pool, so without this the largest load's size would stay resident for good.
+    malloc_trim(0);
+#endif
 }
 
 QCoro::Task<HistoryDetailLinks> loadDetailLinks(HistoryRepositories repos, QList<PomodoroSession> sessions,

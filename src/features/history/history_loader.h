@@ -29,7 +29,11 @@ public:
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
 
 // Frees a load's records on the pool: the lists of a long window take longer than a frame to free.
+// The freed pages go back to the system (returnFreedHeap) a second after the last release.
 void releaseOnPool(history::HistoryData data);
+// Gives the heap's free pages back to the system. Slow over a large heap: call it off the UI
+// thread.
+void returnFreedHeap();
 
 // What the detail sheet lists for a set of records: the tasks each session counts for (found
 // ones only, in link order; no entry when none is found) and the parents of listed subtasks.

@@ -144,6 +144,7 @@ private slots:
     void detailSheetByKeys();
     void periodViewStartsAtTopForEachMode();
     void tagBarsShowEachRangesFigures();
+    void modesKeepTheirFiguresAcrossSwitches();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -962,6 +963,69 @@ void TstHistoryScreen::tagBarsShowEachRangesFigures() {
     s.model()->tapBucket(1);
     QTRY_COMPARE(bar(0), QStringLiteral("#home 2"));
     QTRY_VERIFY(!s.find("tagBar1"));
+}
+
+namespace {
+// Everything the body of the mode shows: the text of every visible text item in tree order, and
+// each chart's labels and values.
+void collectShown(QQuickItem *item, QStringList &out) {
+    if (!item->isVisible())
+        return;
+    if (auto *canvas = qobject_cast<LineChartCanvas *>(item)) {
+        QStringList points;
+        for (const QVariant &b : canvas->buckets())
+            points << b.toMap().value("label").toString() + QLatin1Char('=') + b.toMap().value("value").toString();
+        out << QStringLiteral("chart[%1]").arg(points.join(QLatin1Char(',')));
+    }
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        out << text.toString();
+    for (QQuickItem *child : item->childItems())
+        collectShown(child, out);
+}
+
+// Taps the mode's tab and gives what its view shows once its records are in.
+void showMode(Screen &s, int mode, QStringList &shown) {
+    s.click(QStringLiteral("modeTab%1").arg(mode));
+    QTRY_COMPARE(s.model()->mode(), mode);
+    QTRY_VERIFY(!s.model()->loading());
+    QTRY_VERIFY(s.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
+    shown.clear();
+    collectShown(s.find("historyBody"), shown);
+}
+} // namespace
+
+// Each mode lets go of its records when another is shown; coming back reads them again, so after
+// many switches every mode shows what it showed the first time.
+void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
+    Screen s;
+    s.put(taskNamed("W", "Report", "work", local(2025, 3, 19, 9)));
+    s.put(taskNamed("H", "Cook", "home", local(2024, 11, 2, 9)));
+    s.put(taskNamed("U", "Walk", ""));
+    const QList<QDateTime> starts{local(2025, 3, 19, 8), local(2025, 3, 18, 9), local(2025, 3, 3, 9),
+                                  local(2025, 1, 20, 9), local(2024, 11, 2, 8), local(2023, 6, 1, 9)};
+    for (int i = 0; i < starts.size(); ++i)
+        s.put(historytest::workSession(QStringLiteral("s%1").arg(i), starts[i],
+                                       QStringList{"W", "H", "U"}[i % 3]));
+    s.show();
+
+    QList<QStringList> first(5);
+    for (int mode : {1, 2, 3, 4, 0})
+        showMode(s, mode, first[mode]);
+    // Each mode's own figures, which tell the modes apart.
+    QVERIFY2(first[0].contains(QStringLiteral("Today: 1 tomato, 1 todo")), qPrintable(first[0].join('|')));
+    QVERIFY2(first[4].contains(QStringLiteral("6")), qPrintable(first[4].join('|')));
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j)
+            QVERIFY2(first[i] != first[j], qPrintable(QStringLiteral("modes %1 and %2").arg(i).arg(j)));
+
+    QStringList again;
+    for (int round = 0; round < 6; ++round) {
+        for (int mode : {3, 4, 1, 0, 2, 4, 3, 0}) {
+            showMode(s, mode, again);
+            QCOMPARE(again, first[mode]);
+        }
+    }
 }
 
 QTEST_MAIN(TstHistoryScreen)
