@@ -34,65 +34,6 @@ using namespace walk;
 
 namespace {
 
-// Whether the item with the keyboard focus shows its focus ring.
-bool ringShows(const Walker &walk) {
-    QQuickItem *focus = walk.focus();
-    return focus && walk.named(QStringLiteral("focusRing"), focus);
-}
-
-// Waits until the focus is in an item called `name` and shows its ring; the message says where
-// the focus is instead.
-QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
-        return {};
-    QQuickItem *focus = walk.focus();
-    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
-            (focus ? focus->objectName() + (ringShows(walk) ? QString() : QStringLiteral(" without a ring"))
-                   : QStringLiteral("no focus")))
-        .toUtf8();
-}
-
-#define QVERIFY_FOCUS_RING(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = focusWithRing(walk, QStringLiteral(name));                                    \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; the
-// message names the items the focus passed instead.
-QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
-    QStringList passed;
-    for (int i = 0; i < 40; ++i) {
-        if (walk.focusIn(name))
-            return {};
-        QQuickItem *focus = walk.focus();
-        passed << (focus ? focus->objectName() + QLatin1Char('/') +
-                               QString::fromLatin1(focus->metaObject()->className())
-                         : QStringLiteral("-"));
-        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    }
-    if (walk.focusIn(name))
-        return {};
-    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") +
-            passed.join(QStringLiteral(", ")))
-        .toUtf8();
-}
-
-#define QVERIFY_TAB_TO(walk, name, ...)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-QColor pixel(const QImage &image, QPointF at) {
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
-}
-
-int distance(const QColor &a, const QColor &b) {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
-
 // The card of `quillmere --quick-add`: the start-up on the "/quickAdd" route, in a home of its own.
 struct QuickAddLaunch {
     QuickAddLaunch() {

@@ -9,7 +9,6 @@
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
-#include "core/clock.h"
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
@@ -24,9 +23,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <atomic>
-#include <cmath>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -34,60 +30,9 @@ using namespace walk;
 
 namespace {
 
-// Whether the item with the keyboard focus shows its focus ring (a text field shows its caret
-// and its own border instead).
-bool ringShows(const Walker &walk) {
-    QQuickItem *focus = walk.focus();
-    if (focus && focus->objectName() == QLatin1String("calendarGrid"))
-        return walk.named(QStringLiteral("calendarCursor"), focus);
-    return focus && walk.named(QStringLiteral("focusRing"), focus);
-}
 bool isTextInput(const QQuickItem *item) {
     return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
 }
-
-QString describe(const QQuickItem *item) {
-    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
-                : QStringLiteral("no focus");
-}
-
-// Waits until the focus is in an item called `name` and shows its ring; the message says where
-// the focus is instead.
-QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
-        return {};
-    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
-            describe(walk.focus()) + (ringShows(walk) ? QString() : QStringLiteral(" without a ring")))
-        .toUtf8();
-}
-
-#define QVERIFY_FOCUS_RING(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = focusWithRing(walk, QStringLiteral(name));                                    \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; the
-// message names the items the focus passed instead.
-QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
-    QStringList passed;
-    for (int i = 0; i < 40; ++i) {
-        if (walk.focusIn(name))
-            return {};
-        passed << describe(walk.focus());
-        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    }
-    if (walk.focusIn(name))
-        return {};
-    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") + passed.join(QStringLiteral(", ")))
-        .toUtf8();
-}
-
-#define QVERIFY_TAB_TO(walk, name, ...)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
 
 // The popup called `name` has just opened by keys: the focus shows at once (a ring, or a text
 // field's caret), and a round of Tab through it meets no stop that shows nothing. The message
@@ -130,25 +75,12 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
 
-QColor pixel(const QImage &image, QPointF at) {
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
-}
-
-int distance(const QColor &a, const QColor &b) {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
-
-QRectF sceneRect(const QQuickItem *item) {
-    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
-}
-
 // The part of the window in which `item` can draw: the window cut by every clipping item above it.
 QRectF drawable(const QQuickItem *item, const QQuickWindow *window) {
     QRectF room(QPointF(0, 0), window->size());
     for (const QQuickItem *at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
         if (at->clip())
-            room &= sceneRect(at);
+            room &= sceneBox(at);
     return room;
 }
 
@@ -158,7 +90,7 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
     QQuickItem *ring = focus ? walk.named(QStringLiteral("focusRing"), focus) : nullptr;
     if (!walk.focusIn(name) || !ring)
         return "no ring on " + name.toUtf8() + ", the focus is on " + describe(focus).toUtf8();
-    const QRectF r = sceneRect(ring);
+    const QRectF r = sceneBox(ring);
     const QRectF room = drawable(ring, walk.window());
     if (room.contains(r))
         return {};
@@ -173,18 +105,6 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
 
-// The app's clock, which the walk moves on as a user who waits for a tomato to end.
-class Waiting {
-public:
-    Waiting()
-        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
-    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
-
-private:
-    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
-    ScopedClock m_clock;
-};
-
 // With QLM_WALK_SHOTS set to a folder, writes the window there as <name>.png, to look at.
 void shot(const Walker &walk, const QString &name) {
     const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
@@ -192,12 +112,6 @@ void shot(const Walker &walk, const QString &name) {
         return;
     QDir().mkpath(folder);
     walk.window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-StoreSetup english() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    return setup;
 }
 
 // From the editor's title, backwards to the Schedule row and Enter: the schedule sheet is in.
@@ -366,8 +280,8 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "confirmAbandonButton");
-    const QRectF keep = sceneRect(walk.named(QStringLiteral("keepGrowingButton")));
-    const QRectF confirm = sceneRect(walk.named(QStringLiteral("confirmAbandonButton")));
+    const QRectF keep = sceneBox(walk.named(QStringLiteral("keepGrowingButton")));
+    const QRectF confirm = sceneBox(walk.named(QStringLiteral("confirmAbandonButton")));
     QVERIFY2(keep.right() <= confirm.left(), "\"Keep growing\" stands left of the cancel");
     walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
@@ -393,7 +307,7 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     QQuickItem *list = walk.waitNamed(QStringLiteral("attributionList"));
     QVERIFY(list);
     const auto inView = [&](QQuickItem *item) {
-        return item && list && sceneRect(list).contains(sceneRect(item).center());
+        return item && list && sceneBox(list).contains(sceneBox(item).center());
     };
 
     // From the top of the sheet, Tab meets the rows before the add row.
@@ -556,9 +470,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
 }
 
 void TestWalkKeys3::keysEditorRingsShowWhole_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << QStringLiteral("en");
-    QTest::newRow("zh") << QStringLiteral("zh");
+    localeRows();
 }
 
 // By keys alone: the rings of the editor's Delete, Close and Save, of the repeating sheet's OK
@@ -587,7 +499,7 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
     QQuickItem *summary = walk.named(QStringLiteral("scheduleSummary"));
     QVERIFY(ring && summary);
     // The ring's inner edge, less a few pixels of room.
-    const QRectF inner = sceneRect(ring).adjusted(6, 6, -6, -6);
+    const QRectF inner = sceneBox(ring).adjusted(6, 6, -6, -6);
     const auto *text = summary;
     const qreal textRight = text->mapToScene(QPointF(text->width(), 0)).x();
     QVERIFY2(textRight <= inner.right(), qPrintable(QStringLiteral("\"Not set\" ends at %1, the ring's inner edge at %2")
@@ -631,7 +543,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
 
     const auto look = [&](QQuickItem *cell, QColor *fill, QColor *gap, QColor *ring, QColor *card) {
         const QImage image = walk.window()->grabWindow();
-        const QRectF r = sceneRect(cell);
+        const QRectF r = sceneBox(cell);
         const qreal d = std::min({r.width(), r.height(), 36.0});
         const QPointF c = r.center();
         *fill = pixel(image, QPointF(c.x(), c.y() - d / 2 + 3));
@@ -684,8 +596,8 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "closeDetail");
-    QVERIFY(sceneRect(walk.named(QStringLiteral("editNote"))).right() <=
-            sceneRect(walk.named(QStringLiteral("closeDetail"))).left());
+    QVERIFY(sceneBox(walk.named(QStringLiteral("editNote"))).right() <=
+            sceneBox(walk.named(QStringLiteral("closeDetail"))).left());
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
@@ -694,8 +606,8 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "saveNote");
-    QVERIFY(sceneRect(walk.named(QStringLiteral("cancelNote"))).right() <=
-            sceneRect(walk.named(QStringLiteral("saveNote"))).left());
+    QVERIFY(sceneBox(walk.named(QStringLiteral("cancelNote"))).right() <=
+            sceneBox(walk.named(QStringLiteral("saveNote"))).left());
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Return);

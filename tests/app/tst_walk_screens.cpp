@@ -36,16 +36,6 @@ StoreSetup inLanguage(const QString &locale) {
     return setup;
 }
 
-// The visible texts under `root` that are cut (elided, or beyond their line limit).
-void collectCut(QQuickItem *root, QStringList &out) {
-    if (!root || !root->isVisible())
-        return;
-    if (root->inherits("QQuickText") && root->property("truncated").toBool())
-        out << root->property("text").toString();
-    for (QQuickItem *child : root->childItems())
-        collectCut(child, out);
-}
-
 // A board of one window kind: one row and a distribution of eight counts.
 void fillBoard(StandInBackend &backend, const QString &me) {
     QJsonArray top, meta, dist;
@@ -71,10 +61,6 @@ void fillBoard(StandInBackend &backend, const QString &me) {
     backend.setRpcRows("top_countries", QJsonArray());
 }
 
-QRectF sceneBox(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 class TestWalkScreens : public QObject {
@@ -97,9 +83,7 @@ private slots:
 };
 
 void TestWalkScreens::timerButtonsAndQuestionLineUp_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A running tomato: Pause and Cancel stand centred (one line each in English, where they do not
@@ -147,9 +131,7 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
 }
 
 void TestWalkScreens::settingsLabelsShowWhole_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // The settings page at the window's default width, every section opened: no label is cut.
