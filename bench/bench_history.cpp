@@ -179,13 +179,6 @@ const char *modeName(RangeMode mode) {
     }
 }
 
-// Runs the event loop for `ms`, idle between events (the UI thread's CPU time is measured).
-void turnFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // The history screen in a window of its own, over the container's store.
 struct HistoryWindow {
     Strings strings{QStringLiteral("en")};
@@ -249,7 +242,7 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
     });
     const QPoint at = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint();
     QTest::mouseMove(&w.window, at);
-    turnFor(50);
+    idleFor(50);
     const double cpu = threadCpuMs();
     gap.start();
     if (tick)
@@ -361,8 +354,8 @@ int main(int argc, char **argv) {
     if (!screen.model())
         return 1;
     while (screen.model()->loading())
-        turnFor(20);
-    turnFor(300);
+        idleFor(20);
+    idleFor(300);
     std::printf("\n%-34s %12s %12s %14s\n", "view switched by a tap (ms)", "median stall", "worst stall",
                 "UI CPU median");
     QStringList lines;

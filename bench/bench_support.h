@@ -1,18 +1,24 @@
 #pragma once
 
-// What the benchmarks share: running a coroutine from a plain main, the figures of repeated
-// runs, and the seeded records.
+// What the benchmarks share: running a coroutine from a plain main, turns of the event loop and
+// a window's next frame, the figures of repeated runs, and the seeded records.
 
 #include "data/local/app_database.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QObject>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -46,6 +52,53 @@ template <typename T> T await(QCoro::Task<T> task) {
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// How long the timer has run, in ms.
+inline double elapsedMs(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Turns the event loop without rest for `ms`, as a busy UI thread does.
+inline void spinFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop for `ms`, idle between events. Not QTest::qWait: it sleeps between its turns
+// of the loop, which would hold up answers that come meanwhile and show as stalls.
+inline void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Turns the event loop until the condition holds (false after `timeoutMs`).
+inline bool turnUntil(const std::function<bool()> &condition, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Waits for the window's next frame; false when none comes within `timeoutMs`.
+inline bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
+    bool swapped = false;
+    const auto c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    QElapsedTimer t;
+    t.start();
+    while (!swapped && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(c);
+    return swapped;
 }
 
 // The times of repeated runs of one operation, in ms.

@@ -34,6 +34,7 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "data/sync/sync_fixture.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -497,19 +498,11 @@ void fetchedRows(int total) {
 
 // --- Parts 4 and 5: the app's container over the stand-in -------------------------------------
 
-// Runs the event loop for `ms`. Not QTest::qWait: it sleeps between its turns of the loop, which
-// would hold up the stand-in's answers and show as stalls.
-void turnFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 template <typename F> bool turnUntil(F done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < timeoutMs)
-        turnFor(10);
+        bench::idleFor(10);
     return done();
 }
 
@@ -607,12 +600,12 @@ void signInWithPending(int rows, int delayMs) {
             pushedMs = double(timer.nsecsElapsed()) / 1e6;
             break;
         }
-        turnFor(50);
+        bench::idleFor(50);
     }
     // Runs still under way end; a late one would show as more requests.
     int requests = pushRequests(backend);
     for (int quiet = 0; quiet < 20; ++quiet) {
-        turnFor(100);
+        bench::idleFor(100);
         const int now = pushRequests(backend);
         if (now != requests)
             quiet = 0;
@@ -668,7 +661,7 @@ double windowStallOnce(int rows) {
         return list.hasValue() ? list.value->size() : qsizetype(-1);
     };
     turnUntil([&] { return listed() == 0; }, 60000);
-    turnFor(300);
+    bench::idleFor(300);
 
     double stall = 0;
     QElapsedTimer gap;
@@ -687,7 +680,7 @@ double windowStallOnce(int rows) {
     QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
     for (int before = -1; before != lists;) {
         before = lists;
-        turnFor(300);
+        bench::idleFor(300);
     }
     ticker.stop();
     if (listed() != h.tasks.size())
