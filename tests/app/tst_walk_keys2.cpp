@@ -176,7 +176,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
     walk.key(Qt::Key_Down);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("themeRowDropdownMenu")));
     QVERIFY_FOCUS_RING(walk, "themeRow");
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
@@ -320,7 +320,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY(Walker::waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
     const int minute = minutes->property("currentIndex").toInt();
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleTimePicker")));
     const QString picked = QTime(hour, minute).toString(QStringLiteral("HH:mm"));
     QTRY_COMPARE_WITH_TIMEOUT(walk.textOf(QStringLiteral("timeText")), picked,
                               Walker::kTimeoutMs);
@@ -328,7 +328,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
 
     QVERIFY_TAB_TO(walk, "scheduleOk", true);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave", true);
     walk.key(Qt::Key_Return);
@@ -415,7 +415,7 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("reminderDatePicker")));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("reminderDatePicker")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("reminderDatePicker")));
     // The editor stays, and the chip has the focus again.
     QVERIFY(popupOpen(walk, QStringLiteral("taskEditSheet")));
     QVERIFY_FOCUS_RING(walk, "reminderSummary");

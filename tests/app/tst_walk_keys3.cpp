@@ -168,7 +168,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QVERIFY(walk.waitGone(QStringLiteral("scheduleCalendar")));
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
 
     walk.key(Qt::Key_Return);
@@ -184,7 +184,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY(Walker::waitFor([&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
 
     // "One-off" chosen and cancelled: the rule is still the sheet's state.
@@ -196,7 +196,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     walk.key(Qt::Key_Return);
     QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 0; }));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
@@ -233,7 +233,7 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave", true);
     walk.key(Qt::Key_Return);
@@ -268,7 +268,7 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     QVERIFY(waitOpened(walk, QStringLiteral("abandonDialog")));
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
     QVERIFY_FOCUS_RING(walk, "cancelButton");
     QVERIFY(walk.named(QStringLiteral("pauseButton")));
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
@@ -371,7 +371,7 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_FOCUS_RING(walk, "weekdayChip-2");
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
 
     // The all-day rule preset a reminder: days, then the hour.
@@ -429,7 +429,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY2(waitOpened(walk, QStringLiteral("scheduleSheet")), qPrintable(describe(walk.focus())));
     QVERIFY_EVERY_STOP_SHOWS(walk, "scheduleSheet");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
@@ -442,7 +442,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QTest::qWait(300);
     shot(walk, QStringLiteral("detail-sheet"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("historyDetailSheet")));
 
     // The custom mode's day range dialog, then "✎ Pick" for another range.
     QVERIFY_TAB_TO(walk, "modeTab5");
@@ -454,7 +454,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY_EVERY_STOP_SHOWS(walk, "dayRangeDialog");
     QVERIFY_TAB_TO(walk, "dayRangeConfirm");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dayRangeDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY(waitTabReady(walk, 2));
     QVERIFY_TAB_TO(walk, "customRangeRepick");
     walk.key(Qt::Key_Space);
@@ -464,7 +464,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY(waitOpened(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_EVERY_STOP_SHOWS(walk, "dayRangeDialog");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dayRangeDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "grainCard0");
     QCOMPARE(pointer.count(), 0);
 }
@@ -611,7 +611,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("noteEditor")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("noteEditor")));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -656,7 +656,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     // The text is selected: typing replaces it.
     walk.type(QStringLiteral("60"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("dateOnlyReminderDaysBefore")), QStringLiteral("60"),
                               Walker::kTimeoutMs);
     QCOMPARE(pointer.count(), 0);
@@ -715,7 +715,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_RING_WHOLE(walk, "scheduleOk");
     shot(walk, tag + QStringLiteral("repeat-ok"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave");
     QVERIFY_RING_WHOLE(walk, "editorSave");
@@ -731,7 +731,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     shot(walk, tag + QStringLiteral("cancel-question"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
 
     QVERIFY_TAB_TO(walk, "bottomBarItem0");
     walk.key(Qt::Key_Space);

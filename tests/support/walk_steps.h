@@ -40,6 +40,11 @@ inline bool waitOpened(const Walker &walk, const QString &name) {
     return Walker::waitFor([&] { return popupOpen(walk, name); });
 }
 
+// Waits until the popup called `name` is no longer fully in: it has begun to close, or is gone.
+inline bool waitClosed(const Walker &walk, const QString &name) {
+    return Walker::waitFor([&] { return !popupOpen(walk, name); });
+}
+
 // Whether the focus is on the task row that shows `title`.
 inline bool focusOnRow(const Walker &walk, const QString &title) {
     QQuickItem *focus = walk.focus();
