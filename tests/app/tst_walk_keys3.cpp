@@ -122,6 +122,47 @@ bool keysOpenSchedule(Walker &walk) {
     return waitOpened(walk, QStringLiteral("scheduleSheet"));
 }
 
+// By keys from a tab's top: the settings page, its deadline section opened, and "Custom…" (the
+// last entry) of the days menu of the reminder tile called `tile`; empty once the custom days'
+// dialog is fully in, else where the way stopped.
+QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
+    QByteArray why = tabTo(walk, QStringLiteral("settingsButton"));
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Space);
+    if (!walk.waitNamed(QStringLiteral("settingsScreen")) ||
+        !walk.waitNamed(QStringLiteral("deadlineSectionHeader")))
+        return "no settings page with its deadline section";
+    why = tabTo(walk, QStringLiteral("deadlineSectionHeader"));
+    if (!why.isEmpty())
+        return why;
+    QObject *section = walk.object(QStringLiteral("deadlineSection"));
+    if (!section)
+        return "no deadline section";
+    if (!section->property("expanded").toBool())
+        walk.key(Qt::Key_Right);
+    if (!walk.waitStill(walk.waitNamed(tile)))
+        return tile.toUtf8() + " never stood still";
+    why = tabTo(walk, tile);
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Space);
+    if (!Walker::waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
+        return tile.toUtf8() + "'s menu never opened";
+    for (int i = 0; i < 8; ++i)
+        walk.key(Qt::Key_Down);
+    walk.key(Qt::Key_Return);
+    if (!waitOpened(walk, tile + QStringLiteral("CustomDialog")))
+        return tile.toUtf8() + "'s custom dialog never opened";
+    return {};
+}
+
+#define QVERIFY_CUSTOM_DAYS(walk, tile)                                                                      \
+    do {                                                                                                     \
+        const QByteArray why = keysOpenCustomDays(walk, QStringLiteral(tile));                               \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
+
 int scheduleMode(const Walker &walk) {
     QObject *modes = walk.object(QStringLiteral("scheduleMode"));
     return modes ? modes->property("currentIndex").toInt() : -1;
@@ -623,24 +664,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "settingsButton");
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(walk.waitNamed(QStringLiteral("deadlineSectionHeader")));
-    QVERIFY_TAB_TO(walk, "deadlineSectionHeader");
-    QObject *section = walk.object(QStringLiteral("deadlineSection"));
-    QVERIFY(section);
-    if (!section->property("expanded").toBool())
-        walk.key(Qt::Key_Right);
-    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("dateOnlyReminderTileDays"))));
-    QVERIFY_TAB_TO(walk, "dateOnlyReminderTileDays");
-    walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysMenu")); }));
-    // "Custom…" is the last entry.
-    for (int i = 0; i < 8; ++i)
-        walk.key(Qt::Key_Down);
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
+    QVERIFY_CUSTOM_DAYS(walk, "dateOnlyReminderTileDays");
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("61"));
@@ -736,21 +760,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_TAB_TO(walk, "bottomBarItem0");
     walk.key(Qt::Key_Space);
     QVERIFY(waitTabReady(walk, 0));
-    QVERIFY_TAB_TO(walk, "settingsButton");
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(walk.waitNamed(QStringLiteral("deadlineSectionHeader")));
-    QVERIFY_TAB_TO(walk, "deadlineSectionHeader");
-    if (!walk.object(QStringLiteral("deadlineSection"))->property("expanded").toBool())
-        walk.key(Qt::Key_Right);
-    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("timedReminderTileDays"))));
-    QVERIFY_TAB_TO(walk, "timedReminderTileDays");
-    walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("timedReminderTileDaysMenu")); }));
-    for (int i = 0; i < 8; ++i)
-        walk.key(Qt::Key_Down);
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("timedReminderTileDaysCustomDialog")));
+    QVERIFY_CUSTOM_DAYS(walk, "timedReminderTileDays");
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("0"));
     walk.key(Qt::Key_Return);
