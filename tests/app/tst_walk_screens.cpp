@@ -94,14 +94,9 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QQuickWindow *window = launch.app->window();
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
-    QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
-    QVERIFY(pause && cancel);
     // The tab has slid into place and the buttons' row has settled on its lines.
-    QVERIFY(waitTabReady(walk, 1));
-    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
     const qreal middle = window->width() / 2.0;
     const QRectF a = sceneBox(pause);
     const QRectF b = sceneBox(cancel);

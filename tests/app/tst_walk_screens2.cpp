@@ -227,13 +227,8 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels() {
     Launch launch(false, inLanguage(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
-    QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
-    QVERIFY(pause && cancel);
-    QVERIFY(waitTabReady(walk, 1));
-    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
     shot(walk, QStringLiteral("buttons"));
     const QImage image = walk.window()->grabWindow();
     const qreal dpr = image.devicePixelRatio();

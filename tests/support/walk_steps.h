@@ -135,6 +135,16 @@ inline bool startTimerByKeys(Walker &walk) {
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
 }
 
+// By taps: the timer tab from the bar, then Start; true once the tab stands in place and the
+// running tomato's Pause and Cancel, given in `pause` and `cancel`, stand still.
+inline bool tapStartTimer(Walker &walk, QQuickItem *&pause, QQuickItem *&cancel) {
+    if (!walk.tapNamed(QStringLiteral("bottomBarItem1")) || !walk.tapNamed(QStringLiteral("startButton")))
+        return false;
+    pause = walk.waitNamed(QStringLiteral("pauseButton"));
+    cancel = walk.waitNamed(QStringLiteral("cancelButton"));
+    return pause && cancel && waitTabReady(walk, 1) && walk.waitStill(pause) && walk.waitStill(cancel);
+}
+
 // The window draws a new frame within the walker's wait.
 inline bool drawsAFrame(QQuickWindow *window) {
     bool swapped = false;
