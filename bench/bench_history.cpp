@@ -180,28 +180,8 @@ const char *modeName(RangeMode mode) {
 }
 
 // The history screen in a window of its own, over the container's store.
-struct HistoryWindow {
-    Strings strings{QStringLiteral("en")};
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem *root = nullptr;
-
-    explicit HistoryWindow(AppContainer *container) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }", QUrl());
-        root = qobject_cast<QQuickItem *>(component.create());
-        if (!root) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            return;
-        }
-        window.resize(420, 820);
-        root->setParentItem(window.contentItem());
-        window.show();
-    }
-    ~HistoryWindow() { delete root; }
+struct HistoryWindow : ScreenWindow {
+    explicit HistoryWindow(AppContainer *container) : ScreenWindow(container, "HistoryScreen") {}
     HistoryModel *model() const { return root ? root->property("model").value<HistoryModel *>() : nullptr; }
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // What the benchmarks share: running a coroutine from a plain main, turns of the event loop and
-// a window's next frame, the figures of repeated runs, and the seeded records.
+// a window's next frame, a screen in a window of its own, the figures of repeated runs, and the
+// seeded records.
 
+#include "core/providers.h"
+#include "core/strings.h"
 #include "data/local/app_database.h"
 
 #include <QCoreApplication>
@@ -11,12 +14,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -100,6 +107,36 @@ inline bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
     QObject::disconnect(c);
     return swapped;
 }
+
+// The app's screen of QML type `screen` in a window of its own, 420 by 820, in English, over the
+// container's store. `root` is null, and the reason printed, when the screen could not be built.
+struct ScreenWindow {
+    Strings strings{QStringLiteral("en")};
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem *root = nullptr;
+
+    ScreenWindow(AppContainer *container, const char *screen) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, container);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport Quillmere\n") + screen +
+                              " { width: 420; height: 820 }",
+                          QUrl());
+        root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return;
+        }
+        window.resize(420, 820);
+        root->setParentItem(window.contentItem());
+        window.show();
+    }
+    ~ScreenWindow() { delete root; }
+    ScreenWindow(const ScreenWindow &) = delete;
+    ScreenWindow &operator=(const ScreenWindow &) = delete;
+};
 
 // The times of repeated runs of one operation, in ms.
 struct Sample {

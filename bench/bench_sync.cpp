@@ -622,27 +622,11 @@ void signInWithPending(int rows, int delayMs) {
 }
 
 // The task tab in a window of its own, over the container.
-struct TaskTabWindow {
-    Strings strings{QStringLiteral("en")};
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem *root = nullptr;
-
-    explicit TaskTabWindow(AppContainer *container) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nTaskListScreen { width: 420; height: 820 }",
-                          QUrl());
-        root = qobject_cast<QQuickItem *>(component.create());
+struct TaskTabWindow : bench::ScreenWindow {
+    explicit TaskTabWindow(AppContainer *container) : ScreenWindow(container, "TaskListScreen") {
         if (!root)
-            qFatal("%s", qPrintable(component.errorString()));
-        window.resize(420, 820);
-        root->setParentItem(window.contentItem());
-        window.show();
+            qFatal("the task tab could not be built");
     }
-    ~TaskTabWindow() { delete root; }
 };
 
 double windowStallOnce(int rows) {
