@@ -87,17 +87,6 @@ private:
     double m_longest = 0;
 };
 
-struct BenchHome {
-    QTemporaryDir dir;
-    BenchHome() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-};
-
 void seed() {
     AppDatabase db(AppDatabase::defaultFilePath());
     const QDateTime now = QDateTime::currentDateTime();
@@ -191,7 +180,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    BenchHome home;
+    bench::BenchHome home;
     QApplication qapp(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

@@ -19,7 +19,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,6 +109,18 @@ inline bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
     QObject::disconnect(c);
     return swapped;
 }
+
+// The app's home while it lives: HOME and the XDG folders in a temporary folder.
+struct BenchHome {
+    QTemporaryDir dir;
+    BenchHome() {
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+};
 
 // The app's screen of QML type `screen` in a window of its own, 420 by 820, in English, over the
 // container's store. `root` is null, and the reason printed, when the screen could not be built.

@@ -240,18 +240,6 @@ std::optional<double> tapToFrame(QQuickWindow *window, QQuickItem *item, QObject
     return ms;
 }
 
-// The app's home: HOME and the XDG folders in a temporary folder.
-struct BenchHome {
-    QTemporaryDir dir;
-    BenchHome() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-};
-
 struct OpenFigures {
     bench::Sample editor, menu;
     int wrong = 0;
@@ -344,7 +332,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     // The app's run below keeps its files in a home of its own.
-    BenchHome home;
+    bench::BenchHome home;
     QApplication app(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
