@@ -240,10 +240,7 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;

@@ -176,10 +176,7 @@ double longestKey(QQuickWindow *window) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     bench::BenchHome home;
     QApplication qapp(argc, argv);
     Theme::installApplicationFont();

@@ -110,6 +110,15 @@ inline bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
     return swapped;
 }
 
+// Before the application starts: no screen and Qt Quick's software renderer, unless the
+// environment chooses others.
+inline void drawOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 // The app's home while it lives: HOME and the XDG folders in a temporary folder.
 struct BenchHome {
     QTemporaryDir dir;

@@ -700,10 +700,7 @@ QList<int> sizesOf(const QString &text) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     QApplication app(argc, argv);
     Theme::installApplicationFont();
     QCommandLineParser parser;

@@ -327,10 +327,7 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
 
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     // The app's run below keeps its files in a home of its own.
     bench::BenchHome home;
     QApplication app(argc, argv);
