@@ -172,24 +172,6 @@ private:
     double m_longest = 0;
 };
 
-// Turns the event loop until the condition holds (false after `timeoutMs`).
-bool turnUntil(const std::function<bool()> &condition, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void turnFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Waits until the window has drawn a frame whose scene was synchronised after `ready` held, then
 // kSettleMs more.
 bool drawnAfter(QQuickWindow *window, const std::function<bool()> &ready, int timeoutMs = 60000) {
@@ -203,14 +185,14 @@ bool drawnAfter(QQuickWindow *window, const std::function<bool()> &ready, int ti
             drawn = true;
     });
     window->update();
-    const bool ok = turnUntil([&] {
+    const bool ok = bench::turnUntil([&] {
         if (!drawn)
             window->update();
         return drawn;
     }, timeoutMs);
     QObject::disconnect(sync);
     QObject::disconnect(swap);
-    turnFor(kSettleMs);
+    bench::idleFor(kSettleMs);
     return ok;
 }
 
@@ -276,7 +258,7 @@ struct Walk {
             return -1;
         const QPointF at = Walker::centreOf(item);
         QTest::mouseMove(window(), at.toPoint());
-        turnFor(30);
+        bench::idleFor(30);
         meter.start();
         walk->tapAt(at);
         const bool ok = drawnAfter(window(), done);
@@ -339,12 +321,12 @@ struct Walk {
 
         // Memory over 100 switches between the modes that load the most.
         tapHistoryMode(1);
-        turnFor(500);
+        bench::idleFor(500);
         const double before = rssMiB();
         for (int i = 0; i < kHistorySwitches; ++i)
             tapHistoryMode(2 + i % 3);
         tapHistoryMode(1);
-        turnFor(500);
+        bench::idleFor(500);
         put(QStringLiteral("rss before"), before);
         put(QStringLiteral("rss after"), rssMiB());
 
@@ -355,7 +337,7 @@ struct Walk {
             walk->type(QStringLiteral("A task"));
             walk->key(Qt::Key_Return);
             walk->waitFor([this] { return firstTaskTitle() != nullptr; });
-            turnFor(300);
+            bench::idleFor(300);
         }
         double worstOpen = 0;
         for (int i = 0; i < kRepeats; ++i) {
@@ -374,7 +356,7 @@ struct Walk {
         double sheet = -1;
         if (QQuickItem *start = walk->waitNamed(QStringLiteral("startButton"));
             start && walk->tap(start) && walk->waitNamed(QStringLiteral("pauseButton"))) {
-            turnFor(300);
+            bench::idleFor(300);
             meter.start();
             clockOffset->fetch_add(3600);
             const bool ok = drawnAfter(window(), [this] {
@@ -387,8 +369,8 @@ struct Walk {
         // Away without harvesting: the tomato is discarded.
         if (walk->tapNamed(QStringLiteral("attributionAbandonButton")))
             walk->tapNamed(QStringLiteral("attributionDiscardConfirm"));
-        turnUntil([this] { return !popupOpen(*walk, QStringLiteral("attributionSheet")); }, 10000);
-        turnFor(500);
+        bench::turnUntil([this] { return !popupOpen(*walk, QStringLiteral("attributionSheet")); }, 10000);
+        bench::idleFor(500);
         tapTab(0);
 
         // 1 MB pasted into the editor's Notes, then 10 keys.
@@ -398,7 +380,7 @@ struct Walk {
             QQuickItem *field = walk->waitNamed(QStringLiteral("notesField"));
             if (field && walk->tap(field)) {
                 QGuiApplication::clipboard()->setText(megabyteOfText(true));
-                turnFor(100);
+                bench::idleFor(100);
                 meter.start();
                 walk->key(Qt::Key_V, Qt::ControlModifier);
                 bool ok = drawnAfter(window(), [] { return true; });
@@ -411,7 +393,7 @@ struct Walk {
             double close = -1;
             closeEditor(&close);
             // A changed note may ask whether to keep it.
-            turnFor(500);
+            bench::idleFor(500);
         }
         put(QStringLiteral("1 MB pasted into Notes then 10 keys"), notes);
 
@@ -423,7 +405,7 @@ struct Walk {
             model && field && walk->tap(field)) {
             const int before = model->property("currentCount").toInt();
             QGuiApplication::clipboard()->setText(megabyteOfText(false));
-            turnFor(100);
+            bench::idleFor(100);
             meter.start();
             walk->key(Qt::Key_V, Qt::ControlModifier);
             bool ok = drawnAfter(window(), [] { return true; });
@@ -513,15 +495,15 @@ int childMain(int argc, char *argv[], bool walkRun) {
     // From the first frame: the 3 s after it.
     atFirstFrame = [&] { walk.meter.start(); };
     run.start();
-    if (!turnUntil([&] { return firstFrame; }))
+    if (!bench::turnUntil([&] { return firstFrame; }))
         return 1;
-    turnFor(3000);
+    bench::idleFor(3000);
     walk.put(QStringLiteral("after first frame"), walk.meter.stop());
-    if (!turnUntil([&] { return run.isStarted() && run.shell() && run.shell()->started(); }))
+    if (!bench::turnUntil([&] { return run.isStarted() && run.shell() && run.shell()->started(); }))
         return 1;
     walk.walk = std::make_unique<Walker>(run.window());
     run.window()->requestActivate();
-    turnFor(500);
+    bench::idleFor(500);
     walk.run();
     printFigures(walk.figures);
     return 0;

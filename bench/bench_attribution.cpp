@@ -136,10 +136,7 @@ void turnFor(int ms) {
 
 int main(int argc, char **argv) {
     LocalZone::pinSystemZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();
     const int openings = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;

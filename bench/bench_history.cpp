@@ -189,37 +189,9 @@ const char *modeName(RangeMode mode) {
     }
 }
 
-// Runs the event loop for `ms`, idle between events (the UI thread's CPU time is measured).
-void turnFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // The history screen in a window of its own, over the container's store.
-struct HistoryWindow {
-    Strings strings{QStringLiteral("en")};
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem *root = nullptr;
-
-    explicit HistoryWindow(AppContainer *container) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 420; height: 820 }",
-                          QUrl());
-        root = qobject_cast<QQuickItem *>(component.create());
-        if (!root) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            return;
-        }
-        window.resize(420, 820);
-        root->setParentItem(window.contentItem());
-        window.show();
-    }
-    ~HistoryWindow() { delete root; }
+struct HistoryWindow : ScreenWindow {
+    explicit HistoryWindow(AppContainer *container) : ScreenWindow(container, "HistoryScreen") {}
     HistoryModel *model() const { return root ? root->property("model").value<HistoryModel *>() : nullptr; }
 };
 
@@ -260,7 +232,7 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
     });
     const QPoint at = tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint();
     QTest::mouseMove(&w.window, at);
-    turnFor(50);
+    idleFor(50);
     const double cpu = threadCpuMs();
     gap.start();
     if (tick)
@@ -308,8 +280,8 @@ int rssChild(const QString &path) {
     if (!screen.model())
         return 1;
     while (screen.model()->loading())
-        turnFor(20);
-    turnFor(1000);
+        idleFor(20);
+    idleFor(1000);
     const double before = rssMiB();
     const auto [usedBefore, freeBefore] = heapMiB();
     const int itemsBefore = countItems(screen.window.contentItem());
@@ -322,11 +294,11 @@ int rssChild(const QString &path) {
             std::fprintf(stderr, "switch %d never drew\n", i);
         peak = std::max(peak, rssMiB());
         if (i == 5) {
-            turnFor(2500);
+            idleFor(2500);
             firstRound = rssMiB();
         }
     }
-    turnFor(2500);
+    idleFor(2500);
     const double after = rssMiB();
     const auto [usedAfter, freeAfter] = heapMiB();
     std::printf("rss after 100 history switches %.1f MiB, before %.1f MiB\n", after, before);
@@ -351,10 +323,7 @@ int switchInChild(const QString &path) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();
     if (argc > 2 && QByteArray(argv[1]) == "--rss-child") {
@@ -454,8 +423,8 @@ int main(int argc, char **argv) {
     if (!screen.model())
         return 1;
     while (screen.model()->loading())
-        turnFor(20);
-    turnFor(300);
+        idleFor(20);
+    idleFor(300);
     std::printf("\n%-34s %12s %12s %14s\n", "view switched by a tap (ms)", "median stall", "worst stall",
                 "UI CPU median");
     QStringList lines;

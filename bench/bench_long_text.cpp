@@ -48,38 +48,6 @@ namespace {
 
 constexpr int kSeededTasks = 10000;
 
-double elapsedMs(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void turnFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
-    bool swapped = false;
-    const auto c =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    const bool ok = waitUntil([&] { return swapped; }, timeoutMs);
-    QObject::disconnect(c);
-    return ok;
-}
-
 double rssMiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -97,7 +65,7 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (m_since.isValid())
-                m_longest = std::max(m_longest, elapsedMs(m_since));
+                m_longest = std::max(m_longest, bench::elapsedMs(m_since));
             m_since.start();
         });
     }
@@ -108,7 +76,7 @@ public:
     }
     double stop() {
         m_timer.stop();
-        m_longest = std::max(m_longest, elapsedMs(m_since));
+        m_longest = std::max(m_longest, bench::elapsedMs(m_since));
         m_since.invalidate();
         return m_longest;
     }
@@ -117,17 +85,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_since;
     double m_longest = 0;
-};
-
-struct BenchHome {
-    QTemporaryDir dir;
-    BenchHome() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-    }
 };
 
 void seed() {
@@ -185,19 +142,19 @@ std::optional<double> enterStall(QQuickWindow *window, QQuickItem *field, const 
     } else {
         QMetaObject::invokeMethod(field, "setText", Q_ARG(QVariant, QVariant(text)));
     }
-    if (!waitUntil([&] { return field->property("text").toString().size() == text.size(); })) {
+    if (!bench::turnUntil([&] { return field->property("text").toString().size() == text.size(); })) {
         std::fprintf(stderr, "the add bar does not hold the text\n");
         return std::nullopt;
     }
-    nextFrame(window);
-    turnFor(500);
+    bench::nextFrame(window);
+    bench::spinFor(500);
     StallWatch watch;
     watch.start();
     QTest::keyClick(window, Qt::Key_Return);
-    if (!waitUntil([&] { return field->property("text").toString().isEmpty(); }))
+    if (!bench::turnUntil([&] { return field->property("text").toString().isEmpty(); }))
         std::fprintf(stderr, "the add bar was not cleared\n");
-    nextFrame(window);
-    turnFor(1000);
+    bench::nextFrame(window);
+    bench::spinFor(1000);
     return watch.stop();
 }
 
@@ -208,10 +165,10 @@ double longestKey(QQuickWindow *window) {
         QElapsedTimer k;
         k.start();
         QTest::keyClick(window, c);
-        nextFrame(window);
-        longest = std::max(longest, elapsedMs(k));
+        bench::nextFrame(window);
+        longest = std::max(longest, bench::elapsedMs(k));
         if (qEnvironmentVariableIsSet("QLM_BENCH_VERBOSE"))
-            std::fprintf(stderr, "key %.2f ms\n", elapsedMs(k));
+            std::fprintf(stderr, "key %.2f ms\n", bench::elapsedMs(k));
     }
     return longest;
 }
@@ -219,11 +176,8 @@ double longestKey(QQuickWindow *window) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    BenchHome home;
+    bench::drawOffscreen();
+    bench::BenchHome home;
     QApplication qapp(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
@@ -234,14 +188,14 @@ int main(int argc, char **argv) {
     options.exit = [](int) {};
     AppStartup app(options);
     app.start();
-    if (!waitUntil([&] { return app.isStarted() || app.hasFailed(); }) || !app.isStarted() ||
-        !waitUntil([&] { return app.shell()->started(); })) {
+    if (!bench::turnUntil([&] { return app.isStarted() || app.hasFailed(); }) || !app.isStarted() ||
+        !bench::turnUntil([&] { return app.shell()->started(); })) {
         std::fprintf(stderr, "the app did not start\n");
         return 1;
     }
     QQuickWindow *window = app.window();
     window->requestActivate();
-    turnFor(1500);
+    bench::spinFor(1500);
 
     QQuickItem *addBar = visibleNamed(window, QStringLiteral("addTaskField"));
     if (!addBar) {
@@ -264,12 +218,12 @@ int main(int argc, char **argv) {
     for (int rep = 0; rep < reps; ++rep) {
         auto opening = app.editor()->showTaskEditSheet();
         QQuickItem *notes = nullptr;
-        if (!waitUntil(
+        if (!bench::turnUntil(
                 [&] { return (notes = visibleNamed(window, QStringLiteral("notesField"))) != nullptr; })) {
             std::fprintf(stderr, "no notes field\n");
             return 1;
         }
-        turnFor(600);
+        bench::spinFor(600);
         notes->forceActiveFocus();
         keysShort.add(longestKey(window));
         // Lines of words, a break before every word that starts with "a" (about 180 characters each).
@@ -282,18 +236,18 @@ int main(int argc, char **argv) {
         QElapsedTimer t;
         t.start();
         QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        nextFrame(window);
-        paste.add(elapsedMs(t));
+        bench::nextFrame(window);
+        paste.add(bench::elapsedMs(t));
         if (notes->property("wholeText").toString().size() < text.size())
             std::fprintf(stderr, "the notes do not hold the pasted text\n");
         keysLong.add(longestKey(window));
         if (rep == 0)
             rssAfter = rssMiB();
         QTest::keyClick(window, Qt::Key_Escape);
-        if (!waitUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); }))
+        if (!bench::turnUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); }))
             std::fprintf(stderr, "the editor did not close\n");
         bench::await(std::move(opening));
-        turnFor(500);
+        bench::spinFor(500);
     }
 
     const auto worst = [](const bench::Sample &s) {

@@ -1,18 +1,33 @@
 #pragma once
 
-// What the benchmarks share: running a coroutine from a plain main, the figures of repeated
-// runs, and the seeded records.
+// What the benchmarks share: running a coroutine from a plain main, turns of the event loop and
+// a window's next frame, a screen in a window of its own, the figures of repeated runs, and the
+// seeded records.
 
+#include "core/providers.h"
+#include "core/strings.h"
 #include "data/local/app_database.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -47,6 +62,104 @@ template <typename T> T await(QCoro::Task<T> task) {
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+
+// How long the timer has run, in ms.
+inline double elapsedMs(const QElapsedTimer &t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Turns the event loop without rest for `ms`, as a busy UI thread does.
+inline void spinFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop for `ms`, idle between events. Not QTest::qWait: it sleeps between its turns
+// of the loop, which would hold up answers that come meanwhile and show as stalls.
+inline void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Turns the event loop until the condition holds (false after `timeoutMs`).
+inline bool turnUntil(const std::function<bool()> &condition, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Waits for the window's next frame; false when none comes within `timeoutMs`.
+inline bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
+    bool swapped = false;
+    const auto c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
+    window->update();
+    QElapsedTimer t;
+    t.start();
+    while (!swapped && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(c);
+    return swapped;
+}
+
+// Before the application starts: no screen and Qt Quick's software renderer, unless the
+// environment chooses others.
+inline void drawOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+// The app's home while it lives: HOME and the XDG folders in a temporary folder.
+struct BenchHome {
+    QTemporaryDir dir;
+    BenchHome() {
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+};
+
+// The app's screen of QML type `screen` in a window of its own, 420 by 820, in English, over the
+// container's store. `root` is null, and the reason printed, when the screen could not be built.
+struct ScreenWindow {
+    Strings strings{QStringLiteral("en")};
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem *root = nullptr;
+
+    ScreenWindow(AppContainer *container, const char *screen) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        Strings::install(&engine, &strings);
+        AppContainer::install(&engine, container);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport Quillmere\n") + screen +
+                              " { width: 420; height: 820 }",
+                          QUrl());
+        root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return;
+        }
+        window.resize(420, 820);
+        root->setParentItem(window.contentItem());
+        window.show();
+    }
+    ~ScreenWindow() { delete root; }
+    ScreenWindow(const ScreenWindow &) = delete;
+    ScreenWindow &operator=(const ScreenWindow &) = delete;
+};
 
 // The times of repeated runs of one operation, in ms.
 struct Sample {

@@ -34,6 +34,7 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "data/sync/sync_fixture.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -205,7 +206,7 @@ double writeFloorMs(const History &h, const QString &dir) {
     return ms;
 }
 
-// --- Part 1: the first sync of a second device ----------------------------------------------
+// --- Run 1: the first sync of a second device ----------------------------------------------
 
 struct SignedIn {
     StandInBackend backend;
@@ -342,7 +343,7 @@ void firstSync(const QList<int> &sizes, int runs) {
     }
 }
 
-// --- Part 2: the upload of pending rows over a network with latency ----------------------------
+// --- Run 2: the upload of pending rows over a network with latency ----------------------------
 
 struct PendingSeed {
     qsizetype tasks = 0, sessions = 0, links = 0;
@@ -417,7 +418,7 @@ void pushPending(int rows, int delayMs) {
     std::fflush(stdout);
 }
 
-// --- Part 3: what each kind of run fetches ---------------------------------------------------
+// --- Run 3: what each kind of run fetches ---------------------------------------------------
 
 struct Figures {
     int rows = 0;
@@ -497,19 +498,11 @@ void fetchedRows(int total) {
 
 // --- Parts 4 and 5: the app's container over the stand-in -------------------------------------
 
-// Runs the event loop for `ms`. Not QTest::qWait: it sleeps between its turns of the loop, which
-// would hold up the stand-in's answers and show as stalls.
-void turnFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 template <typename F> bool turnUntil(F done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < timeoutMs)
-        turnFor(10);
+        bench::idleFor(10);
     return done();
 }
 
@@ -607,12 +600,12 @@ void signInWithPending(int rows, int delayMs) {
             pushedMs = double(timer.nsecsElapsed()) / 1e6;
             break;
         }
-        turnFor(50);
+        bench::idleFor(50);
     }
     // Runs still under way end; a late one would show as more requests.
     int requests = pushRequests(backend);
     for (int quiet = 0; quiet < 20; ++quiet) {
-        turnFor(100);
+        bench::idleFor(100);
         const int now = pushRequests(backend);
         if (now != requests)
             quiet = 0;
@@ -629,27 +622,11 @@ void signInWithPending(int rows, int delayMs) {
 }
 
 // The task tab in a window of its own, over the container.
-struct TaskTabWindow {
-    Strings strings{QStringLiteral("en")};
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem *root = nullptr;
-
-    explicit TaskTabWindow(AppContainer *container) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Quillmere\nTaskListScreen { width: 420; height: 820 }",
-                          QUrl());
-        root = qobject_cast<QQuickItem *>(component.create());
+struct TaskTabWindow : bench::ScreenWindow {
+    explicit TaskTabWindow(AppContainer *container) : ScreenWindow(container, "TaskListScreen") {
         if (!root)
-            qFatal("%s", qPrintable(component.errorString()));
-        window.resize(420, 820);
-        root->setParentItem(window.contentItem());
-        window.show();
+            qFatal("the task tab could not be built");
     }
-    ~TaskTabWindow() { delete root; }
 };
 
 double windowStallOnce(int rows) {
@@ -668,7 +645,7 @@ double windowStallOnce(int rows) {
         return list.hasValue() ? list.value->size() : qsizetype(-1);
     };
     turnUntil([&] { return listed() == 0; }, 60000);
-    turnFor(300);
+    bench::idleFor(300);
 
     double stall = 0;
     QElapsedTimer gap;
@@ -687,7 +664,7 @@ double windowStallOnce(int rows) {
     QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
     for (int before = -1; before != lists;) {
         before = lists;
-        turnFor(300);
+        bench::idleFor(300);
     }
     ticker.stop();
     if (listed() != h.tasks.size())
@@ -723,10 +700,7 @@ QList<int> sizesOf(const QString &text) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     QApplication app(argc, argv);
     Theme::installApplicationFont();
     QCommandLineParser parser;

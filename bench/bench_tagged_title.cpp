@@ -44,24 +44,6 @@ namespace {
 
 constexpr int kSeededTasks = 10000;
 
-double elapsedMs(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Waits for the window's next frame; false when none comes within `timeoutMs`.
-bool nextFrame(QQuickWindow *window, int timeoutMs = 120000) {
-    bool swapped = false;
-    const auto c =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    QElapsedTimer t;
-    t.start();
-    while (!swapped && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(c);
-    return swapped;
-}
-
 struct Field {
     Strings strings{QStringLiteral("en")};
     QQuickView view;
@@ -77,10 +59,10 @@ struct Field {
         field = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("f"));
         edit = field ? field->property("editor").value<QObject *>() : nullptr;
         view.show();
-        nextFrame(&view);
+        bench::nextFrame(&view);
         if (edit)
             QMetaObject::invokeMethod(field, "forceActiveFocus");
-        nextFrame(&view);
+        bench::nextFrame(&view);
     }
 };
 
@@ -100,8 +82,8 @@ double longestKey(Field &field) {
         QElapsedTimer k;
         k.start();
         QTest::keyClick(&field.view, c);
-        nextFrame(&field.view);
-        longest = std::max(longest, elapsedMs(k));
+        bench::nextFrame(&field.view);
+        longest = std::max(longest, bench::elapsedMs(k));
     }
     return longest;
 }
@@ -113,7 +95,7 @@ void measureShortTyping(Figures &f) {
         return;
     QMetaObject::invokeMethod(field.edit, "forceActiveFocus");
     QMetaObject::invokeMethod(field.field, "setText", Q_ARG(QVariant, QVariant(QStringLiteral("Call Bob #home"))));
-    nextFrame(&field.view);
+    bench::nextFrame(&field.view);
     f.shortTyping.add(longestKey(field));
 }
 
@@ -128,9 +110,9 @@ void measureField(const QString &text, Figures &f) {
     QElapsedTimer t;
     t.start();
     QTest::keyClick(&field.view, Qt::Key_V, Qt::ControlModifier);
-    if (!nextFrame(&field.view))
+    if (!bench::nextFrame(&field.view))
         std::fprintf(stderr, "no frame after the paste\n");
-    f.highlight.add(elapsedMs(t));
+    f.highlight.add(bench::elapsedMs(t));
     if (field.field->property("text").toString().size() != text.size())
         std::fprintf(stderr, "the field does not hold the pasted text\n");
     f.typing.add(longestKey(field));
@@ -140,7 +122,7 @@ void measureParse(const QString &text, Figures &f) {
     QElapsedTimer t;
     t.start();
     const ParsedTitle parsed = TaskRepository::parseHashtags(text);
-    f.parse.add(elapsedMs(t));
+    f.parse.add(bench::elapsedMs(t));
     if (parsed.title.isEmpty())
         std::fprintf(stderr, "empty title\n");
 }
@@ -160,16 +142,13 @@ void measureStore(TaskRepository &repo, const QString &text, Figures &f) {
     bench::await(repo.create(text));
     while (emissions == before && t.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    f.store.add(elapsedMs(t));
+    f.store.add(bench::elapsedMs(t));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

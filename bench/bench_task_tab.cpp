@@ -53,6 +53,8 @@ Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 namespace {
 
+// How long a frame may take to come.
+constexpr int kFrameMs = 1000;
 constexpr int kTopLevel = 4000;
 constexpr int kParents = 500;
 constexpr int kSubtasksEach = 2;
@@ -106,24 +108,6 @@ QList<Task> makeTasks() {
     return tasks;
 }
 
-double elapsedMs(const QElapsedTimer &t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Waits for the window's next frame; returns false when none comes within a second.
-bool nextFrame(QQuickWindow *window) {
-    bool swapped = false;
-    const auto c =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    window->update();
-    QElapsedTimer t;
-    t.start();
-    while (!swapped && t.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(c);
-    return swapped;
-}
-
 struct TaskTab {
     Strings strings{qEnvironmentVariable("QLM_LOCALE", QStringLiteral("en"))};
     QQuickView view;
@@ -148,7 +132,7 @@ void maybeScreenshot(QQuickView &view) {
         // The app's window paints the background behind the tab.
         view.setColor(theme->property("background").value<QColor>());
     }
-    nextFrame(&view);
+    bench::nextFrame(&view, kFrameMs);
     if (!view.grabWindow().save(path))
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
 }
@@ -161,24 +145,8 @@ void prepare(QQuickView &view) {
 // --- The editor and the row menu in the app's own window ---------------------------------------
 
 constexpr int kOpenings = 20;
-
-void turnFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// How long a step of the editor or the menu may take to show.
+constexpr int kStepMs = 10000;
 
 void collectNamed(QObject *root, const QString &name, QList<QObject *> &out) {
     if (!root)
@@ -262,27 +230,15 @@ std::optional<double> tapToFrame(QQuickWindow *window, QQuickItem *item, QObject
                                        [&] { openAtSync = popupShown(owner, popup); }, Qt::DirectConnection);
     const auto swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         if (openAtSync && !ms)
-            ms = elapsedMs(t);
+            ms = bench::elapsedMs(t);
     });
     t.start();
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
-    waitUntil([&] { return ms.has_value(); }, 5000);
+    bench::turnUntil([&] { return ms.has_value(); }, 5000);
     QObject::disconnect(sync);
     QObject::disconnect(swap);
     return ms;
 }
-
-// The app's home: HOME and the XDG folders in a temporary folder.
-struct BenchHome {
-    QTemporaryDir dir;
-    BenchHome() {
-        qputenv("HOME", dir.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (dir.path() + QStringLiteral("/.cache")).toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-};
 
 struct OpenFigures {
     bench::Sample editor, menu;
@@ -304,16 +260,16 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
     options.exit = [](int) {};
     AppStartup app(options);
     app.start();
-    if (!waitUntil([&] { return app.isStarted() || app.hasFailed(); }, 60000) || !app.isStarted() ||
-        !waitUntil([&] { return app.shell()->started(); }, 60000)) {
+    if (!bench::turnUntil([&] { return app.isStarted() || app.hasFailed(); }, 60000) || !app.isStarted() ||
+        !bench::turnUntil([&] { return app.shell()->started(); }, 60000)) {
         std::fprintf(stderr, "the app did not start\n");
         return figures;
     }
     QQuickWindow *window = app.window();
     window->requestActivate();
     // Past the work that follows the first frame.
-    turnFor(1500);
-    if (!waitUntil([&] { return shownRows(window).size() >= 4; })) {
+    bench::spinFor(1500);
+    if (!bench::turnUntil([&] { return shownRows(window).size() >= 4; }, kStepMs)) {
         std::fprintf(stderr, "no task rows shown\n");
         return figures;
     }
@@ -342,27 +298,27 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
         if (!fresh)
             ++figures.wrong;
         // An edit that is dropped when the sheet goes.
-        waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() ==
+        bench::turnUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() ==
                                                                   QStringLiteral("tagFieldEdit"); },
                   2000);
         for (const char c : {' ', 't', 'y', 'p', 'e', 'd'})
             QTest::keyClick(window, c);
-        turnFor(250);
+        bench::spinFor(250);
         QTest::keyClick(window, Qt::Key_Escape);
-        if (!waitUntil([&] { return !popupShown(host, QStringLiteral("taskEditSheet")); }))
+        if (!bench::turnUntil([&] { return !popupShown(host, QStringLiteral("taskEditSheet")); }, kStepMs))
             std::fprintf(stderr, "the editor did not close\n");
-        turnFor(300);
+        bench::spinFor(300);
 
         const std::optional<double> menu = tapToFrame(window, row.menuButton, row.tile, QStringLiteral("taskMenu"));
         if (menu)
             figures.menu.add(*menu);
         else
             std::fprintf(stderr, "no frame with the row menu\n");
-        turnFor(250);
+        bench::spinFor(250);
         QTest::keyClick(window, Qt::Key_Escape);
-        if (!waitUntil([&] { return !popupShown(row.tile, QStringLiteral("taskMenu")); }))
+        if (!bench::turnUntil([&] { return !popupShown(row.tile, QStringLiteral("taskMenu")); }, kStepMs))
             std::fprintf(stderr, "the row menu did not close\n");
-        turnFor(300);
+        bench::spinFor(300);
     }
     return figures;
 }
@@ -371,12 +327,9 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
 
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::drawOffscreen();
     // The app's run below keeps its files in a home of its own.
-    BenchHome home;
+    bench::BenchHome home;
     QApplication app(argc, argv);
     Theme::installApplicationFont();
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
@@ -418,16 +371,16 @@ int main(int argc, char **argv) {
             t.start();
             tab.view.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/TaskListScreen.qml")));
             tab.vm = tab.view.rootObject()->property("viewModel").value<TaskListViewModel *>();
-            const double loaded = elapsedMs(t);
+            const double loaded = bench::elapsedMs(t);
             tab.vm->applyTaskList(AsyncValue<QList<Task>>::data(tasks));
-            const double filled = elapsedMs(t);
+            const double filled = bench::elapsedMs(t);
             tab.view.show();
-            if (!nextFrame(&tab.view))
+            if (!bench::nextFrame(&tab.view, kFrameMs))
                 std::fprintf(stderr, "no first frame\n");
-            tabFirst.add(elapsedMs(t));
+            tabFirst.add(bench::elapsedMs(t));
             tabLoad.add(loaded);
             tabFill.add(filled - loaded);
-            tabDraw.add(elapsedMs(t) - filled);
+            tabDraw.add(bench::elapsedMs(t) - filled);
             if (rep == 0)
                 maybeScreenshot(tab.view);
 
@@ -440,12 +393,12 @@ int main(int argc, char **argv) {
                 QElapsedTimer u;
                 u.start();
                 tab.vm->applyTaskList(AsyncValue<QList<Task>>::data(list));
-                tabModel.add(elapsedMs(u));
-                nextFrame(&tab.view);
-                tabUpdate.add(elapsedMs(u));
+                tabModel.add(bench::elapsedMs(u));
+                bench::nextFrame(&tab.view, kFrameMs);
+                tabUpdate.add(bench::elapsedMs(u));
                 list[i].isCompleted = false;
                 tab.vm->applyTaskList(AsyncValue<QList<Task>>::data(list));
-                nextFrame(&tab.view);
+                bench::nextFrame(&tab.view, kFrameMs);
             }
         }
         // The same for the plain list.
@@ -458,20 +411,20 @@ int main(int argc, char **argv) {
             plain.model.setStringList(lines);
             plain.view.setSource(QUrl::fromLocalFile(plainQml));
             plain.view.show();
-            if (!nextFrame(&plain.view))
+            if (!bench::nextFrame(&plain.view, kFrameMs))
                 std::fprintf(stderr, "no first frame (plain)\n");
-            plainFirst.add(elapsedMs(t));
+            plainFirst.add(bench::elapsedMs(t));
             for (int k = 0; k < 5; ++k) {
                 const int i = 21 + k;
                 QElapsedTimer u;
                 u.start();
                 plain.model.removeRows(i, 1);
-                plainModel.add(elapsedMs(u));
-                nextFrame(&plain.view);
-                plainUpdate.add(elapsedMs(u));
+                plainModel.add(bench::elapsedMs(u));
+                bench::nextFrame(&plain.view, kFrameMs);
+                plainUpdate.add(bench::elapsedMs(u));
                 plain.model.insertRows(i, 1);
                 plain.model.setData(plain.model.index(i), lines.at(i));
-                nextFrame(&plain.view);
+                bench::nextFrame(&plain.view, kFrameMs);
             }
         }
     }

@@ -6,7 +6,6 @@
 #include "app/attribution_sheet_controller.h"
 #include "app/attribution_sheet_driver.h"
 #include "core/app_identity.h"
-#include "core/clock.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
@@ -17,8 +16,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <atomic>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -28,17 +25,6 @@ namespace {
 
 // The task the demo's running tomato runs for.
 const QString kTimerTask = QStringLiteral("demo-task-spec");
-// The app's clock, which the walk moves on as a user who waits for a tomato to end.
-class Waiting {
-public:
-    Waiting()
-        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
-    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
-
-private:
-    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
-    ScopedClock m_clock;
-};
 
 // A list that overflows the sheet's box, written while the app is closed: eight errands, a
 // parent with one subtask below them, a task due in three days (the future group) and one that

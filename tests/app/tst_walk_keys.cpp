@@ -49,12 +49,6 @@ void TestWalkKeys::init() {
 
 namespace {
 
-StoreSetup english() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    return setup;
-}
-
 QString dayName(const QDate &day) {
     return QStringLiteral("day-%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
 }

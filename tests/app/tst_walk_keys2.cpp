@@ -34,65 +34,6 @@ using namespace walk;
 
 namespace {
 
-// Whether the item with the keyboard focus shows its focus ring.
-bool ringShows(const Walker &walk) {
-    QQuickItem *focus = walk.focus();
-    return focus && walk.named(QStringLiteral("focusRing"), focus);
-}
-
-// Waits until the focus is in an item called `name` and shows its ring; the message says where
-// the focus is instead.
-QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
-        return {};
-    QQuickItem *focus = walk.focus();
-    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
-            (focus ? focus->objectName() + (ringShows(walk) ? QString() : QStringLiteral(" without a ring"))
-                   : QStringLiteral("no focus")))
-        .toUtf8();
-}
-
-#define QVERIFY_FOCUS_RING(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = focusWithRing(walk, QStringLiteral(name));                                    \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; the
-// message names the items the focus passed instead.
-QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
-    QStringList passed;
-    for (int i = 0; i < 40; ++i) {
-        if (walk.focusIn(name))
-            return {};
-        QQuickItem *focus = walk.focus();
-        passed << (focus ? focus->objectName() + QLatin1Char('/') +
-                               QString::fromLatin1(focus->metaObject()->className())
-                         : QStringLiteral("-"));
-        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    }
-    if (walk.focusIn(name))
-        return {};
-    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") +
-            passed.join(QStringLiteral(", ")))
-        .toUtf8();
-}
-
-#define QVERIFY_TAB_TO(walk, name, ...)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-QColor pixel(const QImage &image, QPointF at) {
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
-}
-
-int distance(const QColor &a, const QColor &b) {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
-
 // The card of `quillmere --quick-add`: the start-up on the "/quickAdd" route, in a home of its own.
 struct QuickAddLaunch {
     QuickAddLaunch() {
@@ -235,7 +176,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
     walk.key(Qt::Key_Down);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("themeRowDropdownMenu")));
     QVERIFY_FOCUS_RING(walk, "themeRow");
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
@@ -379,7 +320,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY(Walker::waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
     const int minute = minutes->property("currentIndex").toInt();
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleTimePicker")));
     const QString picked = QTime(hour, minute).toString(QStringLiteral("HH:mm"));
     QTRY_COMPARE_WITH_TIMEOUT(walk.textOf(QStringLiteral("timeText")), picked,
                               Walker::kTimeoutMs);
@@ -387,7 +328,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
 
     QVERIFY_TAB_TO(walk, "scheduleOk", true);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave", true);
     walk.key(Qt::Key_Return);
@@ -474,7 +415,7 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("reminderDatePicker")));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("reminderDatePicker")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("reminderDatePicker")));
     // The editor stays, and the chip has the focus again.
     QVERIFY(popupOpen(walk, QStringLiteral("taskEditSheet")));
     QVERIFY_FOCUS_RING(walk, "reminderSummary");

@@ -9,7 +9,6 @@
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
-#include "core/clock.h"
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
 #include "support/walk_launch.h"
@@ -24,9 +23,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <atomic>
-#include <cmath>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -34,60 +30,9 @@ using namespace walk;
 
 namespace {
 
-// Whether the item with the keyboard focus shows its focus ring (a text field shows its caret
-// and its own border instead).
-bool ringShows(const Walker &walk) {
-    QQuickItem *focus = walk.focus();
-    if (focus && focus->objectName() == QLatin1String("calendarGrid"))
-        return walk.named(QStringLiteral("calendarCursor"), focus);
-    return focus && walk.named(QStringLiteral("focusRing"), focus);
-}
 bool isTextInput(const QQuickItem *item) {
     return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
 }
-
-QString describe(const QQuickItem *item) {
-    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
-                : QStringLiteral("no focus");
-}
-
-// Waits until the focus is in an item called `name` and shows its ring; the message says where
-// the focus is instead.
-QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
-        return {};
-    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
-            describe(walk.focus()) + (ringShows(walk) ? QString() : QStringLiteral(" without a ring")))
-        .toUtf8();
-}
-
-#define QVERIFY_FOCUS_RING(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = focusWithRing(walk, QStringLiteral(name));                                    \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; the
-// message names the items the focus passed instead.
-QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
-    QStringList passed;
-    for (int i = 0; i < 40; ++i) {
-        if (walk.focusIn(name))
-            return {};
-        passed << describe(walk.focus());
-        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    }
-    if (walk.focusIn(name))
-        return {};
-    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") + passed.join(QStringLiteral(", ")))
-        .toUtf8();
-}
-
-#define QVERIFY_TAB_TO(walk, name, ...)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = tabTo(walk, QStringLiteral(name), ##__VA_ARGS__);                             \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
 
 // The popup called `name` has just opened by keys: the focus shows at once (a ring, or a text
 // field's caret), and a round of Tab through it meets no stop that shows nothing. The message
@@ -130,25 +75,12 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
 
-QColor pixel(const QImage &image, QPointF at) {
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
-}
-
-int distance(const QColor &a, const QColor &b) {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
-
-QRectF sceneRect(const QQuickItem *item) {
-    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
-}
-
 // The part of the window in which `item` can draw: the window cut by every clipping item above it.
 QRectF drawable(const QQuickItem *item, const QQuickWindow *window) {
     QRectF room(QPointF(0, 0), window->size());
     for (const QQuickItem *at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
         if (at->clip())
-            room &= sceneRect(at);
+            room &= sceneBox(at);
     return room;
 }
 
@@ -158,7 +90,7 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
     QQuickItem *ring = focus ? walk.named(QStringLiteral("focusRing"), focus) : nullptr;
     if (!walk.focusIn(name) || !ring)
         return "no ring on " + name.toUtf8() + ", the focus is on " + describe(focus).toUtf8();
-    const QRectF r = sceneRect(ring);
+    const QRectF r = sceneBox(ring);
     const QRectF room = drawable(ring, walk.window());
     if (room.contains(r))
         return {};
@@ -173,18 +105,6 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
 
-// The app's clock, which the walk moves on as a user who waits for a tomato to end.
-class Waiting {
-public:
-    Waiting()
-        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
-    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
-
-private:
-    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
-    ScopedClock m_clock;
-};
-
 // With QLM_WALK_SHOTS set to a folder, writes the window there as <name>.png, to look at.
 void shot(const Walker &walk, const QString &name) {
     const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
@@ -194,12 +114,6 @@ void shot(const Walker &walk, const QString &name) {
     walk.window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-StoreSetup english() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    return setup;
-}
-
 // From the editor's title, backwards to the Schedule row and Enter: the schedule sheet is in.
 bool keysOpenSchedule(Walker &walk) {
     if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
@@ -207,6 +121,47 @@ bool keysOpenSchedule(Walker &walk) {
     walk.key(Qt::Key_Return);
     return waitOpened(walk, QStringLiteral("scheduleSheet"));
 }
+
+// By keys from a tab's top: the settings page, its deadline section opened, and "Custom…" (the
+// last entry) of the days menu of the reminder tile called `tile`; empty once the custom days'
+// dialog is fully in, else where the way stopped.
+QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
+    QByteArray why = tabTo(walk, QStringLiteral("settingsButton"));
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Space);
+    if (!walk.waitNamed(QStringLiteral("settingsScreen")) ||
+        !walk.waitNamed(QStringLiteral("deadlineSectionHeader")))
+        return "no settings page with its deadline section";
+    why = tabTo(walk, QStringLiteral("deadlineSectionHeader"));
+    if (!why.isEmpty())
+        return why;
+    QObject *section = walk.object(QStringLiteral("deadlineSection"));
+    if (!section)
+        return "no deadline section";
+    if (!section->property("expanded").toBool())
+        walk.key(Qt::Key_Right);
+    if (!walk.waitStill(walk.waitNamed(tile)))
+        return tile.toUtf8() + " never stood still";
+    why = tabTo(walk, tile);
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Space);
+    if (!Walker::waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
+        return tile.toUtf8() + "'s menu never opened";
+    for (int i = 0; i < 8; ++i)
+        walk.key(Qt::Key_Down);
+    walk.key(Qt::Key_Return);
+    if (!waitOpened(walk, tile + QStringLiteral("CustomDialog")))
+        return tile.toUtf8() + "'s custom dialog never opened";
+    return {};
+}
+
+#define QVERIFY_CUSTOM_DAYS(walk, tile)                                                                      \
+    do {                                                                                                     \
+        const QByteArray why = keysOpenCustomDays(walk, QStringLiteral(tile));                               \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
 
 int scheduleMode(const Walker &walk) {
     QObject *modes = walk.object(QStringLiteral("scheduleMode"));
@@ -254,7 +209,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QVERIFY(walk.waitGone(QStringLiteral("scheduleCalendar")));
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
 
     walk.key(Qt::Key_Return);
@@ -270,7 +225,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY(Walker::waitFor([&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
 
     // "One-off" chosen and cancelled: the rule is still the sheet's state.
@@ -282,7 +237,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     walk.key(Qt::Key_Return);
     QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 0; }));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
@@ -319,7 +274,7 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave", true);
     walk.key(Qt::Key_Return);
@@ -354,7 +309,7 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     QVERIFY(waitOpened(walk, QStringLiteral("abandonDialog")));
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
     QVERIFY_FOCUS_RING(walk, "cancelButton");
     QVERIFY(walk.named(QStringLiteral("pauseButton")));
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
@@ -366,8 +321,8 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "confirmAbandonButton");
-    const QRectF keep = sceneRect(walk.named(QStringLiteral("keepGrowingButton")));
-    const QRectF confirm = sceneRect(walk.named(QStringLiteral("confirmAbandonButton")));
+    const QRectF keep = sceneBox(walk.named(QStringLiteral("keepGrowingButton")));
+    const QRectF confirm = sceneBox(walk.named(QStringLiteral("confirmAbandonButton")));
     QVERIFY2(keep.right() <= confirm.left(), "\"Keep growing\" stands left of the cancel");
     walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
@@ -393,7 +348,7 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     QQuickItem *list = walk.waitNamed(QStringLiteral("attributionList"));
     QVERIFY(list);
     const auto inView = [&](QQuickItem *item) {
-        return item && list && sceneRect(list).contains(sceneRect(item).center());
+        return item && list && sceneBox(list).contains(sceneBox(item).center());
     };
 
     // From the top of the sheet, Tab meets the rows before the add row.
@@ -457,7 +412,7 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_FOCUS_RING(walk, "weekdayChip-2");
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
 
     // The all-day rule preset a reminder: days, then the hour.
@@ -515,7 +470,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY2(waitOpened(walk, QStringLiteral("scheduleSheet")), qPrintable(describe(walk.focus())));
     QVERIFY_EVERY_STOP_SHOWS(walk, "scheduleSheet");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
@@ -528,7 +483,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QTest::qWait(300);
     shot(walk, QStringLiteral("detail-sheet"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("historyDetailSheet")));
 
     // The custom mode's day range dialog, then "✎ Pick" for another range.
     QVERIFY_TAB_TO(walk, "modeTab5");
@@ -540,7 +495,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY_EVERY_STOP_SHOWS(walk, "dayRangeDialog");
     QVERIFY_TAB_TO(walk, "dayRangeConfirm");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dayRangeDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY(waitTabReady(walk, 2));
     QVERIFY_TAB_TO(walk, "customRangeRepick");
     walk.key(Qt::Key_Space);
@@ -550,15 +505,13 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY(waitOpened(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_EVERY_STOP_SHOWS(walk, "dayRangeDialog");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dayRangeDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "grainCard0");
     QCOMPARE(pointer.count(), 0);
 }
 
 void TestWalkKeys3::keysEditorRingsShowWhole_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << QStringLiteral("en");
-    QTest::newRow("zh") << QStringLiteral("zh");
+    localeRows();
 }
 
 // By keys alone: the rings of the editor's Delete, Close and Save, of the repeating sheet's OK
@@ -587,7 +540,7 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
     QQuickItem *summary = walk.named(QStringLiteral("scheduleSummary"));
     QVERIFY(ring && summary);
     // The ring's inner edge, less a few pixels of room.
-    const QRectF inner = sceneRect(ring).adjusted(6, 6, -6, -6);
+    const QRectF inner = sceneBox(ring).adjusted(6, 6, -6, -6);
     const auto *text = summary;
     const qreal textRight = text->mapToScene(QPointF(text->width(), 0)).x();
     QVERIFY2(textRight <= inner.right(), qPrintable(QStringLiteral("\"Not set\" ends at %1, the ring's inner edge at %2")
@@ -631,7 +584,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
 
     const auto look = [&](QQuickItem *cell, QColor *fill, QColor *gap, QColor *ring, QColor *card) {
         const QImage image = walk.window()->grabWindow();
-        const QRectF r = sceneRect(cell);
+        const QRectF r = sceneBox(cell);
         const qreal d = std::min({r.width(), r.height(), 36.0});
         const QPointF c = r.center();
         *fill = pixel(image, QPointF(c.x(), c.y() - d / 2 + 3));
@@ -684,8 +637,8 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "closeDetail");
-    QVERIFY(sceneRect(walk.named(QStringLiteral("editNote"))).right() <=
-            sceneRect(walk.named(QStringLiteral("closeDetail"))).left());
+    QVERIFY(sceneBox(walk.named(QStringLiteral("editNote"))).right() <=
+            sceneBox(walk.named(QStringLiteral("closeDetail"))).left());
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
@@ -694,12 +647,12 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "saveNote");
-    QVERIFY(sceneRect(walk.named(QStringLiteral("cancelNote"))).right() <=
-            sceneRect(walk.named(QStringLiteral("saveNote"))).left());
+    QVERIFY(sceneBox(walk.named(QStringLiteral("cancelNote"))).right() <=
+            sceneBox(walk.named(QStringLiteral("saveNote"))).left());
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("noteEditor")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("noteEditor")));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -711,24 +664,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "settingsButton");
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(walk.waitNamed(QStringLiteral("deadlineSectionHeader")));
-    QVERIFY_TAB_TO(walk, "deadlineSectionHeader");
-    QObject *section = walk.object(QStringLiteral("deadlineSection"));
-    QVERIFY(section);
-    if (!section->property("expanded").toBool())
-        walk.key(Qt::Key_Right);
-    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("dateOnlyReminderTileDays"))));
-    QVERIFY_TAB_TO(walk, "dateOnlyReminderTileDays");
-    walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysMenu")); }));
-    // "Custom…" is the last entry.
-    for (int i = 0; i < 8; ++i)
-        walk.key(Qt::Key_Down);
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
+    QVERIFY_CUSTOM_DAYS(walk, "dateOnlyReminderTileDays");
     QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("61"));
@@ -744,7 +680,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     // The text is selected: typing replaces it.
     walk.type(QStringLiteral("60"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("dateOnlyReminderDaysBefore")), QStringLiteral("60"),
                               Walker::kTimeoutMs);
     QCOMPARE(pointer.count(), 0);
@@ -803,7 +739,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_RING_WHOLE(walk, "scheduleOk");
     shot(walk, tag + QStringLiteral("repeat-ok"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave");
     QVERIFY_RING_WHOLE(walk, "editorSave");
@@ -819,26 +755,12 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
     shot(walk, tag + QStringLiteral("cancel-question"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
 
     QVERIFY_TAB_TO(walk, "bottomBarItem0");
     walk.key(Qt::Key_Space);
     QVERIFY(waitTabReady(walk, 0));
-    QVERIFY_TAB_TO(walk, "settingsButton");
-    walk.key(Qt::Key_Space);
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(walk.waitNamed(QStringLiteral("deadlineSectionHeader")));
-    QVERIFY_TAB_TO(walk, "deadlineSectionHeader");
-    if (!walk.object(QStringLiteral("deadlineSection"))->property("expanded").toBool())
-        walk.key(Qt::Key_Right);
-    QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("timedReminderTileDays"))));
-    QVERIFY_TAB_TO(walk, "timedReminderTileDays");
-    walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("timedReminderTileDaysMenu")); }));
-    for (int i = 0; i < 8; ++i)
-        walk.key(Qt::Key_Down);
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("timedReminderTileDaysCustomDialog")));
+    QVERIFY_CUSTOM_DAYS(walk, "timedReminderTileDays");
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("0"));
     walk.key(Qt::Key_Return);

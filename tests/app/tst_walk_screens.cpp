@@ -36,16 +36,6 @@ StoreSetup inLanguage(const QString &locale) {
     return setup;
 }
 
-// The visible texts under `root` that are cut (elided, or beyond their line limit).
-void collectCut(QQuickItem *root, QStringList &out) {
-    if (!root || !root->isVisible())
-        return;
-    if (root->inherits("QQuickText") && root->property("truncated").toBool())
-        out << root->property("text").toString();
-    for (QQuickItem *child : root->childItems())
-        collectCut(child, out);
-}
-
 // A board of one window kind: one row and a distribution of eight counts.
 void fillBoard(StandInBackend &backend, const QString &me) {
     QJsonArray top, meta, dist;
@@ -71,10 +61,6 @@ void fillBoard(StandInBackend &backend, const QString &me) {
     backend.setRpcRows("top_countries", QJsonArray());
 }
 
-QRectF sceneBox(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 class TestWalkScreens : public QObject {
@@ -97,9 +83,7 @@ private slots:
 };
 
 void TestWalkScreens::timerButtonsAndQuestionLineUp_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A running tomato: Pause and Cancel stand centred (one line each in English, where they do not
@@ -110,14 +94,9 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QQuickWindow *window = launch.app->window();
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
-    QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
-    QVERIFY(pause && cancel);
     // The tab has slid into place and the buttons' row has settled on its lines.
-    QVERIFY(waitTabReady(walk, 1));
-    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
     const qreal middle = window->width() / 2.0;
     const QRectF a = sceneBox(pause);
     const QRectF b = sceneBox(cancel);
@@ -147,9 +126,7 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
 }
 
 void TestWalkScreens::settingsLabelsShowWhole_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // The settings page at the window's default width, every section opened: no label is cut.

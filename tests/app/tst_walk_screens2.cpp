@@ -10,7 +10,6 @@
 #include "support/walker.h"
 
 #include "core/app_identity.h"
-#include "core/clock.h"
 #include "core/theme/theme_data.h"
 #include "data/local/rows.h"
 
@@ -23,8 +22,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <atomic>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -56,22 +53,8 @@ void shot(const Walker &walk, const QString &step) {
     walk.window()->grabWindow().save(folder + u'/' + name);
 }
 
-QRectF sceneBox(const QQuickItem *item) {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 bool truncated(const QQuickItem *text) {
     return text->property("truncated").toBool();
-}
-
-// The visible texts under `root` that are cut (elided, or beyond their line limit).
-void collectCut(QQuickItem *root, QStringList &out) {
-    if (!root || !root->isVisible())
-        return;
-    if (root->inherits("QQuickText") && root->property("truncated").toBool())
-        out << root->property("text").toString();
-    for (QQuickItem *child : root->childItems())
-        collectCut(child, out);
 }
 
 // The baseline of a text item in the window.
@@ -99,18 +82,6 @@ bool sameColour(QColor a, QColor b, int tolerance = 3) {
 QString colourText(QColor c) {
     return c.name(QColor::HexRgb);
 }
-
-// The app's clock, which a route moves on as a user who waits for a tomato to end.
-class Waiting {
-public:
-    Waiting()
-        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
-    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
-
-private:
-    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
-    ScopedClock m_clock;
-};
 
 } // namespace
 
@@ -143,9 +114,7 @@ private slots:
 };
 
 void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A task due tomorrow at 09:00, reminded the same day at 08:00, with one subtask: at 360 pixels
@@ -198,9 +167,7 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
 }
 
 void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A paused break with two seconds left is resumed and ends: the question shows the outlined
@@ -250,9 +217,7 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
 }
 
 void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A running tomato: the icons of Pause and of Cancel stand level with their labels, as drawn: the
@@ -262,13 +227,8 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels() {
     Launch launch(false, inLanguage(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QQuickItem *pause = walk.waitNamed(QStringLiteral("pauseButton"));
-    QQuickItem *cancel = walk.waitNamed(QStringLiteral("cancelButton"));
-    QVERIFY(pause && cancel);
-    QVERIFY(waitTabReady(walk, 1));
-    QVERIFY(walk.waitStill(pause) && walk.waitStill(cancel));
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
     shot(walk, QStringLiteral("buttons"));
     const QImage image = walk.window()->grabWindow();
     const qreal dpr = image.devicePixelRatio();
@@ -312,9 +272,7 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels() {
 }
 
 void TestWalkScreens2::deleteQuestionAnswersLineUp_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // The editor's delete question: "Delete" and "Cancel" stand on one baseline.
@@ -370,9 +328,7 @@ void TestWalkScreens2::attributionSheetShowsNoHandle() {
 }
 
 void TestWalkScreens2::bellPickersStandAtOneHeight_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // The settings page at 360 pixels, its timer section opened: the two bell pickers stand at one
@@ -470,9 +426,7 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
 }
 
 void TestWalkScreens2::scheduleModesShowTheirIcons_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // Editor, then Schedule: the two mode segments carry an event icon and a repeat icon before their
@@ -512,9 +466,7 @@ void TestWalkScreens2::scheduleModesShowTheirIcons() {
 }
 
 void TestWalkScreens2::historyGivesLargeNumbersTheirWidth_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh") << "zh";
+    localeRows();
 }
 
 // A real account's history: 10,500 tomatoes of one tagged task over three years, 1,200 of them

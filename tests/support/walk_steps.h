@@ -3,15 +3,29 @@
 // Steps that many walk routes take the same way a user does: by keys to a task row, a task added
 // from the add field, a popup waited for until it has slid or faded fully in, and the history
 // tab's detail sheet opened from its button, the timer started, and whether the window still answers.
+// And what the routes look at on the way: where the focus is and whether its ring shows, a
+// screen's box and colours, cut texts, and the app's clock moved on as a user waits.
 
+#include "core/clock.h"
 #include "support/walk_launch.h"
 #include "support/walker.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
 
 namespace walk {
 
@@ -24,6 +38,11 @@ inline bool popupOpen(const Walker &walk, const QString &name) {
 // Waits until the popup called `name` has slid or faded fully in, as a user waits for it.
 inline bool waitOpened(const Walker &walk, const QString &name) {
     return Walker::waitFor([&] { return popupOpen(walk, name); });
+}
+
+// Waits until the popup called `name` is no longer fully in: it has begun to close, or is gone.
+inline bool waitClosed(const Walker &walk, const QString &name) {
+    return Walker::waitFor([&] { return !popupOpen(walk, name); });
 }
 
 // Whether the focus is on the task row that shows `title`.
@@ -116,6 +135,16 @@ inline bool startTimerByKeys(Walker &walk) {
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
 }
 
+// By taps: the timer tab from the bar, then Start; true once the tab stands in place and the
+// running tomato's Pause and Cancel, given in `pause` and `cancel`, stand still.
+inline bool tapStartTimer(Walker &walk, QQuickItem *&pause, QQuickItem *&cancel) {
+    if (!walk.tapNamed(QStringLiteral("bottomBarItem1")) || !walk.tapNamed(QStringLiteral("startButton")))
+        return false;
+    pause = walk.waitNamed(QStringLiteral("pauseButton"));
+    cancel = walk.waitNamed(QStringLiteral("cancelButton"));
+    return pause && cancel && waitTabReady(walk, 1) && walk.waitStill(pause) && walk.waitStill(cancel);
+}
+
 // The window draws a new frame within the walker's wait.
 inline bool drawsAFrame(QQuickWindow *window) {
     bool swapped = false;
@@ -134,4 +163,111 @@ inline bool answers(QQuickWindow *window) {
     return Walker::waitFor([&] { return fired; }) && drawsAFrame(window);
 }
 
+// A store that starts in English.
+inline StoreSetup english() {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    return setup;
+}
+
+// A data table of one column, "locale": a row for English and one for Chinese.
+inline void localeRows() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("zh") << QStringLiteral("zh");
+}
+
+// The app's clock, which a route moves on as a user who waits for a tomato to end.
+class Waiting {
+public:
+    Waiting()
+        : m_clock([offset = m_offset] { return QDateTime::currentDateTime().addSecs(offset->load()); }) {}
+    void pass(qint64 seconds) { m_offset->fetch_add(seconds); }
+
+private:
+    std::shared_ptr<std::atomic<qint64>> m_offset = std::make_shared<std::atomic<qint64>>(0);
+    ScopedClock m_clock;
+};
+
+// The item's box in the window; an empty box for no item.
+inline QRectF sceneBox(const QQuickItem *item) {
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+// The visible texts under `root` that are cut (elided, or beyond their line limit).
+inline void collectCut(QQuickItem *root, QStringList &out) {
+    if (!root || !root->isVisible())
+        return;
+    if (root->inherits("QQuickText") && root->property("truncated").toBool())
+        out << root->property("text").toString();
+    for (QQuickItem *child : root->childItems())
+        collectCut(child, out);
+}
+
+// The colour of the image at a point in window coordinates.
+inline QColor pixel(const QImage &image, QPointF at) {
+    const qreal dpr = image.devicePixelRatio();
+    return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
+}
+
+// How far apart two colours are: the sum of their channels' differences.
+inline int distance(const QColor &a, const QColor &b) {
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+// Whether the item with the keyboard focus shows its focus ring (the calendar's grid shows its
+// cursor on the day instead).
+inline bool ringShows(const Walker &walk) {
+    QQuickItem *focus = walk.focus();
+    if (focus && focus->objectName() == QLatin1String("calendarGrid"))
+        return walk.named(QStringLiteral("calendarCursor"), focus);
+    return focus && walk.named(QStringLiteral("focusRing"), focus);
+}
+
+// An item's name and class, for messages.
+inline QString describe(const QQuickItem *item) {
+    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
+                : QStringLiteral("no focus");
+}
+
+// Waits until the focus is in an item called `name` and shows its ring; empty then, else a
+// message that says where the focus is instead.
+inline QByteArray focusWithRing(const Walker &walk, const QString &name) {
+    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
+        return {};
+    return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
+            describe(walk.focus()) + (ringShows(walk) ? QString() : QStringLiteral(" without a ring")))
+        .toUtf8();
+}
+
+// Presses Tab (Shift+Tab with `backwards`) until the focus is in an item called `name`; empty
+// then, else a message that names the items the focus passed instead.
+inline QByteArray tabTo(Walker &walk, const QString &name, bool backwards = false) {
+    QStringList passed;
+    for (int i = 0; i < 40; ++i) {
+        if (walk.focusIn(name))
+            return {};
+        passed << describe(walk.focus());
+        walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    if (walk.focusIn(name))
+        return {};
+    return (QStringLiteral("never reached ") + name + QStringLiteral(": ") + passed.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
 } // namespace walk
+
+// Fails the case unless the focus comes to the item called `name` with its ring.
+#define QVERIFY_FOCUS_RING(walker, name)                                                                     \
+    do {                                                                                                     \
+        const QByteArray why = walk::focusWithRing(walker, QStringLiteral(name));                            \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
+
+// Fails the case unless Tab (Shift+Tab with a third argument of true) reaches the item called `name`.
+#define QVERIFY_TAB_TO(walker, name, ...)                                                                    \
+    do {                                                                                                     \
+        const QByteArray why = walk::tabTo(walker, QStringLiteral(name), ##__VA_ARGS__);                     \
+        QVERIFY2(why.isEmpty(), why.constData());                                                            \
+    } while (false)
