@@ -40,30 +40,20 @@ Item {
             title: chip.task.title || ""
         }
         Item { width: 4; height: 1 }
-        TextInput {
+        // A pasted megabyte is edited through a window around the caret, as in the title fields.
+        TagAutocompleteField {
             id: remark
             objectName: "attributionRemark_" + chip.task.id
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(36, Math.min(150, contentWidth + 2))
-            clip: true
-            activeFocusOnTab: true
-            font: Theme.text.bodyMedium.font
-            color: Theme.hint
-            selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
-            cursorDelegate: Rectangle {
-                width: 1.5
-                color: Theme.colors.primary
-                visible: remark.cursorVisible
-            }
-            Component.onCompleted: text = chip.controller ? chip.controller.remark(chip.task.id) : ""
-            onTextEdited: if (chip.controller) chip.controller.setRemark(chip.task.id, text)
-            Text {
-                visible: remark.text === "" && !remark.preeditText
-                textFormat: Text.PlainText
-                font: Theme.text.bodyMedium.font
-                color: Theme.withAlpha(Theme.hint, 150)
-                text: "备注"
-            }
+            height: implicitHeight
+            plain: true
+            bare: true
+            textColor: Theme.hint
+            hintColor: Theme.withAlpha(Theme.hint, 150)
+            hintText: "备注"
+            initialText: chip.controller ? chip.controller.remark(chip.task.id) : ""
+            onTextChanged: if (chip.controller) chip.controller.setRemark(chip.task.id, text)
         }
         Item { width: 2; height: 1 }
         AppGlyphButton {

@@ -6,11 +6,15 @@
 #include "app/attribution_sheet_controller.h"
 #include "app/attribution_sheet_driver.h"
 #include "core/app_identity.h"
+#include "core/text_window.h"
 #include "support/qml_warnings.h"
+#include "support/tagged_text.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
 #include "support/walker.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -191,6 +195,7 @@ private slots:
     void rowMenuEditsAndComesBack();
     void listKeepsItsPlaceOnTaps();
     void keysWorkTheSheet();
+    void keysPasteAMegabyteIntoARemark();
     void guardMessageCoversNoButton();
 };
 
@@ -405,6 +410,55 @@ void TestWalkAttr::keysWorkTheSheet() {
                                                    "deleted_at IS NULL AND session_id = %1 AND task_id = %2")
                                         .arg(quoted(session), quoted(id))),
             QStringLiteral("1"));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone: a megabyte pasted into a chip's remark. The field holds all of it while its text
+// item lays out only a window around the caret, the sheet keeps answering, typing goes on at the
+// end, and Harvest stores the whole remark behind the title in the session's note.
+void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
+    Waiting waiting;
+    Launch launch(false, longList());
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+    QVERIFY(startTimerByKeys(walk));
+    waiting.pass(61);
+    QVERIFY(sheetShown(walk));
+    const QString errand = taskId(launch, QStringLiteral("Errand 3"));
+    const QString session = sqlValue(launch.file(), QStringLiteral("SELECT id FROM pomodoro_sessions"));
+
+    QVERIFY(tabToList(walk));
+    QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
+    walk.key(Qt::Key_Space);
+    const QString name = QStringLiteral("attributionRemark_") + errand;
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(name); }));
+    QQuickItem *remark = walk.named(name);
+    QVERIFY(remark);
+    const auto *edit = remark->property("editor").value<QQuickItem *>();
+    QVERIFY(edit);
+
+    const QString pasted = taggedText(1024 * 1024, 5);
+    QGuiApplication::clipboard()->setText(pasted);
+    walk.key(Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand).size(), pasted.size(), Walker::kTimeoutMs);
+    QVERIFY(edit->property("text").toString().size() <= TextWindow::kMaxShown);
+    // The chip keeps its width: the field shows the end of the text.
+    QVERIFY(remark->width() <= 150);
+    QVERIFY(answers(walk.window()));
+    walk.type(QStringLiteral(" end"));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand), pasted + QStringLiteral(" end"), Walker::kTimeoutMs);
+    QVERIFY(answers(walk.window()));
+
+    QVERIFY(walk.tabTo(QStringLiteral("attributionHarvestButton")));
+    walk.key(Qt::Key_Space);
+    QVERIFY(walk.waitGone(QStringLiteral("attributionList")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlValue(launch.file(),
+                 QStringLiteral("SELECT length(note) FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+        QString::number(QStringLiteral("Errand 3").size() + pasted.size() + 4), Walker::kTimeoutMs);
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+             QStringLiteral("Errand 3") + pasted + QStringLiteral(" end"));
     QCOMPARE(pointer.count(), 0);
 }
 

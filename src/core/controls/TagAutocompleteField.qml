@@ -21,6 +21,12 @@ FocusScope {
     // A plain title field: no hashtag colours and no tag suggestions (the quick-add card), with
     // the same handling of long text.
     property bool plain: false
+    // A bare field (the remark in a chip): no box and no margins, as wide as its text.
+    property bool bare: false
+    property color textColor: Theme.colors.onSurface
+    property color hintColor: Theme.hint
+    // The width of the text the text item holds (a long text's window).
+    readonly property alias contentWidth: edit.contentWidth
 
     // An alias, built only when read: a binding would build a long text again at every key.
     readonly property alias text: logic.text
@@ -45,8 +51,8 @@ FocusScope {
         applyWindow(logic.setText(text, -1));
     }
 
-    implicitWidth: 200
-    implicitHeight: Math.max(40, edit.implicitHeight + 20)
+    implicitWidth: bare ? edit.contentWidth + 2 : 200
+    implicitHeight: bare ? edit.implicitHeight : Math.max(40, edit.implicitHeight + 20)
 
     TagAutocompleteFieldState {
         id: logic
@@ -61,7 +67,15 @@ FocusScope {
             return;
         logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus,
                      edit.cursorPosition);
-        Qt.callLater(root.settle);
+        settleLater.restart();
+    }
+
+    // A timer of the field's own rather than a queued call: the field may be gone (a chip removed
+    // with its sheet) before the queue is reached, and the timer goes with it.
+    Timer {
+        id: settleLater
+        interval: 0
+        onTriggered: root.settle()
     }
 
     // Once the text item's own edit is over: the text item is never changed while one of its
@@ -140,6 +154,7 @@ FocusScope {
         id: box
         objectName: "tagFieldBox"
         anchors.fill: parent
+        visible: !root.bare
         radius: Theme.current.radiusMedium
         color: Theme.current.inputFillColor
         border.width: edit.activeFocus ? 1.5 : 1
@@ -149,8 +164,8 @@ FocusScope {
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.leftMargin: root.bare ? 0 : 12
+        anchors.rightMargin: root.bare ? 0 : 12
         contentWidth: Math.max(width, edit.contentWidth + 2)
         contentHeight: height
         interactive: false
@@ -175,7 +190,7 @@ FocusScope {
             selectByMouse: true
             persistentSelection: false
             font: Theme.text.bodyMedium.font
-            color: Theme.colors.onSurface
+            color: root.textColor
             selectionColor: Theme.withAlpha(Theme.colors.primary, 90)
             selectedTextColor: Theme.colors.onSurface
             onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
@@ -242,7 +257,7 @@ FocusScope {
         anchors.fill: flick
         text: root.hintText
         font: Theme.text.bodyMedium.font
-        color: Theme.hint
+        color: root.hintColor
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         visible: edit.length === 0 && logic.hiddenLength === 0 && edit.preeditText === ""

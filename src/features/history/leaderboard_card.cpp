@@ -1,6 +1,7 @@
 #include "features/history/leaderboard_card.h"
 
 #include "core/country_names.h"
+#include "core/text_fit.h"
 
 #include <QFontMetricsF>
 #include <QHoverEvent>
@@ -30,8 +31,9 @@ QString windowLabel(const QString &kind, bool zh) {
 }
 
 QString displayName(const QString &nickname, bool isMe, bool zh) {
+    // Another client may have stored any length: the tile lays out a bounded start.
     if (nickname != anonymousMarker())
-        return nickname;
+        return displayText(nickname);
     const QString anon = zh ? QStringLiteral("匿名用户") : QStringLiteral("Anonymous");
     if (!isMe)
         return anon;

@@ -17,7 +17,7 @@ Column {
         width: parent.width
         enabled: rows.account.signedIn
         text: Strings.zh ? "昵称" : "Nickname"
-        subtitle: rows.account.nickname !== "" ? rows.account.nickname : (Strings.zh ? "匿名" : "Anonymous")
+        subtitle: rows.account.nickname !== "" ? TextFit.display(rows.account.nickname) : (Strings.zh ? "匿名" : "Anonymous")
         leading: SettingsGlyph { width: 24; height: 24; kind: "badge"; color: Theme.hint }
         trailing: SettingsGlyph { width: 20; height: 20; kind: "edit"; color: Theme.hint }
         focusPolicy: Qt.StrongFocus

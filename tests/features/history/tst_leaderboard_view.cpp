@@ -1,6 +1,7 @@
 // The leaderboard views over fixture rows of the stand-in backend: texts, numbers, states.
 #include "core/strings.h"
 #include "core/theme/theme.h"
+#include "core/text_fit.h"
 #include "features/history/leaderboard_card.h"
 #include "features/history/leaderboard_extras.h"
 #include "support/standin_backend.h"
@@ -219,6 +220,10 @@ private slots:
         QCOMPARE(leaderboard::displayName(anon, true, true), QString("匿名用户 (你)"));
         QCOMPARE(leaderboard::displayName("Ann", true, false), QString("Ann"));
         QCOMPARE(leaderboard::displayName("", false, false), QString());
+        // A nickname of any length from the backend: its start, cut.
+        const QString huge(1 << 20, u'N');
+        QCOMPARE(leaderboard::displayName(huge, false, false), displayText(huge));
+        QVERIFY(leaderboard::displayName(huge, false, false).size() <= kDisplayUnits + 1);
         QCOMPARE(leaderboard::windowLabel("quarter", false), QString("All time"));
         QCOMPARE(leaderboard::windowLabel("week", true), QString("本周"));
         QCOMPARE(leaderboard::barWidth(8), 16);
