@@ -45,6 +45,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -629,15 +630,44 @@ struct TaskTabWindow : bench::ScreenWindow {
     }
 };
 
+// The stand-in on a thread of its own. For the app the backend is another machine: its work
+// (the whole account written into one answer) is not the window's.
+struct BackendOnThread {
+    QThread thread;
+    QObject context;
+    StandInBackend *backend = nullptr;
+
+    BackendOnThread() {
+        context.moveToThread(&thread);
+        thread.start();
+        call([this] { backend = new StandInBackend; });
+    }
+    ~BackendOnThread() {
+        call([this] { delete backend; });
+        thread.quit();
+        thread.wait();
+    }
+    // Runs f with the stand-in on its thread and waits for it.
+    template <typename F> void call(F f) {
+        QMetaObject::invokeMethod(&context, std::move(f), Qt::BlockingQueuedConnection);
+    }
+};
+
 double windowStallOnce(int rows) {
-    StandInBackend backend;
-    if (!backend.start())
+    BackendOnThread server;
+    bool started = false;
+    server.call([&] { started = server.backend->start(); });
+    if (!started)
         qFatal("the stand-in backend did not start");
-    const QString userId = backend.createUser(QStringLiteral("bench@example.com"));
+    QString userId;
+    server.call([&] { userId = server.backend->createUser(QStringLiteral("bench@example.com")); });
     const History h = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
-    putHistory(backend, h);
-    AppOverBackend app(backend);
-    app.signIn(backend, userId);
+    server.call([&] { putHistory(*server.backend, h); });
+    // The address and key are read here; the stand-in changes neither once started.
+    AppOverBackend app(*server.backend);
+    QString callback;
+    server.call([&] { callback = StandInBackend::callbackUrl(server.backend->createSession(userId)); });
+    await(app.client->getSessionFromUrl(callback), kLongMs);
     AppContainer *c = app.container.get();
     TaskTabWindow w(c);
     const auto listed = [c] {

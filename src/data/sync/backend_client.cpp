@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/sync/session_store.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 namespace {
@@ -21,6 +23,16 @@ const QString kNetworkError = QStringLiteral("NetworkError");
 const QString kFormatError = QStringLiteral("FormatError");
 const QString kMask = QStringLiteral("***");
 const QByteArray kApiVersion = "2024-01-01";
+
+// Answers up to this size are read where they arrive; a longer one (a first pull brings the
+// whole account in one answer) is read on a worker thread, which leaves the UI thread free.
+constexpr qsizetype kReadOnWorkerBytes = 64 * 1024;
+
+QCoro::Task<QJsonDocument> readJson(QByteArray body) {
+    if (body.size() <= kReadOnWorkerBytes)
+        co_return QJsonDocument::fromJson(body);
+    co_return co_await QtConcurrent::run([body = std::move(body)] { return QJsonDocument::fromJson(body); });
+}
 
 // Encoded as a browser encodes form values: letters, digits and "*-._" stay, a blank is "+".
 QByteArray encodeValue(const QString &value) {
@@ -488,8 +500,7 @@ QCoro::Task<QJsonArray> BackendClient::select(TableQuery query, QString asUser) 
                           {{"accept-profile", "public"}}, {}, asUser);
     if (!isSuccess(answer.status))
         throwRestError(answer);
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
+    const QJsonDocument doc = co_await readJson(answer.body);
     if (!doc.isArray())
         throw BackendError(kFormatError, answer.status, QString(), QStringLiteral("The answer is not a JSON array"));
     co_return doc.array();

@@ -12,6 +12,8 @@
 #include "data/sync/realtime_client.h"
 #include "data/sync/sync_rows.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <algorithm>
@@ -595,30 +597,15 @@ QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
     std::exception_ptr failure;
     try {
         const QJsonArray rows = co_await m_client->select(query, userId);
-        std::optional<QDateTime> newest;
-        QList<QJsonObject> page;
-        page.reserve(rows.size());
-        std::exception_ptr unreadable;
-        for (const QJsonValue &value : rows) {
-            const QJsonObject row = value.toObject();
-            std::optional<QDateTime> time;
-            try {
-                time = parseTime(row.value(QStringLiteral("updated_at")));
-            } catch (...) {
-                // The rows before this one are stored, then the pull fails here.
-                unreadable = std::current_exception();
-                break;
-            }
-            if (time && (!newest || *time > *newest))
-                newest = time;
-            // The run's message counts what is new since the cursor, not what the look-back
-            // brings again.
-            if (!cursor || (time && *time > *cursor))
-                ++beyondCursor;
-            page.append(row);
-        }
-        // The whole page in one job and one transaction.
-        co_await applyPage(table, std::move(page));
+        // The whole account may come in one answer: it is read on a worker thread, and the
+        // whole page is stored in one job and one transaction.
+        const QDateTime syncedAt = Clock::nowUtc();
+        PulledPage page = co_await QtConcurrent::run(
+            [table, rows, cursor, syncedAt] { return readPulled(table, rows, cursor, syncedAt); });
+        beyondCursor = page.beyondCursor;
+        const std::optional<QDateTime> newest = page.newest;
+        const std::exception_ptr unreadable = page.unreadable;
+        co_await applyPrepared(table, std::move(page.rows), syncedAt);
         if (unreadable)
             std::rethrow_exception(unreadable);
         // Kept as the newest time seen (not moved back by the look-back).
@@ -636,30 +623,72 @@ QCoro::Task<int> SupabaseSyncService::pullTable(Table table, QString userId) {
     co_return beyondCursor;
 }
 
+SupabaseSyncService::PulledPage SupabaseSyncService::readPulled(Table table, const QJsonArray &rows,
+                                                                const std::optional<QDateTime> &cursor,
+                                                                const QDateTime &syncedAt) {
+    PulledPage out;
+    QList<QJsonObject> page;
+    page.reserve(rows.size());
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        std::optional<QDateTime> time;
+        try {
+            time = parseTime(row.value(QStringLiteral("updated_at")));
+        } catch (...) {
+            // The rows before this one are stored, then the pull fails here.
+            out.unreadable = std::current_exception();
+            break;
+        }
+        if (time && (!out.newest || *time > *out.newest))
+            out.newest = time;
+        // The run's message counts what is new since the cursor, not what the look-back
+        // brings again.
+        if (!cursor || (time && *time > *cursor))
+            ++out.beyondCursor;
+        page.append(row);
+    }
+    out.rows = prepareRows(table, page, syncedAt);
+    return out;
+}
+
+SupabaseSyncService::PreparedRows SupabaseSyncService::prepareRows(Table table, const QList<QJsonObject> &rows,
+                                                                   const QDateTime &syncedAt) {
+    PreparedRows out;
+    switch (table) {
+    case Table::tasks:
+        out.tasks = prepareAll<TasksCompanion>(rows, QStringLiteral("id"), QString(), "tasks", readTask, syncedAt);
+        break;
+    case Table::sessions:
+        out.sessions = prepareAll<PomodoroSessionsCompanion>(rows, QStringLiteral("id"), QString(),
+                                                             "pomodoro_sessions", readSession, syncedAt);
+        break;
+    case Table::attributions:
+        out.links = prepareAll<SessionAttributionsCompanion>(rows, QStringLiteral("session_id"),
+                                                             QStringLiteral("task_id"), "session_attributions",
+                                                             readAttribution, syncedAt);
+        break;
+    }
+    return out;
+}
+
 QCoro::Task<int> SupabaseSyncService::applyPage(Table table, QList<QJsonObject> rows) {
     const QDateTime syncedAt = Clock::nowUtc();
+    co_return co_await applyPrepared(table, prepareRows(table, rows, syncedAt), syncedAt);
+}
+
+QCoro::Task<int> SupabaseSyncService::applyPrepared(Table table, PreparedRows rows, QDateTime syncedAt) {
     AppDatabase *db = m_tasks->dao().database();
     QPointer<SupabaseSyncService> self(this);
     remoteapply::Outcome out;
     switch (table) {
     case Table::tasks:
-        out = co_await remoteapply::applyTasks(
-            db, prepareAll<TasksCompanion>(rows, QStringLiteral("id"), QString(), "tasks", readTask, syncedAt));
+        out = co_await remoteapply::applyTasks(db, std::move(rows.tasks));
         break;
     case Table::sessions:
-        out = co_await remoteapply::applySessions(
-            db,
-            prepareAll<PomodoroSessionsCompanion>(rows, QStringLiteral("id"), QString(), "pomodoro_sessions",
-                                                  readSession, syncedAt),
-            syncedAt, Clock::now());
+        out = co_await remoteapply::applySessions(db, std::move(rows.sessions), syncedAt, Clock::now());
         break;
     case Table::attributions:
-        out = co_await remoteapply::applyAttributions(
-            db,
-            prepareAll<SessionAttributionsCompanion>(rows, QStringLiteral("session_id"),
-                                                     QStringLiteral("task_id"), "session_attributions",
-                                                     readAttribution, syncedAt),
-            Clock::now());
+        out = co_await remoteapply::applyAttributions(db, std::move(rows.links), Clock::now());
         break;
     }
     if (self) {

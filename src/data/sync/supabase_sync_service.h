@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/remote_apply.h"
 #include "data/local/rows.h"
 #include "data/sync/sync_service.h"
 
@@ -96,6 +97,25 @@ private:
     // for the recounts. Throws the error of the first row that cannot be read, after storing
     // the rows before it.
     QCoro::Task<int> applyPage(Table table, QList<QJsonObject> rows);
+    // The rows of one table read for the store (one of the lists is used).
+    struct PreparedRows {
+        QList<remoteapply::Entry<TasksCompanion>> tasks;
+        QList<remoteapply::Entry<PomodoroSessionsCompanion>> sessions;
+        QList<remoteapply::Entry<SessionAttributionsCompanion>> links;
+    };
+    // A pulled answer read for the store, on any thread: the rows up to the first one whose
+    // `updated_at` cannot be read, their entries, the newest time and what lies beyond the cursor.
+    struct PulledPage {
+        PreparedRows rows;
+        std::optional<QDateTime> newest;
+        int beyondCursor = 0;
+        std::exception_ptr unreadable;
+    };
+    static PreparedRows prepareRows(Table table, const QList<QJsonObject> &rows, const QDateTime &syncedAt);
+    static PulledPage readPulled(Table table, const QJsonArray &rows, const std::optional<QDateTime> &cursor,
+                                 const QDateTime &syncedAt);
+    // applyPage over rows already read with `syncedAt` as their sync stamp.
+    QCoro::Task<int> applyPrepared(Table table, PreparedRows rows, QDateTime syncedAt);
     QCoro::Task<void> useCursorsOf(QString userId);
     QCoro::Task<std::optional<QDateTime>> getCursor(QString key);
     QCoro::Task<void> backfill(bool tags);

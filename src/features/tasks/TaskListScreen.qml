@@ -233,7 +233,8 @@ Item {
             cacheBuffer: 600
             model: vm.rows
             reorderStart: Math.max(0, vm.currentFirstRow)
-            reorderCount: vm.currentCount
+            // While many new rows are still coming in, only those shown.
+            reorderCount: Math.max(0, Math.min(vm.currentCount, list.count - reorderStart))
             header: Item { width: 1; height: 4 }
             footer: Item { width: 1; height: 4 }
             activeFocusOnTab: vm.currentCount + vm.futureCount > 0

@@ -99,6 +99,9 @@ void TaskListViewModel::setContainer(AppContainer *c) {
     m_connected = true;
     connect(c, &AppContainer::openTaskTreeChanged, this, &TaskListViewModel::refresh);
     refresh();
+    // What the tab shows as it is built comes at once; many rows that come later (a first sync)
+    // come in over a few frames, the rows at the top first.
+    m_rows.setInsertPace(kInsertPaceRows, kInsertPacedRows, kInsertPaceMs);
 }
 
 void TaskListViewModel::refresh() {
@@ -155,11 +158,16 @@ void TaskListViewModel::rebuildRows() {
                 addTask(task, group).dimmed = true;
         }
     }
+    QSet<QString> parents;
+    parents.reserve(rows.size());
+    for (const TaskRowItem &row : std::as_const(rows))
+        if (row.kind == TaskRowItem::Kind::task)
+            parents.insert(row.task.id);
     m_rows.setRows(std::move(rows));
 
-    // Subtask lists follow their parent; those of parents no longer shown go.
+    // Subtask lists follow their parent; those of parents no longer listed go.
     for (auto it = m_subtasks.begin(); it != m_subtasks.end();) {
-        if (m_rows.rowOf(it.key()) < 0) {
+        if (!parents.contains(it.key())) {
             it.value()->deleteLater();
             it = m_subtasks.erase(it);
             continue;
@@ -263,6 +271,10 @@ bool TaskListViewModel::reorder(const QList<Task> &list, int from, int to) {
 }
 
 bool TaskListViewModel::reorderCurrent(int from, int to) {
+    // The indices are those of the rows shown; until they all are, they need not be those of
+    // the group.
+    if (m_rows.isCatchingUp())
+        return false;
     return reorder(m_groups.current, from, to);
 }
 

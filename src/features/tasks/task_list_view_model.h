@@ -117,6 +117,12 @@ private:
     void rebuildRows();
     bool reorder(const QList<Task> &list, int from, int to);
 
+    // New rows that go in together (see TaskRowModel::setInsertPace), until more rows are shown
+    // than a screen holds; a frame between steps.
+    static constexpr int kInsertPaceRows = 4;
+    static constexpr int kInsertPacedRows = 64;
+    static constexpr int kInsertPaceMs = 16;
+
     QPointer<AppContainer> m_container;
     bool m_connected = false;
     QString m_status = QStringLiteral("loading");

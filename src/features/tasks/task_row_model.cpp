@@ -13,7 +13,74 @@ TaskRowItem::Key TaskRowItem::key() const {
     return {kind, group, task.id};
 }
 
-TaskRowModel::TaskRowModel(QObject *parent) : QAbstractListModel(parent) {}
+TaskRowModel::TaskRowModel(QObject *parent) : QAbstractListModel(parent) {
+    m_paceTimer.setSingleShot(true);
+    connect(&m_paceTimer, &QTimer::timeout, this, [this] { stepTowardsTarget(true); });
+}
+
+void TaskRowModel::setInsertPace(int rowsPerStep, int pacedRows, int intervalMs) {
+    m_paceRows = std::max(0, rowsPerStep);
+    m_pacedRows = std::max(0, pacedRows);
+    m_paceTimer.setInterval(std::max(0, intervalMs));
+    if (m_paceRows == 0 && m_target) {
+        m_paceTimer.stop();
+        QList<TaskRowItem> rows = std::move(*m_target);
+        m_target.reset();
+        applyRows(std::move(rows));
+        emit caughtUp();
+    }
+}
+
+void TaskRowModel::setRows(QList<TaskRowItem> next) {
+    if (m_paceRows == 0) {
+        applyRows(std::move(next));
+        return;
+    }
+    const bool wasCatchingUp = m_target.has_value();
+    m_target = std::move(next);
+    // While a step is due, the rows shown follow at once (removed, moved, changed), and new
+    // ones wait for that step: a burst of new lists does not bring more of them in one frame.
+    stepTowardsTarget(!wasCatchingUp);
+}
+
+void TaskRowModel::stepTowardsTarget(bool insert) {
+    if (!m_target)
+        return;
+    QSet<TaskRowItem::Key> shown;
+    shown.reserve(m_rows.size());
+    for (const TaskRowItem &row : std::as_const(m_rows))
+        shown.insert(row.key());
+    // The rows shown, and the new ones in the order of the rows set: up to m_paceRows of them
+    // among the first m_pacedRows rows of the step, and all that come after those.
+    QList<TaskRowItem> step;
+    step.reserve(m_target->size());
+    qsizetype taken = 0;
+    bool held = false;
+    for (const TaskRowItem &row : std::as_const(*m_target)) {
+        if (shown.contains(row.key())) {
+            step << row;
+        } else if (!insert) {
+            held = true;
+        } else if (step.size() >= m_pacedRows) {
+            step << row;
+        } else if (taken < m_paceRows) {
+            step << row;
+            ++taken;
+        } else {
+            held = true;
+        }
+    }
+    if (!held) {
+        m_target.reset();
+        m_paceTimer.stop();
+        applyRows(std::move(step));
+        emit caughtUp();
+        return;
+    }
+    applyRows(std::move(step));
+    if (insert)
+        m_paceTimer.start();
+}
 
 int TaskRowModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -146,7 +213,7 @@ bool sameKey(const TaskRowItem &a, const TaskRowItem &b) {
 
 } // namespace
 
-void TaskRowModel::setRows(QList<TaskRowItem> next) {
+void TaskRowModel::applyRows(QList<TaskRowItem> next) {
     const int before = int(m_rows.size());
 
     // An update mostly keeps the rows at both ends where they are: those are only compared, and

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 // One row of a task list: a group header or a task with what its row shows.
 struct TaskRowItem {
@@ -89,8 +92,21 @@ public:
 
     int count() const { return int(m_rows.size()); }
     const QList<TaskRowItem> &rows() const { return m_rows; }
-    // Applies the new rows incrementally.
+    // Applies the new rows incrementally. With a pace set, a change that brings more new rows
+    // than the pace allows shows them over several steps (see setInsertPace).
     void setRows(QList<TaskRowItem> rows);
+    // Many new rows at once (a first sync brings a whole account) would make the view build a
+    // delegate for every row it has room for in one frame. With a pace, a step inserts at most
+    // rowsPerStep new rows among the first pacedRows rows (more than a screen holds), the first
+    // ones in the list's order, and those that come after the first pacedRows rows all at once;
+    // the next step follows after intervalMs. Removals, moves and changes of the rows shown
+    // apply at once, also between steps; every step works towards the rows set last.
+    // rowsPerStep 0: all at once (the default).
+    void setInsertPace(int rowsPerStep, int pacedRows, int intervalMs);
+    // True while rows set are not all shown yet.
+    bool isCatchingUp() const { return m_target.has_value(); }
+    // The rows set last (what the model shows once it has caught up).
+    const QList<TaskRowItem> &targetRows() const { return m_target ? *m_target : m_rows; }
     // The language of the row texts; switching it refreshes them.
     void setZh(bool zh);
 
@@ -102,11 +118,20 @@ public:
 
 signals:
     void countChanged();
+    // The rows set last are all shown (after a paced change).
+    void caughtUp();
 
 private:
     void emitChanged(const QList<int> &rows);
+    void applyRows(QList<TaskRowItem> rows);
+    // One step: the rows shown and, with insert, the next new ones.
+    void stepTowardsTarget(bool insert);
 
     QList<TaskRowItem> m_rows;
     QSet<QString> m_expanded;
+    std::optional<QList<TaskRowItem>> m_target;
+    QTimer m_paceTimer;
+    int m_paceRows = 0;
+    int m_pacedRows = 0;
     bool m_zh = true;
 };

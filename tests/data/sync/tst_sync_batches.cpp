@@ -95,7 +95,9 @@ QDateTime at(int seconds) {
 }
 
 // Local rows and remote rows that meet every branch of the apply rule.
-void seedMixed(World &w) {
+// `filler` more remote tasks make the answer of the task pull long enough to be read on a
+// worker thread.
+void seedMixed(World &w, int filler = 0) {
     Device &d = w.d();
     const TaskDao &tasks = d.tasks->dao();
     await(tasks.upsert(localTask("t-older", at(0), true)));
@@ -130,6 +132,13 @@ void seedMixed(World &w) {
     b.putRow(kLinks, remoteLink("s-new", "t-focus2", at(19)));
     b.putRow(kLinks, remoteLink("s-gone", "t-focus", at(21), true));
     b.putRow(kLinks, remoteLink("s-equal", "t-focus2", at(3)));
+    for (int i = 0; i < filler; ++i)
+        b.putRow(kTasks, remoteTask(QStringLiteral("t-fill-%1").arg(i, 4, 10, QLatin1Char('0')), kUser, at(100 + i),
+                                    QStringLiteral("Filler %1 with a title of ordinary length").arg(i)));
+}
+
+int storedTasks(World &w) {
+    return int(w.table(kTasks).size());
 }
 
 QCoro::Task<void> unlink(Device &d, QString session) {
@@ -144,14 +153,28 @@ private slots:
     void init() { Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC)); }
     void cleanup() { Clock::reset(); }
 
+    void pulledPagesStoreWhatRowByRowStores_data() {
+        QTest::addColumn<int>("filler");
+        QTest::newRow("short answers") << 0;
+        QTest::newRow("a long task answer") << 600;
+    }
     // One device pulls (a page per table), the other stores the same rows one at a time as the
     // channel does; after both runs the two stores hold the same rows.
     void pulledPagesStoreWhatRowByRowStores() {
+        QFETCH(int, filler);
         World paged, rowByRow;
-        seedMixed(paged);
-        seedMixed(rowByRow);
+        seedMixed(paged, filler);
+        seedMixed(rowByRow, filler);
 
         paged.d().syncNow();
+        if (filler > 0) {
+            // The task pull's answer is one the client reads away from the UI thread.
+            const QList<StandInBackend::Request> pulls = paged.backend.requestsTo(QStringLiteral("/rest/v1/tasks"));
+            QVERIFY(!pulls.isEmpty());
+            QCOMPARE(pulls.first().method, QByteArray("GET"));
+            QVERIFY(pulls.first().responseBody.size() > 64 * 1024);
+            QVERIFY(storedTasks(paged) >= filler);
+        }
 
         Device &r = rowByRow.d();
         for (const QJsonObject &row : rowByRow.pulled(kTasks))

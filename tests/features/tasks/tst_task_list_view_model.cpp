@@ -75,7 +75,9 @@ private slots:
     void updatesAreIncremental();
     void expandedFollowsTheRow();
     void futureGroupFoldsAndItsParentsDoNotDrag();
+    void rowUpdatesReachTheNewRows_data();
     void rowUpdatesReachTheNewRows();
+    void manyNewTasksComeInOverSteps();
     void openTreeShowsWhatTheWholeListShows();
 };
 
@@ -278,8 +280,21 @@ void TestTaskListViewModel::futureGroupFoldsAndItsParentsDoNotDrag() {
 // Random edits (tasks coming and going, changing group, moving, retitled) applied as updates:
 // the model ends with the new rows, its signals describe the way there (a copy kept by them
 // shows the same rows), and a row kept in its list keeps its expanded flag.
+void TestTaskListViewModel::rowUpdatesReachTheNewRows_data() {
+    QTest::addColumn<int>("pace");
+    QTest::newRow("all at once") << 0;
+    QTest::newRow("new rows two at a time") << 2;
+}
+
+// Whatever the changes, the model's signals keep a copy of its rows in step with them, and the
+// model ends with the rows set; with a pace, each step brings at most `pace` new rows until the
+// rows shown are many, the rows shown keep the order of the rows set, and a change made while
+// rows are still coming in is followed too.
 void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
+    QFETCH(int, pace);
     TaskRowModel model;
+    // Paced until 12 rows are shown (of about 30).
+    model.setInsertPace(pace, 12, 1);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const auto shown = [&model](int row) {
         const QModelIndex i = model.index(row);
@@ -298,6 +313,45 @@ void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
             [&](const QModelIndex &, int from, int, const QModelIndex &, int to) {
                 copy.move(from, to < from ? to : to - 1);
             });
+    // New rows among the first 12 per step of the model: a step is one turn of the event loop
+    // (or one call of setRows), counted until the next turn.
+    int topInserted = 0, tooMany = 0;
+    bool stepOpen = false;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        topInserted += std::max(0, std::min(last, 11) - first + 1);
+        if (stepOpen)
+            return;
+        stepOpen = true;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                if (pace > 0 && topInserted > pace)
+                    ++tooMany;
+                topInserted = 0;
+                stepOpen = false;
+            },
+            Qt::QueuedConnection);
+    });
+    // The rows shown are rows set, in their order, with their contents.
+    const auto shownInOrder = [&model](const QList<TaskRowItem> &target) {
+        qsizetype at = 0;
+        for (const TaskRowItem &row : model.rows()) {
+            while (at < target.size() && !(target.at(at).key() == row.key()))
+                ++at;
+            if (at == target.size() || !(target.at(at) == row))
+                return false;
+            ++at;
+        }
+        return true;
+    };
+    const auto catchUp = [&](const QList<TaskRowItem> &target) {
+        while (model.isCatchingUp()) {
+            if (!shownInOrder(target))
+                return false;
+            QTest::qWait(1);
+        }
+        return model.rows() == target;
+    };
     connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
         for (int r = a.row(); r <= b.row(); ++r)
             copy[r] = shown(r);
@@ -336,6 +390,7 @@ void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
         return rows;
     };
     model.setRows(rowsOf());
+    QVERIFY(catchUp(rowsOf()));
     QRandomGenerator rng(29);
     for (int step = 0; step < 300; ++step) {
         const QList<Entry> before = tasks;
@@ -361,8 +416,17 @@ void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
                 model.setExpanded(e.id, true);
                 expanded.insert(e.id);
             }
-        const QList<TaskRowItem> next = rowsOf();
+        QList<TaskRowItem> next = rowsOf();
         model.setRows(next);
+        // Now and then another change comes while new rows are still coming in.
+        const bool twice = pace > 0 && model.isCatchingUp() && step % 3 == 0;
+        if (twice) {
+            tasks.move(0, int(tasks.size()) - 1);
+            tasks[int(rng.bounded(qsizetype(tasks.size())))].group = int(rng.bounded(3));
+            next = rowsOf();
+            model.setRows(next);
+        }
+        QVERIFY(catchUp(next));
         QCOMPARE(model.rows(), next);
         QStringList expected;
         for (int r = 0; r < model.count(); ++r)
@@ -372,10 +436,51 @@ void TestTaskListViewModel::rowUpdatesReachTheNewRows() {
             const auto now =
                 std::find_if(tasks.begin(), tasks.end(), [&e](const Entry &t) { return t.id == e.id; });
             const bool keptInItsList = e.group != 0 && now->group == e.group;
-            QCOMPARE(model.isExpanded(e.id), keptInItsList && expanded.contains(e.id));
+            if (!twice)
+                QCOMPARE(model.isExpanded(e.id), keptInItsList && expanded.contains(e.id));
             model.setExpanded(e.id, false);
         }
     }
+    QCOMPARE(tooMany, 0);
+}
+
+// Many new tasks at once (a first sync) come into the tab's rows over a few steps, the top rows
+// first; the tab then shows what a tab given the same list at once shows. Until the rows are all
+// in, a drag of the current group stores nothing (its indices are those of the rows shown).
+void TestTaskListViewModel::manyNewTasksComeInOverSteps() {
+    ScopedClock noon(QDateTime(QDate(2024, 3, 14), QTime(12, 0), Qt::LocalTime));
+    Rig rig;
+    QCOMPARE(rig.vm.rows()->count(), 0);
+    QList<Task> all;
+    for (int i = 0; i < 400; ++i) {
+        Task t = named(qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 50 == 0);
+        t.sortOrder = i * 1000;
+        if (i % 3 == 0)
+            t.deadline = Clock::now().addDays(i % 7 - 2);
+        if (i % 4 == 0 && i > 0) {
+            t.parentId = all.at(i - 1).parentId.value_or(all.at(i - 1).id);
+            t.isCompleted = i % 8 == 0;
+        }
+        all << t;
+    }
+    TaskListViewModel whole;
+    whole.applyTaskList(AsyncValue<QList<Task>>::data(all));
+    QVERIFY(whole.rows()->count() > 100);
+
+    rig.vm.applyTaskList(AsyncValue<QList<Task>>::data(all));
+    QVERIFY(rig.vm.rows()->isCatchingUp());
+    // The first step: a few rows, the top ones.
+    QVERIFY(rig.vm.rows()->count() > 0 && rig.vm.rows()->count() <= 4);
+    QCOMPARE(rig.vm.currentCount(), whole.currentCount());
+    QCOMPARE(rig.vm.rows()->rows(), whole.rows()->rows().mid(0, rig.vm.rows()->count()));
+    QVERIFY(!rig.vm.reorderCurrent(1, 0));
+    QTRY_VERIFY(!rig.vm.rows()->isCatchingUp());
+    QCOMPARE(rig.vm.rows()->rows(), whole.rows()->rows());
+    for (const TaskRowItem &row : whole.rows()->rows())
+        if (row.kind == TaskRowItem::Kind::task)
+            QCOMPARE(rig.vm.subtasksOf(row.task.id)->rows(), whole.subtasksOf(row.task.id)->rows());
+    // Now a drag stores its order.
+    QVERIFY(rig.vm.reorderCurrent(rig.vm.currentCount() - 1, 0));
 }
 
 // The tab reads only the open top-level tasks with their subtasks; after any mix of writes it
