@@ -22,8 +22,9 @@ Item {
         if (!page || page.source.toString() !== "")
             return;
         page.asynchronous = later;
+        // The task tab makes its rows out of view only once the first frame is out.
         if (index === 0)
-            page.setSource("../features/tasks/TaskListScreen.qml");
+            page.setSource("../features/tasks/TaskListScreen.qml", {buildAhead: shell.controller.started});
         else if (index === 1)
             page.setSource("../features/timer/TimerScreen.qml", {timer: shell.timer});
         else
@@ -217,8 +218,11 @@ Item {
             pages.currentIndex = shell.controller.currentTab;
         }
         function onStartedChanged() {
-            if (shell.controller.started)
-                shell.loadAllTabs();
+            if (!shell.controller.started)
+                return;
+            if (taskPage.item)
+                taskPage.item.buildAhead = true;
+            shell.loadAllTabs();
         }
         function onBreakEndDialogRequested() {
             shell.openBreakEndDialog();

@@ -509,9 +509,23 @@ QCoro::Task<void> AppStartup::initDeepLinks() {
 // The root view's shell, timer tab and attribution sheet.
 void AppStartup::showShell() {
     AppContainer *container = m_container.get();
-    m_timer = makeTimerViewModel(container);
+    // The tomato counts (a count over every stored session) are read once the first frame is out,
+    // unless that frame shows the timer tab.
+    const bool countsNow = startTab() == 1;
+    m_timer = makeTimerViewModel(container, nullptr, countsNow);
     m_shell = std::make_unique<MainShellController>(mainShellServices(container, m_options.demo, &m_strings),
                                                     startTab());
+    if (!countsNow) {
+        TimerViewModel *timer = m_timer.get();
+        MainShellController *shell = m_shell.get();
+        connect(
+            shell, &MainShellController::startedChanged, timer,
+            [timer, shell, container] {
+                if (shell->started())
+                    followPomodoroCounts(timer, container);
+            },
+            Qt::SingleShotConnection);
+    }
     connectMainShell(m_shell.get(), container);
     m_shell->attachWindow(m_window);
     m_attribution = std::make_unique<AttributionSheetDriver>(container, m_shell.get());

@@ -99,7 +99,7 @@ std::optional<int> lastValue(const AsyncValue<int> &count) {
 }
 } // namespace
 
-std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent) {
+std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent, bool countsNow) {
     TimerEngine *timer = container->timerProvider();
     auto model = std::make_unique<TimerViewModel>(TimerViewModel::Actions{
                                                       [timer] { runReportingFailure(timer->start(), QStringLiteral("Timer start")); },
@@ -110,17 +110,22 @@ std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObj
                                                   parent);
     TimerViewModel *m = model.get();
     m->setTimer(timerViewOf(timer->state()));
-    m->setCounts(lastValue(container->pomodoroTodayCountProvider()),
-                 lastValue(container->pomodoroTotalCountProvider()));
     QObject::connect(timer, &TimerEngine::stateChanged, m,
                      [m](const TimerState &state) { m->setTimer(timerViewOf(state)); });
-    QPointer<AppContainer> c(container);
-    QObject::connect(container, &AppContainer::pomodoroCountsChanged, m, [m, c] {
-        if (c)
-            m->setCounts(lastValue(c->pomodoroTodayCountProvider()),
-                         lastValue(c->pomodoroTotalCountProvider()));
-    });
+    if (countsNow)
+        followPomodoroCounts(m, container);
     return model;
+}
+
+void followPomodoroCounts(TimerViewModel *model, AppContainer *container) {
+    model->setCounts(lastValue(container->pomodoroTodayCountProvider()),
+                     lastValue(container->pomodoroTotalCountProvider()));
+    QPointer<AppContainer> c(container);
+    QObject::connect(container, &AppContainer::pomodoroCountsChanged, model, [model, c] {
+        if (c)
+            model->setCounts(lastValue(c->pomodoroTodayCountProvider()),
+                             lastValue(c->pomodoroTotalCountProvider()));
+    });
 }
 
 QList<QUrl> firstFrameViews(bool quickAddRoute, int initialTab) {

@@ -26,7 +26,11 @@ void connectMainShell(MainShellController *shell, AppContainer *container);
 TimerViewModel::TimerView timerViewOf(const TimerState &state);
 
 // A view model over the container's timer engine and tomato counts, kept in step with them.
-std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent = nullptr);
+// With `countsNow` false the counts are read (and followed) only from followPomodoroCounts on.
+std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObject *parent = nullptr,
+                                                   bool countsNow = true);
+// Reads the tomato counts into the model and keeps them in step.
+void followPomodoroCounts(TimerViewModel *model, AppContainer *container);
 
 // The views the first frame builds: the root view with the quick-add card, or with the shell and
 // the tab it opens on.

@@ -21,6 +21,26 @@ Item {
 
     readonly property alias viewModel: vm
 
+    // The rows below and above the view are made ahead of scrolling. Off while the window has
+    // not yet shown its first frame (the host sets it when it has): that frame then pays only for
+    // the rows in view, and the rest come after it a few at a time.
+    property bool buildAhead: true
+    readonly property int aheadLimit: 600
+    readonly property int aheadStep: 100
+    property int ahead: 0
+    Component.onCompleted: if (buildAhead) ahead = aheadLimit
+    onBuildAheadChanged: if (buildAhead && ahead < aheadLimit) aheadGrowth.start()
+    Timer {
+        id: aheadGrowth
+        interval: 16
+        repeat: true
+        onTriggered: {
+            screen.ahead = Math.min(screen.aheadLimit, screen.ahead + screen.aheadStep);
+            if (screen.ahead >= screen.aheadLimit)
+                stop();
+        }
+    }
+
     TaskListViewModel {
         id: vm
         zh: Strings.zh
@@ -230,7 +250,7 @@ Item {
             visible: vm.status === "data"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            cacheBuffer: 600
+            cacheBuffer: screen.ahead
             model: vm.rows
             reorderStart: Math.max(0, vm.currentFirstRow)
             // While many new rows are still coming in, only those shown.

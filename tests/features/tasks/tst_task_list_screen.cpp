@@ -29,12 +29,14 @@ namespace {
 
 // The task tab in a window of its own, over a container with a private database.
 struct Screen : TaskTabRig<Screen> {
-    explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {
+    explicit Screen(const QString &locale = QStringLiteral("en"), bool buildAhead = true) : strings(locale) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         Strings::install(view.engine(), &strings);
         AppContainer::install(view.engine(), container.get());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 700);
+        if (!buildAhead)
+            view.setInitialProperties({{QStringLiteral("buildAhead"), false}});
         view.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/TaskListScreen.qml")));
         if (!view.errors().isEmpty())
             qWarning() << view.errors();
@@ -107,6 +109,7 @@ private slots:
     void initTestCase();
     void addBarAddsOnceOnDoubleEnter();
     void listAlreadyReadShowsAtOnce();
+    void rowsOutOfViewComeOnceAllowed();
     void blankTitleAddsNothing();
     void tickPinAndMenuDelete();
     void completionAsksForOpenSubtasks();
@@ -154,6 +157,40 @@ void TestTaskListScreen::listAlreadyReadShowsAtOnce() {
     QCOMPARE(s.vm()->status(), QStringLiteral("data"));
     QCOMPARE(s.currentTitles(), QStringList{"ready"});
     QVERIFY(!s.find("taskListSpinner")->isVisible());
+}
+
+// Until the host allows it (after the window's first frame), only the rows in view are made;
+// then the rows below the view follow, and the ones in view stay as they are.
+void TestTaskListScreen::rowsOutOfViewComeOnceAllowed() {
+    Screen s(QStringLiteral("en"), false);
+    QList<Task> tasks;
+    for (int i = 0; i < 40; ++i)
+        tasks << await(s.repo()->create(QStringLiteral("task %1").arg(i)));
+    Screen::waitFor([&] { return s.listed(tasks.constLast().id); });
+    s.settle();
+    QQuickItem *list = s.find("taskList");
+    QVERIFY(list);
+    QTRY_VERIFY(s.row(s.vm()->groups().current.constFirst()));
+    // Rows made, and rows made wholly below the view.
+    const auto made = [&] {
+        int all = 0, below = 0;
+        for (const Task &t : s.vm()->groups().current)
+            if (QQuickItem *r = s.row(t); r && r->isVisible()) {
+                ++all;
+                if (r->mapToItem(list, QPointF(0, 0)).y() >= list->height())
+                    ++below;
+            }
+        return std::pair{all, below};
+    };
+    const auto [inView, beyond] = made();
+    QVERIFY(inView > 0);
+    QVERIFY(inView < 40);
+    QCOMPARE(beyond, 0);
+    QQuickItem *first = s.row(s.vm()->groups().current.constFirst());
+    s.view.rootObject()->setProperty("buildAhead", true);
+    QTRY_VERIFY(made().second > 0);
+    QCOMPARE(s.row(s.vm()->groups().current.constFirst()), first);
+    QVERIFY(made().first > inView);
 }
 
 void TestTaskListScreen::blankTitleAddsNothing() {
