@@ -31,6 +31,7 @@
 #include "core/app_identity.h"
 #include "core/clock.h"
 #include "core/find_named.h"
+#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
@@ -608,6 +609,7 @@ QString figureText(const QHash<QString, double> &figures, const QString &name) {
 int main(int argc, char *argv[]) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
+    HeapPolicy::fixThresholds();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0);
 
