@@ -20,8 +20,10 @@
 //     for each tab by a tap, each history mode by a tap (worst of 20), the task editor opened
 //     and closed (worst of 20), the attribution sheet opened (a tomato finishing while the
 //     user waits), 1 MB pasted into the editor's Notes then 10 keys, and 1 MB in the add bar
-//     then Enter; and the resident memory before and after 100 switches between history modes:
+//     then Enter; and the resident memory before and after 100 switches between history modes,
+//     500 ms after the switch and, settled, 2.5 s after it:
 //       rss after 100 history switches <MiB> MiB, before <MiB> MiB
+//         settled: after <MiB> MiB, before <MiB> MiB
 //
 // QT_QPA_PLATFORM defaults to offscreen.
 
@@ -31,6 +33,7 @@
 #include "core/app_identity.h"
 #include "core/clock.h"
 #include "core/find_named.h"
+#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
@@ -319,16 +322,23 @@ struct Walk {
             put(QStringLiteral("history %1").arg(QLatin1String(modeNames[mode])), worst);
         }
 
-        // Memory over 100 switches between the modes that load the most.
+        // Memory over 100 switches between the modes that load the most: 500 ms after the last
+        // switch, and settled, 2.5 s after it (the app gives back what the loads left free once
+        // they have been quiet for a second).
         tapHistoryMode(1);
         bench::idleFor(500);
         const double before = rssMiB();
+        bench::idleFor(2000);
+        const double beforeSettled = rssMiB();
         for (int i = 0; i < kHistorySwitches; ++i)
             tapHistoryMode(2 + i % 3);
         tapHistoryMode(1);
         bench::idleFor(500);
         put(QStringLiteral("rss before"), before);
         put(QStringLiteral("rss after"), rssMiB());
+        bench::idleFor(2000);
+        put(QStringLiteral("rss before settled"), beforeSettled);
+        put(QStringLiteral("rss after settled"), rssMiB());
 
         // The editor opened and closed, worst of kRepeats (over an empty store, on a task added
         // first).
@@ -608,6 +618,7 @@ QString figureText(const QHash<QString, double> &figures, const QString &name) {
 int main(int argc, char *argv[]) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
+    HeapPolicy::fixThresholds();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0);
 
@@ -681,5 +692,8 @@ int main(int argc, char *argv[]) {
     std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
                 qPrintable(figureText(full, QStringLiteral("rss after"))),
                 qPrintable(figureText(full, QStringLiteral("rss before"))));
+    std::printf("  settled: after %s MiB, before %s MiB\n",
+                qPrintable(figureText(full, QStringLiteral("rss after settled"))),
+                qPrintable(figureText(full, QStringLiteral("rss before settled"))));
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/find_named.h"
+#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "core/providers.h"
 #include "core/strings.h"
@@ -323,6 +324,7 @@ int switchInChild(const QString &path) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
+    HeapPolicy::fixThresholds();
     bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();

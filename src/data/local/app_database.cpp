@@ -1,11 +1,14 @@
 #include "data/local/app_database.h"
 
+#include "core/heap_policy.h"
 #include "data/local/private_files.h"
 #include "data/local/schema_upgrade.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtDebug>
 
 #include <atomic>
@@ -82,6 +85,7 @@ public:
         }
         m_executor->beginJob();
         job(m_executor.get(), nullptr);
+        giveBackHeapWhenIdle();
     }
 
     void closeConnection() {
@@ -98,6 +102,26 @@ private:
     struct SchemaFailure {
         std::exception_ptr error;
     };
+
+    // The rows of a large read are built here, so this thread's heap grows to the largest read
+    // and keeps that size free once the rows are gone: it is given back once no job has come for
+    // a second (or, under a steady stream of jobs, five seconds after the first one since the
+    // last time).
+    void giveBackHeapWhenIdle() {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            m_idle->setInterval(1000);
+            connect(m_idle, &QTimer::timeout, this, [this] {
+                m_sinceFirstJob.invalidate();
+                HeapPolicy::giveBackThreadHeap();
+            });
+        }
+        if (!m_sinceFirstJob.isValid())
+            m_sinceFirstJob.start();
+        if (!m_idle->isActive() || m_sinceFirstJob.elapsed() < 5000)
+            m_idle->start();
+    }
 
     static bool isLockFailure(const SqliteException &e) {
         const int primary = e.code() & 0xff;
@@ -173,6 +197,8 @@ private:
     std::unique_ptr<SqlExecutor> m_executor;
     std::exception_ptr m_schemaError;
     bool m_closed = false;
+    QTimer *m_idle = nullptr;
+    QElapsedTimer m_sinceFirstJob;
 };
 
 QString AppDatabase::defaultFilePath() {

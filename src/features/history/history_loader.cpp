@@ -1,5 +1,6 @@
 #include "features/history/history_loader.h"
 
+#include "core/heap_policy.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
@@ -8,15 +9,12 @@
 #include <QCoroFuture>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
 
 #include <memory>
 #include <utility>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 using namespace history;
 
@@ -44,9 +42,25 @@ QHash<QString, QStringList> groupBySession(const QList<SessionAttribution> &rows
     return out;
 }
 
-// Runs f on the pool; the caller resumes on its own thread once f is done.
+// The one thread that builds, counts and frees the records of every load. The blocks of a load
+// then come from that thread's heap (and the database worker's), whose free pages the next load
+// reuses, instead of from the heaps of whichever pool threads ran the steps, each of which kept
+// its share of the largest load. It never expires, so it keeps its heap.
+Q_GLOBAL_STATIC(QThreadPool, g_historyThread)
+
+QThreadPool *historyThread() {
+    static QThreadPool *const pool = [] {
+        QThreadPool *p = g_historyThread();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+// Runs f on the history thread; the caller resumes on its own thread once f is done.
 template <typename F> QCoro::Task<void> onPool(F f) {
-    co_await QtConcurrent::run(std::move(f));
+    co_await QtConcurrent::run(historyThread(), std::move(f));
 }
 
 } // namespace
@@ -54,7 +68,7 @@ template <typename F> QCoro::Task<void> onPool(F f) {
 QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow window) {
     // The records live here between the steps; each step is awaited before the next, so one
     // thread at a time touches them. What is built from them, and what is freed, is built and
-    // freed on the pool: over a long window it would hold the UI thread for many frames.
+    // freed on the history thread: over a long window it would hold the UI thread for many frames.
     struct Work {
         HistoryData data;
         QList<SessionAttribution> links;
@@ -113,9 +127,13 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
     co_return std::move(w->data);
 }
 
+QFuture<void> runOnHistoryThread(std::function<void()> f) {
+    return QtConcurrent::run(historyThread(), std::move(f));
+}
+
 void releaseOnPool(HistoryData data) {
     // Nothing waits for it.
-    (void)QtConcurrent::run([data = std::move(data)]() mutable { data = {}; });
+    (void)QtConcurrent::run(historyThread(), [data = std::move(data)]() mutable { data = {}; });
     // The free pages go back once the loads have gone quiet: returned after every release, the
     // next load would fault every page in again, which made switching modes in a row twice as
     // slow.
@@ -124,19 +142,18 @@ void releaseOnPool(HistoryData data) {
         quiet = new QTimer(QCoreApplication::instance());
         quiet->setSingleShot(true);
         quiet->setInterval(1000);
-        QObject::connect(quiet, &QTimer::timeout, [] { (void)QtConcurrent::run(returnFreedHeap); });
+        // On the history thread, after the frees queued before it.
+        QObject::connect(quiet, &QTimer::timeout, [] { (void)QtConcurrent::run(historyThread(), returnFreedHeap); });
     }
     if (quiet && quiet->thread() == QThread::currentThread())
         quiet->start();
 }
 
 void returnFreedHeap() {
-#if defined(__GLIBC__)
-    // The heap keeps the pages of freed blocks for later allocations, in the arena of each thread
-    // that made them; the records of a load are made and freed on the database worker and the
-    // pool, so without this the largest load's size would stay resident for good.
-    malloc_trim(0);
-#endif
+    // The heap keeps the pages of freed blocks for later allocations, in the heap of each thread
+    // that made them; without this the largest load's size would stay resident for good. The
+    // database worker gives its own heap back when it has been idle a while.
+    HeapPolicy::giveBackThreadHeap();
 }
 
 QCoro::Task<HistoryDetailLinks> loadDetailLinks(HistoryRepositories repos, QList<PomodoroSession> sessions,

@@ -3,7 +3,10 @@
 #include "features/history/history_stats.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
+
+#include <functional>
 
 class PomodoroRepository;
 class SessionAttributionRepository;
@@ -24,15 +27,20 @@ public:
 
 // Reads the completed tomatoes and tasks of a window, their attributions, the tasks they count
 // for and those tasks' parents (one level), each read awaited before the next. The reads run on
-// the database worker, the grouping between them and index() on the pool: the calling thread
-// only hands the steps on.
+// the database worker, the grouping between them and index() on the history thread (one thread
+// of its own for all loads): the calling thread only hands the steps on.
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
 
-// Frees a load's records on the pool: the lists of a long window take longer than a frame to free.
-// The freed pages go back to the system (returnFreedHeap) a second after the last release.
+// Runs f on the history thread, after the work handed to it before: counting over a load's
+// records belongs there too.
+QFuture<void> runOnHistoryThread(std::function<void()> f);
+
+// Frees a load's records on the history thread: the lists of a long window take longer than a
+// frame to free. The freed pages go back to the system (returnFreedHeap) a second after the
+// last release.
 void releaseOnPool(history::HistoryData data);
-// Gives the heap's free pages back to the system. Slow over a large heap: call it off the UI
-// thread.
+// Gives the calling thread's free heap and every heap's free pages back to the system. Slow
+// over a large heap: call it off the UI thread.
 void returnFreedHeap();
 
 // What the detail sheet lists for a set of records: the tasks each session counts for (found

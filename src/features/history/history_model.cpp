@@ -292,7 +292,7 @@ QCoro::Task<void> HistoryModel::load() {
     // Counting years of records runs beside the UI thread.
     const HistoryQuery q = query();
     const QDateTime now = Clock::now();
-    co_await QtConcurrent::run([counted, q, now] { counted->stats = recompute(q, counted->data, now); });
+    co_await runOnHistoryThread([counted, q, now] { counted->stats = recompute(q, counted->data, now); });
     if (!self || generation != m_loadGeneration) {
         releaseOnPool(std::move(counted->data));
         co_return;
