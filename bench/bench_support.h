@@ -141,6 +141,9 @@ struct ScreenWindow {
 
     ScreenWindow(AppContainer *container, const char *screen) {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        // As in the app, whose window hands its engine the controller: what a screen builds
+        // asynchronously is built over the window's frames.
+        engine.setIncubationController(window.incubationController());
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, container);
         QQmlComponent component(&engine);

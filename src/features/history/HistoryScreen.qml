@@ -135,7 +135,7 @@ Item {
                     const hadFocus = repick.activeFocus;
                     historyModel.repickCustomRange();
                     if (hadFocus)
-                        Qt.callLater(() => { if (body.item && body.item.focusFirst) body.item.focusFirst(); });
+                        screen.focusBodyWhenReady();
                 }
             }
         }
@@ -155,8 +155,11 @@ Item {
 
     // The spinner stands in for the body while a load runs. The view of the mode stays made
     // meanwhile, hidden, and takes the new figures when the load ends: making the statistics
-    // view again after each load, and dropping it before, held the window for frames.
-    readonly property bool bodyLoading: historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange)
+    // view again after each load, and dropping it before, held the window for frames. Another
+    // kind of view (the today view, the statistics, the grain picker) is built over the frames
+    // that follow the tap, behind the spinner, and shown once it is whole.
+    readonly property bool bodyLoading: (historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange))
+                                        || body.status === Loader.Loading
 
     Item {
         objectName: "historySpinnerBox"
@@ -174,6 +177,16 @@ Item {
         }
     }
 
+    // The focus goes on to the body's first control once the body is built.
+    property bool bodyFocusPending: false
+    function focusBodyWhenReady() {
+        if (body.status === Loader.Loading) {
+            bodyFocusPending = true;
+            return;
+        }
+        Qt.callLater(() => { if (body.item && body.item.focusFirst) body.item.focusFirst(); });
+    }
+
     Loader {
         id: body
         objectName: "historyBody"
@@ -182,6 +195,13 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        asynchronous: true
+        onLoaded: {
+            if (screen.bodyFocusPending) {
+                screen.bodyFocusPending = false;
+                screen.focusBodyWhenReady();
+            }
+        }
         sourceComponent: {
             if (historyModel.mode === 5 && !historyModel.hasCustomRange)
                 return grainPicker;

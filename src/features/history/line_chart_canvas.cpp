@@ -131,32 +131,43 @@ int LineChartCanvas::indexNear(qreal x) const {
 
 // --- Painting ------------------------------------------------------------------------------------
 
+namespace {
+
+// The dashes of the current bucket's ring around the origin, measured along the circle once:
+// finding points by length on a curve is slow enough to show in every frame that draws it.
+const QList<QPolygonF> &ringDashes() {
+    static const QList<QPolygonF> dashes = [] {
+        QPainterPath ring;
+        ring.addEllipse(QPointF(0, 0), 7, 7);
+        const qreal length = ring.length();
+        QList<QPolygonF> out;
+        for (qreal d = 0; d < length; d += 7) {
+            const qreal to = std::min(d + 4, length);
+            QPolygonF dash;
+            const int steps = 6;
+            for (int s = 0; s <= steps; ++s)
+                dash << ring.pointAtPercent(ring.percentAtLength(d + (to - d) * s / steps));
+            out << dash;
+        }
+        return out;
+    }();
+    return dashes;
+}
+
+} // namespace
+
 void LineChartCanvas::paintDashedRingDot(QPainter *painter, const QPointF &centre, const QColor &color,
                                          const QColor &ringColor) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(color);
     painter->drawEllipse(centre, 4.5, 4.5);
 
-    QPainterPath ring;
-    ring.addEllipse(centre, 7, 7);
-    const qreal length = ring.length();
     QPen pen(ringColor, 1.5);
     pen.setCapStyle(Qt::FlatCap);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    for (qreal d = 0; d < length; d += 7) {
-        const qreal to = std::min(d + 4, length);
-        QPainterPath dash;
-        const int steps = 6;
-        for (int s = 0; s <= steps; ++s) {
-            const QPointF p = ring.pointAtPercent(ring.percentAtLength(d + (to - d) * s / steps));
-            if (s == 0)
-                dash.moveTo(p);
-            else
-                dash.lineTo(p);
-        }
-        painter->drawPath(dash);
-    }
+    for (const QPolygonF &dash : ringDashes())
+        painter->drawPolyline(dash.translated(centre));
 }
 
 void LineChartCanvas::paint(QPainter *painter) {
