@@ -5,6 +5,7 @@
 // seeded records.
 
 #include "core/providers.h"
+#include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "data/local/app_database.h"
 
@@ -136,11 +137,14 @@ struct BenchHome {
 struct ScreenWindow {
     Strings strings{QStringLiteral("en")};
     QQmlEngine engine;
+    SliceIncubationController incubation;
     QQuickWindow window;
     QQuickItem *root = nullptr;
 
     ScreenWindow(AppContainer *container, const char *screen) {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        // As in the app: what a screen builds asynchronously is built in short slices.
+        engine.setIncubationController(&incubation);
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, container);
         QQmlComponent component(&engine);

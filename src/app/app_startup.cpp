@@ -179,6 +179,7 @@ void AppStartup::start() {
 void AppStartup::prepareEngine() {
     Theme::installApplicationFont();
     m_engine.addImportPath(QStringLiteral("qrc:/"));
+    m_engine.setIncubationController(&m_incubation);
     Strings::install(&m_engine, &m_strings);
     // Screens reach the shared state (task list, repositories) through the container singleton.
     AppContainer::install(&m_engine, m_container.get());

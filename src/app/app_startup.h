@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deep_link_handler.h"
+#include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "data/models/app_settings.h"
 
@@ -129,6 +130,8 @@ private:
     Strings m_strings;
     DeepLinkHandler m_links;
     QQmlApplicationEngine m_engine;
+    // What the views build asynchronously is built in short slices (set before the window's own).
+    SliceIncubationController m_incubation;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<TaskEditor> m_editor;
     std::unique_ptr<TimerViewModel> m_timer;

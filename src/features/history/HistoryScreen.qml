@@ -135,7 +135,7 @@ Item {
                     const hadFocus = repick.activeFocus;
                     historyModel.repickCustomRange();
                     if (hadFocus)
-                        Qt.callLater(() => { if (body.item && body.item.focusFirst) body.item.focusFirst(); });
+                        Qt.callLater(() => { if (picker.item && picker.item.focusFirst) picker.item.focusFirst(); });
                 }
             }
         }
@@ -155,8 +155,11 @@ Item {
 
     // The spinner stands in for the body while a load runs. The view of the mode stays made
     // meanwhile, hidden, and takes the new figures when the load ends: making the statistics
-    // view again after each load, and dropping it before, held the window for frames.
-    readonly property bool bodyLoading: historyModel.loading && !(historyModel.mode === 5 && !historyModel.hasCustomRange)
+    // view again after each load, and dropping it before, held the window for frames. The other
+    // kind of view (the today view or the statistics) is built over the frames that follow the
+    // tap, behind the spinner, and shown once it is whole.
+    readonly property bool picking: historyModel.mode === 5 && !historyModel.hasCustomRange
+    readonly property bool bodyLoading: (historyModel.loading && !picking) || body.status === Loader.Loading
 
     Item {
         objectName: "historySpinnerBox"
@@ -174,21 +177,30 @@ Item {
         }
     }
 
+    // The custom range's grain picker, in place of the body until a range is picked.
     Loader {
-        id: body
-        objectName: "historyBody"
-        visible: historyModel.topTab === 0 && !screen.bodyLoading
+        id: picker
+        objectName: "customPickerBody"
+        visible: historyModel.topTab === 0
+        active: screen.picking
         anchors.top: top.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        sourceComponent: {
-            if (historyModel.mode === 5 && !historyModel.hasCustomRange)
-                return grainPicker;
-            if (historyModel.mode === 0)
-                return todayView;
-            return periodView;
-        }
+        sourceComponent: grainPicker
+    }
+
+    Loader {
+        id: body
+        objectName: "historyBody"
+        visible: historyModel.topTab === 0 && !screen.bodyLoading
+        active: !screen.picking
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        asynchronous: true
+        sourceComponent: historyModel.mode === 0 ? todayView : periodView
     }
     Component {
         id: grainPicker

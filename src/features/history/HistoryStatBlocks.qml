@@ -15,6 +15,8 @@ Column {
     }
 
     spacing: 8
+    onAllTimeChanged: ranking.keepRows()
+    Component.onCompleted: ranking.keepRows()
 
     AppText {
         objectName: "tagTitle"
@@ -44,7 +46,7 @@ Column {
     }
     AppText {
         objectName: "noRanking"
-        visible: !blocks.allTime && blocks.model.topPotatoes.length === 0
+        visible: !blocks.allTime && ranking.rows.length === 0
         textStyle: Theme.text.bodyMedium
         font.pixelSize: 13
         color: Theme.hint
@@ -55,10 +57,22 @@ Column {
         width: parent.width
         Repeater {
             id: ranking
-            readonly property var rows: blocks.allTime ? [] : blocks.model.topPotatoes
-            // By count: a tile that stays takes its new row in place, so a new range's ranking
-            // makes or drops only the tiles beyond the old count.
-            model: rows.length
+            // The rows shown. The all-time form shows no ranking: its tiles keep their rows,
+            // hidden, for the next range.
+            property var rows: []
+            function keepRows() {
+                if (blocks.allTime)
+                    return;
+                rows = blocks.model.topPotatoes;
+                // One slot per tile: a tile that stays takes its new row in place, so a new
+                // range's ranking makes or drops only the tiles beyond the old count (a count
+                // as the model would make every tile again whenever it changed).
+                while (slots.count < rows.length)
+                    slots.append({ slot: slots.count });
+                if (slots.count > rows.length)
+                    slots.remove(rows.length, slots.count - rows.length);
+            }
+            model: slots
             // What a tile past the new count shows in the moment before it goes.
             readonly property var noRow: ({ rank: 0, title: "", tags: [], count: 0, isCompleted: false,
                                             statusText: "", hasParent: false, parentTitle: "", parentTags: [] })
@@ -66,9 +80,14 @@ Column {
                 required property int index
                 objectName: "rankTile" + index
                 width: blocks.width
-                row: index < ranking.rows.length ? ranking.rows[index] : ranking.noRow
+                row: index >= 0 && index < ranking.rows.length ? ranking.rows[index] : ranking.noRow
                 model: blocks.model
             }
+        }
+        ListModel { id: slots }
+        Connections {
+            target: blocks.model
+            function onViewChanged() { ranking.keepRows() }
         }
     }
     AppButton {

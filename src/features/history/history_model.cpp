@@ -55,11 +55,27 @@ QString rankStatusText(const RankRow &row, const AppLocalizations &texts) {
     return out;
 }
 
+// A copy made on this thread. The records' texts are made on the database worker and the pool;
+// a block is freed into the heap of the thread that made it, and a free on the UI thread waits
+// whenever that thread holds its heap, which a load keeps doing for many milliseconds at a time.
+// So what the view keeps, and drops at the next load, is its own.
+QString ownCopy(const QString &text) {
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
+}
+
+QStringList ownCopies(const QStringList &texts) {
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out.append(ownCopy(t));
+    return out;
+}
+
 QVariantList chartList(const QList<ChartBucket> &buckets) {
     QVariantList out;
     out.reserve(buckets.size());
     for (const ChartBucket &b : buckets)
-        out.append(QVariantMap{{QStringLiteral("label"), b.label},
+        out.append(QVariantMap{{QStringLiteral("label"), ownCopy(b.label)},
                                {QStringLiteral("value"), b.value},
                                {QStringLiteral("isFuture"), b.isFuture},
                                {QStringLiteral("isCurrent"), b.isCurrent}});
@@ -297,9 +313,9 @@ QCoro::Task<void> HistoryModel::load() {
         releaseOnPool(std::move(counted->data));
         co_return;
     }
-    // The previous records are freed beside the UI thread too.
+    // The previous records and their counts are freed beside the UI thread too.
     releaseOnPool(std::exchange(m_data, std::move(counted->data)));
-    m_stats = std::move(counted->stats);
+    (void)QtConcurrent::run([old = std::exchange(m_stats, std::move(counted->stats))]() mutable { old = {}; });
     // A bucket tapped while the counting ran.
     if (q.lockedBucketStart != m_lockedBucketStart)
         m_stats = recompute(query(), m_data, Clock::now());
@@ -355,19 +371,19 @@ void HistoryModel::rebuildView() {
     }
 
     for (const TagBar &bar : m_stats.tagBars)
-        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), displayText(bar.tag.value_or(QString()))},
+        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), ownCopy(displayText(bar.tag.value_or(QString())))},
                                      {QStringLiteral("untagged"), !bar.tag.has_value()},
                                      {QStringLiteral("count"), bar.count}});
     for (const RankRow &row : m_stats.topPotatoes)
         v.topPotatoes.append(QVariantMap{{QStringLiteral("rank"), row.rank},
-                                         {QStringLiteral("title"), row.title},
-                                         {QStringLiteral("tags"), row.tags},
+                                         {QStringLiteral("title"), ownCopy(row.title)},
+                                         {QStringLiteral("tags"), ownCopies(row.tags)},
                                          {QStringLiteral("count"), row.count},
                                          {QStringLiteral("isCompleted"), row.isCompleted},
                                          {QStringLiteral("statusText"), rankStatusText(row, tx)},
                                          {QStringLiteral("hasParent"), row.parentTitle.has_value()},
-                                         {QStringLiteral("parentTitle"), row.parentTitle.value_or(QString())},
-                                         {QStringLiteral("parentTags"), row.parentTags}});
+                                         {QStringLiteral("parentTitle"), ownCopy(row.parentTitle.value_or(QString()))},
+                                         {QStringLiteral("parentTags"), ownCopies(row.parentTags)}});
 
     if (m_mode == RangeMode::Day) {
         int tomatoes = 0, todos = 0;

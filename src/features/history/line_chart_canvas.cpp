@@ -1,8 +1,10 @@
 #include "features/history/line_chart_canvas.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 
@@ -12,6 +14,7 @@ LineChartCanvas::LineChartCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    measureLeftReserved();
     connect(this, &LineChartCanvas::changed, this, [this] { update(); });
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
@@ -28,6 +31,7 @@ void LineChartCanvas::setBuckets(const QVariantList &buckets) {
     }
     m_plotted = plottedCount(m_buckets);
     m_scale = chartYScale(m_buckets);
+    measureLeftReserved();
     // The readout keeps its point across new inputs while that point still exists.
     if (m_hitIndex >= m_plotted)
         setHit(-1, 0);
@@ -80,8 +84,23 @@ QLM_CHART_COLOR_SETTER(setLabelColor, m_labelColor)
 void LineChartCanvas::setFontFamily(const QString &family) {
     if (m_fontFamily != family) {
         m_fontFamily = family;
+        measureLeftReserved();
         emit changed();
+        warmLabelFont(labelFont());
     }
+}
+
+void LineChartCanvas::warmLabelFont(const QFont &font) {
+    // The month labels ("1月") are the first CJK text an English window shows: loading the face
+    // that has those glyphs, once per run, held the first month chart's frame for 10 to 15 ms.
+    // It is loaded a moment after the first chart is made, while the tab is shown and idle.
+    static bool warmed = false;
+    if (warmed || !QCoreApplication::instance())
+        return;
+    warmed = true;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [font] {
+        (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("0123456789/\u2212\u6708"));
+    });
 }
 
 // --- Geometry ------------------------------------------------------------------------------------
@@ -95,9 +114,14 @@ QFont LineChartCanvas::labelFont() const {
 }
 
 qreal LineChartCanvas::leftReserved() const {
-    // The top label is the widest: the labels run from 0 up to maxY.
+    return m_leftReserved;
+}
+
+void LineChartCanvas::measureLeftReserved() {
+    // The top label is the widest: the labels run from 0 up to maxY. Measured when the scale or
+    // the font changes, not for every point the geometry places.
     const qreal widest = QFontMetricsF(labelFont()).horizontalAdvance(QString::number(m_scale.maxY));
-    return std::max(kLeftReserved, kLabelLead + std::ceil(widest) + kLabelGap);
+    m_leftReserved = std::max(kLeftReserved, kLabelLead + std::ceil(widest) + kLabelGap);
 }
 
 QRectF LineChartCanvas::plotRect() const {
@@ -131,32 +155,43 @@ int LineChartCanvas::indexNear(qreal x) const {
 
 // --- Painting ------------------------------------------------------------------------------------
 
+namespace {
+
+// The dashes of the current bucket's ring around the origin, measured along the circle once:
+// finding points by length on a curve is slow enough to show in every frame that draws it.
+const QList<QPolygonF> &ringDashes() {
+    static const QList<QPolygonF> dashes = [] {
+        QPainterPath ring;
+        ring.addEllipse(QPointF(0, 0), 7, 7);
+        const qreal length = ring.length();
+        QList<QPolygonF> out;
+        for (qreal d = 0; d < length; d += 7) {
+            const qreal to = std::min(d + 4, length);
+            QPolygonF dash;
+            const int steps = 6;
+            for (int s = 0; s <= steps; ++s)
+                dash << ring.pointAtPercent(ring.percentAtLength(d + (to - d) * s / steps));
+            out << dash;
+        }
+        return out;
+    }();
+    return dashes;
+}
+
+} // namespace
+
 void LineChartCanvas::paintDashedRingDot(QPainter *painter, const QPointF &centre, const QColor &color,
                                          const QColor &ringColor) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(color);
     painter->drawEllipse(centre, 4.5, 4.5);
 
-    QPainterPath ring;
-    ring.addEllipse(centre, 7, 7);
-    const qreal length = ring.length();
     QPen pen(ringColor, 1.5);
     pen.setCapStyle(Qt::FlatCap);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    for (qreal d = 0; d < length; d += 7) {
-        const qreal to = std::min(d + 4, length);
-        QPainterPath dash;
-        const int steps = 6;
-        for (int s = 0; s <= steps; ++s) {
-            const QPointF p = ring.pointAtPercent(ring.percentAtLength(d + (to - d) * s / steps));
-            if (s == 0)
-                dash.moveTo(p);
-            else
-                dash.lineTo(p);
-        }
-        painter->drawPath(dash);
-    }
+    for (const QPolygonF &dash : ringDashes())
+        painter->drawPolyline(dash.translated(centre));
 }
 
 void LineChartCanvas::paint(QPainter *painter) {

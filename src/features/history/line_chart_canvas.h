@@ -110,11 +110,14 @@ private:
     void setHit(int index, double value);
     QFont labelFont() const;
     void pointerAt(qreal x);
+    void measureLeftReserved();
+    static void warmLabelFont(const QFont &font);
 
     QVariantList m_bucketList;
     QList<history::ChartBucket> m_buckets;
     int m_plotted = 0;
     history::YScale m_scale;
+    qreal m_leftReserved = kLeftReserved;
     int m_labelStride = 0;
     int m_highlighted = -1;
     bool m_hideLeftTitles = false;

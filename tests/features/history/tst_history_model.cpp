@@ -256,6 +256,16 @@ void TstHistoryModel::viewValues() {
     QCOMPARE(rig.model.topPotatoes().size(), 1);
     const QVariantMap row = rig.model.topPotatoes().first().toMap();
     QCOMPARE(row.value("statusText").toString(), u"✓ Done  ·  Added 1/2 08:00  ·  Completed 3/19 11:00"_qs);
+    // The texts the view keeps are copies of its own, not the counted records' (made on other
+    // threads, whose heaps they would be freed into).
+    const RankRow &counted = rig.model.stats().topPotatoes.first();
+    QCOMPARE(row.value("title").toString(), counted.title);
+    QVERIFY(row.value("title").toString().constData() != counted.title.constData());
+    QCOMPARE(row.value("tags").toStringList(), counted.tags);
+    QVERIFY(row.value("tags").toStringList().first().constData() != counted.tags.first().constData());
+    const QString label = rig.model.chartBuckets().first().toMap().value("label").toString();
+    QCOMPARE(label, rig.model.stats().buckets.first().label);
+    QVERIFY(label.constData() != rig.model.stats().buckets.first().label.constData());
 
     rig.strings.setLocaleName(QStringLiteral("zh"));
     QCOMPARE(rig.model.todaySummary(), u"今日收获 1 个番茄，1 个土豆"_qs);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/providers.h"
+#include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "core/theme/theme_text_style.h"
@@ -45,12 +46,15 @@ public:
 struct Screen : historytest::Store<SwitchableAuth> {
     Strings strings;
     QQmlEngine engine;
+    // As in the app: what the screen builds asynchronously is built in slices.
+    SliceIncubationController incubation;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
 
     explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {}
     void show() {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setIncubationController(&incubation);
         Strings::install(&engine, &strings);
         AppContainer::install(&engine, container.get());
         QQmlComponent component(&engine);
@@ -64,6 +68,8 @@ struct Screen : historytest::Store<SwitchableAuth> {
         root->setParentItem(window->contentItem());
         window->show();
         QTRY_VERIFY(!model()->loading());
+        // The body of the mode is built over the frames after the screen.
+        QTRY_VERIFY(find("historyBody")->property("status").toInt() != 2 /* Loader.Loading */);
     }
     ~Screen() {
         delete root;
@@ -114,6 +120,7 @@ private slots:
         Clock::setFixed(local(2025, 3, 19, 14, 30));
     }
     void cleanup() {
+        HistoryModel::setDemoStart({});
         Clock::reset();
         storetest::pinTimeZone("Europe/Berlin");
     }
@@ -145,6 +152,7 @@ private slots:
     void periodViewStartsAtTopForEachMode();
     void tagBarsShowEachRangesFigures();
     void modesKeepTheirFiguresAcrossSwitches();
+    void currentDotRingKeepsItsDashes();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -237,7 +245,9 @@ void openDayPicker(Screen &s) {
     s.window->grabWindow();
     s.click(QStringLiteral("modeTab5"));
     QTRY_COMPARE(s.model()->mode(), 5);
+    QTRY_VERIFY(s.shown("customGrainPicker"));
     s.click(QStringLiteral("grainCard0"));
+    QTRY_VERIFY(s.find<QObject>("dayRangeDialog"));
     QTRY_VERIFY(s.find<QObject>("dayRangeDialog")->property("opened").toBool());
     s.window->grabWindow();
 }
@@ -998,15 +1008,20 @@ void showMode(Screen &s, int mode, QStringList &shown) {
 // Each mode lets go of its records when another is shown; coming back reads them again, so after
 // many switches every mode shows what it showed the first time.
 void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
+    const auto fill = [](Screen &screen) {
+        screen.put(taskNamed("W", "Report", "work", local(2025, 3, 19, 9)));
+        screen.put(taskNamed("H", "Cook", "home", local(2024, 11, 2, 9)));
+        screen.put(taskNamed("U", "Walk", ""));
+        screen.put(taskNamed("P", "Plan", "work,deep", local(2025, 3, 3, 10)));
+        const QList<QDateTime> starts{local(2025, 3, 19, 8), local(2025, 3, 18, 9), local(2025, 3, 3, 9),
+                                      local(2025, 1, 20, 9), local(2024, 11, 2, 8), local(2023, 6, 1, 9),
+                                      local(2025, 3, 3, 11)};
+        for (int i = 0; i < starts.size(); ++i)
+            screen.put(historytest::workSession(QStringLiteral("s%1").arg(i), starts[i],
+                                                QStringList{"W", "H", "U", "P"}[i % 4]));
+    };
     Screen s;
-    s.put(taskNamed("W", "Report", "work", local(2025, 3, 19, 9)));
-    s.put(taskNamed("H", "Cook", "home", local(2024, 11, 2, 9)));
-    s.put(taskNamed("U", "Walk", ""));
-    const QList<QDateTime> starts{local(2025, 3, 19, 8), local(2025, 3, 18, 9), local(2025, 3, 3, 9),
-                                  local(2025, 1, 20, 9), local(2024, 11, 2, 8), local(2023, 6, 1, 9)};
-    for (int i = 0; i < starts.size(); ++i)
-        s.put(historytest::workSession(QStringLiteral("s%1").arg(i), starts[i],
-                                       QStringList{"W", "H", "U"}[i % 3]));
+    fill(s);
     s.show();
 
     QList<QStringList> first(5);
@@ -1014,7 +1029,7 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
         showMode(s, mode, first[mode]);
     // Each mode's own figures, which tell the modes apart.
     QVERIFY2(first[0].contains(QStringLiteral("Today: 1 tomato, 1 todo")), qPrintable(first[0].join('|')));
-    QVERIFY2(first[4].contains(QStringLiteral("6")), qPrintable(first[4].join('|')));
+    QVERIFY2(first[4].contains(QStringLiteral("7")), qPrintable(first[4].join('|')));
     for (int i = 0; i < 5; ++i)
         for (int j = i + 1; j < 5; ++j)
             QVERIFY2(first[i] != first[j], qPrintable(QStringLiteral("modes %1 and %2").arg(i).arg(j)));
@@ -1025,6 +1040,77 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
             showMode(s, mode, again);
             QCOMPARE(again, first[mode]);
         }
+    }
+
+    // A view that took another mode's figures in place (its ranking tiles, tag bars and chart
+    // kept) shows what a screen opened in that mode builds afresh.
+    for (int mode : {0, 1, 2, 3, 4}) {
+        HistoryModel::setDemoStart({mode, QString()});
+        Screen fresh;
+        fill(fresh);
+        fresh.show();
+        HistoryModel::setDemoStart({});
+        QTRY_VERIFY(fresh.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
+        QStringList built;
+        collectShown(fresh.find("historyBody"), built);
+        QCOMPARE(built, first[mode]);
+    }
+}
+
+// The current bucket's ring, its dashes measured once around the origin, draws what measuring them
+// along the ring at each dot drew: 4 long, 3 apart, 1.5 wide, at any position.
+void TstHistoryScreen::currentDotRingKeepsItsDashes() {
+    const auto reference = [](QPainter *painter, const QPointF &centre, const QColor &color) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawEllipse(centre, 4.5, 4.5);
+        QPainterPath ring;
+        ring.addEllipse(centre, 7, 7);
+        const qreal length = ring.length();
+        QPen pen(color, 1.5);
+        pen.setCapStyle(Qt::FlatCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        for (qreal d = 0; d < length; d += 7) {
+            const qreal to = std::min(d + 4, length);
+            QPainterPath dash;
+            for (int step = 0; step <= 6; ++step) {
+                const QPointF p = ring.pointAtPercent(ring.percentAtLength(d + (to - d) * step / 6));
+                if (step == 0)
+                    dash.moveTo(p);
+                else
+                    dash.lineTo(p);
+            }
+            painter->drawPath(dash);
+        }
+    };
+    for (const QPointF centre : {QPointF(20, 20), QPointF(31.25, 17.5), QPointF(100.4, 60.9)}) {
+        QImage measured(128, 80, QImage::Format_ARGB32_Premultiplied);
+        QImage cached(measured.size(), measured.format());
+        measured.fill(Qt::transparent);
+        cached.fill(Qt::transparent);
+        {
+            QPainter painter(&measured);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            reference(&painter, centre, QColor(0xd3, 0x4b, 0x3c));
+        }
+        {
+            QPainter painter(&cached);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            LineChartCanvas::paintDashedRingDot(&painter, centre, QColor(0xd3, 0x4b, 0x3c),
+                                                QColor(0xd3, 0x4b, 0x3c));
+        }
+        int worst = 0, inked = 0;
+        for (int y = 0; y < measured.height(); ++y)
+            for (int x = 0; x < measured.width(); ++x) {
+                const QRgb a = measured.pixel(x, y), b = cached.pixel(x, y);
+                inked += qAlpha(a) > 0;
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY(inked > 100);
+        // Rounding of the shifted points may move an edge pixel's coverage by a step or two.
+        QVERIFY2(worst <= 8, qPrintable(QStringLiteral("at (%1, %2): %3").arg(centre.x()).arg(centre.y()).arg(worst)));
     }
 }
 
