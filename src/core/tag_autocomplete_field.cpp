@@ -211,6 +211,19 @@ QVariantMap TagAutocompleteFieldState::setText(const QString &text, int cursor) 
     return show(m_window.place(whole, caret, caret));
 }
 
+void TagAutocompleteFieldState::settleSoon() {
+    if (m_settleAsked)
+        return;
+    m_settleAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settleAsked = false;
+            emit settleDue();
+        },
+        Qt::QueuedConnection);
+}
+
 void TagAutocompleteFieldState::settle() {
     if (!m_wide)
         return;

@@ -101,6 +101,10 @@ public:
     // steps, and it must not be changed in between): a wide selection whose shown part the
     // text item replaced loses its hidden part too; one it no longer shows ends.
     Q_INVOKABLE void settle();
+    // Emits settleDue once the events queued now are handled (once for many asks in a row).
+    // The field owns this object, so nothing arrives after the field has gone, as a queued call
+    // of the field's own function would.
+    Q_INVOKABLE void settleSoon();
     // The window the last value's caret needs (none while composing); asked once the text
     // item's own edit is over, like settle().
     Q_INVOKABLE QVariantMap follow();
@@ -140,6 +144,7 @@ signals:
     void multiLineChanged();
     // Enter or Tab chose the highlighted suggestion; the field applies it.
     void applyRequested(const QString &tag);
+    void settleDue();
 
 private:
     QStringList tagsNow() const;
@@ -153,6 +158,7 @@ private:
     QStringList m_suggestions;
     int m_highlighted = 0;
     bool m_listShown = false;
+    bool m_settleAsked = false;
     std::optional<QStringList> m_knownTags;
     // The last value seen by update().
     QString m_text;

@@ -74,6 +74,15 @@ bool startAndFinishTheTomato(Launch &launch, Waiting &waiting) {
     return sheetShown(*launch.walk);
 }
 
+// By keys: starts a tomato of the long list's minute and waits until it has finished and the
+// sheet shows.
+bool finishTheTomatoByKeys(Walker &walk, Waiting &waiting) {
+    if (!startTimerByKeys(walk))
+        return false;
+    waiting.pass(61);
+    return sheetShown(walk);
+}
+
 QQuickItem *list(const Walker &walk) {
     return walk.named(QStringLiteral("attributionList"));
 }
@@ -317,9 +326,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
-    QVERIFY(startTimerByKeys(walk));
-    waiting.pass(61);
-    QVERIFY(sheetShown(walk));
+    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString errand5 = taskId(launch, QStringLiteral("Errand 5"));
     const QString errand7 = taskId(launch, QStringLiteral("Errand 7"));
@@ -422,9 +429,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
-    QVERIFY(startTimerByKeys(walk));
-    waiting.pass(61);
-    QVERIFY(sheetShown(walk));
+    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString session = sqlValue(launch.file(), QStringLiteral("SELECT id FROM pomodoro_sessions"));
 

@@ -56,6 +56,7 @@ FocusScope {
 
     TagAutocompleteFieldState {
         id: logic
+        onSettleDue: root.settle()
         onApplyRequested: tag => root.applyTag(tag)
     }
 
@@ -67,15 +68,7 @@ FocusScope {
             return;
         logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus,
                      edit.cursorPosition);
-        settleLater.restart();
-    }
-
-    // A timer of the field's own rather than a queued call: the field may be gone (a chip removed
-    // with its sheet) before the queue is reached, and the timer goes with it.
-    Timer {
-        id: settleLater
-        interval: 0
-        onTriggered: root.settle()
+        logic.settleSoon();
     }
 
     // Once the text item's own edit is over: the text item is never changed while one of its

@@ -24,6 +24,7 @@ T.TextArea {
 
     TagAutocompleteFieldState {
         id: logic
+        onSettleDue: area.settle()
         multiLine: true
         knownTags: []
     }
@@ -36,15 +37,7 @@ T.TextArea {
             return;
         logic.update(area.text, area.preeditText, area.selectionStart, area.selectionEnd, area.activeFocus,
                      area.cursorPosition);
-        settleLater.restart();
-    }
-
-    // A timer of the field's own rather than a queued call, which could come after the field
-    // has gone with its sheet.
-    Timer {
-        id: settleLater
-        interval: 0
-        onTriggered: area.settle()
+        logic.settleSoon();
     }
 
     // Once the text item's own edit is over: it is never changed while one of its edits runs.
