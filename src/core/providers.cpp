@@ -24,6 +24,7 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -54,14 +55,22 @@ namespace {
 
 // Most used first, equal counts in ascending code-unit order.
 QStringList byUse(QStringList order, const QHash<QString, int> &counts) {
-    std::sort(order.begin(), order.end(), [&counts](const QString &a, const QString &b) {
-        const int ca = counts.value(a);
-        const int cb = counts.value(b);
-        if (ca != cb)
-            return ca > cb;
+    // Each count looked up once, not twice in every comparison.
+    std::vector<std::pair<int, QString>> ranked;
+    ranked.reserve(order.size());
+    for (QString &tag : order) {
+        const int count = counts.value(tag);
+        ranked.emplace_back(count, std::move(tag));
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
         // QString's operator< compares UTF-16 code units.
-        return a < b;
+        return a.second < b.second;
     });
+    order.clear();
+    for (auto &r : ranked)
+        order << std::move(r.second);
     return order;
 }
 
@@ -294,10 +303,10 @@ QStringList AppContainer::knownTagsProvider() {
 
 void AppContainer::subscribeKnownTags() {
     const std::optional<QString> userId = m_authState ? m_authState->userId() : std::nullopt;
-    m_tagTextsWatcher = TaskListDao(dbProvider()).watchTagTexts(userId);
-    QueryWatcher<QList<QPair<QString, int>>> *watcher = m_tagTextsWatcher.get();
+    m_tagTextsWatcher = TaskListDao(dbProvider()).watchTagTexts(userId, knownTagsOfTexts);
+    QueryWatcher<QStringList> *watcher = m_tagTextsWatcher.get();
     connect(watcher, &QueryWatcherBase::updated, this, [this, watcher] {
-        QStringList tags = knownTagsOfTexts(watcher->value());
+        QStringList tags = watcher->value();
         if (tags == m_knownTags)
             return;
         m_knownTags = std::move(tags);

@@ -188,7 +188,7 @@ private:
 
     bool m_knownTagsBuilt = false;
     QStringList m_knownTags;
-    std::unique_ptr<QueryWatcher<QList<QPair<QString, int>>>> m_tagTextsWatcher;
+    std::unique_ptr<QueryWatcher<QStringList>> m_tagTextsWatcher;
 
     bool m_profileBuilt = false;
     AsyncValue<std::optional<Profile>> m_profile;

@@ -1,5 +1,8 @@
 #include "data/local/task_list_dao.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
 
 const TasksTable &table() {
@@ -43,9 +46,20 @@ QCoro::Task<QList<QPair<QString, int>>> TaskListDao::getTagTexts(std::optional<Q
     });
 }
 
-std::unique_ptr<QueryWatcher<QList<QPair<QString, int>>>>
-TaskListDao::watchTagTexts(std::optional<QString> userId) const {
+namespace {
+
+QCoro::Task<QStringList> finishedTagTexts(TaskListDao dao, std::optional<QString> userId,
+                                          TaskListDao::TagTextsFinish finish) {
+    const QList<QPair<QString, int>> texts = co_await dao.getTagTexts(std::move(userId));
+    co_return co_await QtConcurrent::run([texts, finish = std::move(finish)] { return finish(texts); });
+}
+
+} // namespace
+
+std::unique_ptr<QueryWatcher<QStringList>> TaskListDao::watchTagTexts(std::optional<QString> userId,
+                                                                      TagTextsFinish finish) const {
     const TaskListDao dao = *this;
-    return std::make_unique<QueryWatcher<QList<QPair<QString, int>>>>(
-        requireDatabase(), QSet<QString>{kTasks}, [dao, userId] { return dao.getTagTexts(userId); });
+    return std::make_unique<QueryWatcher<QStringList>>(
+        requireDatabase(), QSet<QString>{kTasks},
+        [dao, userId, finish = std::move(finish)] { return finishedTagTexts(dao, userId, finish); });
 }

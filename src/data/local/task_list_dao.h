@@ -8,6 +8,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -27,5 +30,10 @@ public:
     // Every distinct `tags` text of the list's rows with the number of rows that carry it, in
     // no particular order; rows without tags are left out.
     QCoro::Task<QList<QPair<QString, int>>> getTagTexts(std::optional<QString> userId) const;
-    std::unique_ptr<QueryWatcher<QList<QPair<QString, int>>>> watchTagTexts(std::optional<QString> userId) const;
+    // The tag texts, each new result made into a list by `finish` on a pool thread: what is made
+    // of every tag text of a large store costs more than a frame, and the watch re-runs after
+    // every write of a task.
+    using TagTextsFinish = std::function<QStringList(const QList<QPair<QString, int>> &)>;
+    std::unique_ptr<QueryWatcher<QStringList>> watchTagTexts(std::optional<QString> userId,
+                                                             TagTextsFinish finish) const;
 };

@@ -1,5 +1,6 @@
 #include "../store_fixture.h"
 #include "data/local/task_dao.h"
+#include "data/local/task_list_dao.h"
 
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     void watchAllReRunsAfterChanges();
     void watchAllKeepsUpWithABurst_data();
     void watchAllKeepsUpWithABurst();
+    void tagTextsAreFinishedOffTheCallingThread();
     void markRemindedKeepsSyncStamps();
     void missedReminderBoundaries();
     void completedRangeIncludesBothEnds();
@@ -253,6 +255,41 @@ void TestTaskDao::watchAllReRunsAfterChanges() {
     await(dao.softDelete("b"));
     QVERIFY(waitFor(spy, 4));
     QCOMPARE(ids(watcher->value()), QStringList{"a"});
+}
+
+void TestTaskDao::tagTextsAreFinishedOffTheCallingThread() {
+    Db db;
+    TaskDao dao(db.get());
+    TasksCompanion a = task("a");
+    a.tags = std::optional<QString>(QStringLiteral("work,home"));
+    await(dao.upsert(a));
+    // Another owner's rows and untagged rows are not the list's.
+    TasksCompanion theirs = task("theirs", QStringLiteral("u1"));
+    theirs.tags = std::optional<QString>(QStringLiteral("secret"));
+    await(dao.upsert(theirs));
+    await(dao.upsert(task("plain")));
+
+    QThread *const caller = QThread::currentThread();
+    std::atomic<int> onCaller = 0;
+    auto watcher = TaskListDao(db.get()).watchTagTexts(
+        std::nullopt, [caller, &onCaller](const QList<QPair<QString, int>> &texts) {
+            if (QThread::currentThread() == caller)
+                ++onCaller;
+            QStringList out;
+            for (const auto &[text, rows] : texts)
+                out << text + u'=' + QString::number(rows);
+            out.sort();
+            return out;
+        });
+    QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
+    QVERIFY(waitFor(spy, 1));
+    QCOMPARE(watcher->value(), QStringList{"work,home=1"});
+
+    TasksCompanion b = task("b");
+    b.tags = std::optional<QString>(QStringLiteral("work,home"));
+    await(dao.upsert(b));
+    QTRY_COMPARE(watcher->value(), QStringList{"work,home=2"});
+    QCOMPARE(onCaller.load(), 0);
 }
 
 void TestTaskDao::watchAllKeepsUpWithABurst_data() {
