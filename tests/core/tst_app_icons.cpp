@@ -1,5 +1,6 @@
 #include "core/app_icons/app_icon_geometry.h"
 #include "core/app_icons/app_icon_painters.h"
+#include "core/app_icons/app_glyph.h"
 #include "core/app_icons/basket_icon.h"
 #include "core/app_icons/cup_icon.h"
 #include "core/app_icons/potato_icon.h"
@@ -165,6 +166,8 @@ private slots:
     void painterStateIsRestored();
     void iconItemsLayOutTheirSize();
     void picturesShowWholeInAWindow();
+    void repeatedPicturesAreTheSamePixels_data();
+    void repeatedPicturesAreTheSamePixels();
 };
 
 void TestAppIcons::radiusFactors_data() {
@@ -431,6 +434,77 @@ void TestAppIcons::picturesShowWholeInAWindow() {
     QVERIFY(painted(QRect(170, 100, 60, 2)) > 20);
     // Nothing strays further.
     QCOMPARE(painted(QRect(108, 0, 30, 200)), 0);
+}
+
+// Items that show the same picture in the same box paint it once; the others copy its pixels.
+// Every item's pixels are those it would paint itself, whatever the device's pixel ratio and the
+// painter's place on it, and a change of what decides the picture (the glyph, its colour) or of
+// the box shows the new picture.
+void TestAppIcons::repeatedPicturesAreTheSamePixels_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<qreal>("side");
+    QTest::newRow("1x") << 1.0 << QPointF(0, 0) << 16.0;
+    QTest::newRow("2x") << 2.0 << QPointF(0, 0) << 16.0;
+    QTest::newRow("1.5x, odd size") << 1.5 << QPointF(0, 0) << 13.0;
+    QTest::newRow("moved by part of a pixel") << 1.0 << QPointF(0.5, 0.25) << 11.0;
+}
+
+void TestAppIcons::repeatedPicturesAreTheSamePixels() {
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, offset);
+    QFETCH(qreal, side);
+    const QSize pixels(qCeil((side + 2) * ratio), qCeil((side + 2) * ratio));
+    // As a painted item's node paints it: over a transparent fill, scaled to the device.
+    const auto onDevice = [&](const std::function<void(QPainter &)> &paint) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.translate(offset);
+        paint(painter);
+        painter.end();
+        return image;
+    };
+    const auto glyphPainted = [&](const QString &name, const QColor &color, qreal box) {
+        return onDevice([&](QPainter &p) { AppGlyph::paintGlyph(p, {box, box}, name, color); });
+    };
+    const auto itemPainted = [&](AppIconItem &item) { return onDevice([&](QPainter &p) { item.paint(&p); }); };
+
+    AppGlyph first;
+    AppGlyph second;
+    for (AppGlyph *g : {&first, &second}) {
+        g->setSize({side, side});
+        g->setName(QStringLiteral("push_pin"));
+        g->setColor(QColor(0x12, 0x34, 0x56));
+    }
+    const QImage pin = glyphPainted(QStringLiteral("push_pin"), QColor(0x12, 0x34, 0x56), side);
+    QVERIFY(paintedPixels(pin) > 0);
+    QCOMPARE(itemPainted(first), pin);
+    QCOMPARE(itemPainted(second), pin);
+    QCOMPARE(itemPainted(first), pin);
+
+    second.setColor(QColor(0xc0, 0x10, 0x20, 0x80));
+    QCOMPARE(itemPainted(second), glyphPainted(QStringLiteral("push_pin"), QColor(0xc0, 0x10, 0x20, 0x80), side));
+    second.setName(QStringLiteral("more_horiz"));
+    QCOMPARE(itemPainted(second), glyphPainted(QStringLiteral("more_horiz"), QColor(0xc0, 0x10, 0x20, 0x80), side));
+    second.setSize({side - 2, side - 2});
+    QCOMPARE(itemPainted(second),
+             glyphPainted(QStringLiteral("more_horiz"), QColor(0xc0, 0x10, 0x20, 0x80), side - 2));
+    QCOMPARE(itemPainted(first), pin);
+
+    // A picture that reaches past its box, and one of another kind in the same box.
+    TomatoIcon tomatoA;
+    TomatoIcon tomatoB;
+    tomatoA.setSize({side, side});
+    tomatoB.setSize({side, side});
+    const QImage tomatoPicture = onDevice([&](QPainter &p) { paintTomatoIcon(p, {side, side}); });
+    QCOMPARE(itemPainted(tomatoA), tomatoPicture);
+    QCOMPARE(itemPainted(tomatoB), tomatoPicture);
+    PotatoIcon potatoItem;
+    potatoItem.setSize({side, side});
+    QCOMPARE(itemPainted(potatoItem), onDevice([&](QPainter &p) { paintPotatoIcon(p, {side, side}); }));
 }
 
 QTEST_MAIN(TestAppIcons)

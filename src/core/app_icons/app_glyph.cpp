@@ -120,6 +120,10 @@ QPainterPath gearPath() {
 
 } // namespace
 
+QString AppGlyph::pictureKey() const {
+    return AppIconItem::pictureKey() + u'|' + m_name + u'|' + QString::number(m_color.rgba64(), 16);
+}
+
 void AppGlyph::paintGlyph(QPainter &p, const QSizeF &box, const QString &name, const QColor &color) {
     if (box.isEmpty())
         return;

@@ -42,6 +42,7 @@ protected:
     void paintIcon(QPainter &painter, const QSizeF &box) const override {
         paintGlyph(painter, box, m_name, m_color);
     }
+    QString pictureKey() const override;
 
 private:
     QString m_name;

@@ -30,6 +30,9 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
     virtual void paintIcon(QPainter &painter, const QSizeF &box) const = 0;
+    // What, besides the box, decides the picture: items with the same key and box paint the same
+    // pixels, painted once and then copied. The default: the class alone.
+    virtual QString pictureKey() const;
 
 private:
     void fitPaintedArea();

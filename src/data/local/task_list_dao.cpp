@@ -18,12 +18,16 @@ const QString kTasks = QStringLiteral("tasks");
 } // namespace
 
 QCoro::Task<QList<Task>> TaskListDao::getOpenTree(std::optional<QString> userId) const {
+    // Two reads, each through its own index, so that the rows visited are those returned: the
+    // open top-level rows (by completion), then the subtasks of those (by parent). One condition
+    // with an OR over both would take every listed row from the table to test it, completed
+    // history included. Each row is in one of the two at most (only subtasks have a parent).
     QVariantList args;
     QString sql = QStringLiteral("SELECT * FROM tasks WHERE ") + kListed + ownerFilter(userId, args) +
-                  QStringLiteral(" AND ((parent_id IS NULL AND is_completed = 0) OR parent_id IN (SELECT id FROM "
-                                 "tasks WHERE parent_id IS NULL AND is_completed = 0 AND ") +
-                  kListed;
-    sql += ownerFilter(userId, args) + QStringLiteral("))") + kListOrder;
+                  QStringLiteral(" AND parent_id IS NULL AND is_completed = 0");
+    sql += QStringLiteral(" UNION ALL SELECT * FROM tasks WHERE ") + kListed + ownerFilter(userId, args) +
+           QStringLiteral(" AND parent_id IN (SELECT id FROM tasks WHERE parent_id IS NULL AND is_completed = 0 AND ") +
+           kListed + ownerFilter(userId, args) + QStringLiteral(")") + kListOrder;
     return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
 }
 

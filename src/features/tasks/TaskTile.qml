@@ -425,27 +425,24 @@ Item {
                     }
                 }
             }
-            AppGlyphButton {
+            TaskTileButton {
                 id: chevronButton
                 objectName: "chevronButton"
                 visible: tile.hasChildren && tile.canToggleExpand
                 glyph: tile.expanded ? "expand_less" : "expand_more"
-                focusPolicy: Qt.NoFocus
                 onClicked: tile.toggleExpand()
             }
-            AppGlyphButton {
+            TaskTileButton {
                 id: pinButton
                 objectName: "pinButton"
                 glyph: tile.isPinned ? "push_pin" : "push_pin_outlined"
                 glyphColor: tile.isPinned ? Theme.colors.primary : Theme.hint
-                focusPolicy: Qt.NoFocus
                 onClicked: tile.pinTapped()
             }
-            AppGlyphButton {
+            TaskTileButton {
                 id: menuButton
                 objectName: "menuButton"
                 glyph: "more_horiz"
-                focusPolicy: Qt.NoFocus
                 onClicked: tile.openMenu(false)
             }
         }
