@@ -9,9 +9,9 @@
 #include "data/local/sql_executor.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
+#include "support/statement_log.h"
 #include "support/walk_launch.h"
 
-#include <QMutex>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -24,25 +24,13 @@ namespace {
 
 const QString kCounts = QStringLiteral("SELECT COUNT(*) FROM pomodoro_sessions");
 
-// The statements the store ran, in order, from any thread.
-struct StatementLog {
-    QMutex mutex;
-    QStringList statements;
-    void add(const QString &sql) {
-        QMutexLocker lock(&mutex);
-        statements << sql;
-    }
-    QStringList all() {
-        QMutexLocker lock(&mutex);
-        return statements;
-    }
-    int counting(const QStringList &from) const {
-        int n = 0;
-        for (const QString &sql : from)
-            n += sql.startsWith(kCounts) ? 1 : 0;
-        return n;
-    }
-};
+// How many of the statements count the tomatoes.
+int counting(const QStringList &from) {
+    int n = 0;
+    for (const QString &sql : from)
+        n += sql.startsWith(kCounts) ? 1 : 0;
+    return n;
+}
 
 // A finished work tomato that started `daysAgo` days ago at this time.
 PomodoroSessionsCompanion finishedTomato(int n, int daysAgo) {
@@ -98,9 +86,9 @@ void TestStartUpReads::tomatoCountsComeAfterTheFirstFrame() {
     // The task tab was read for that frame; the counts were not.
     QVERIFY(std::any_of(atFirstFrame->cbegin(), atFirstFrame->cend(),
                         [](const QString &sql) { return sql.startsWith(QStringLiteral("SELECT * FROM tasks")); }));
-    QCOMPARE(log.counting(*atFirstFrame), 0);
+    QCOMPARE(counting(*atFirstFrame), 0);
     // Then both counts are read, and the timer shows them.
-    QTRY_COMPARE(log.counting(log.all()), 2);
+    QTRY_COMPARE(counting(log.all()), 2);
     auto *timer = launch.app->window()->property("timer").value<TimerViewModel *>();
     QVERIFY(timer);
     const bool todayHasIt = QDateTime::currentDateTime().addSecs(-3600).date() == QDate::currentDate();

@@ -5,8 +5,8 @@
 #include "../store_fixture.h"
 #include "data/local/task_dao.h"
 #include "data/local/task_list_dao.h"
+#include "support/statement_log.h"
 
-#include <QMutex>
 #include <QtTest>
 
 using namespace storetest;
@@ -55,19 +55,6 @@ QStringList ids(const QList<Task> &rows) {
     return out;
 }
 
-// The statements the store ran, from its thread.
-struct StatementLog {
-    QMutex mutex;
-    QStringList statements;
-    void add(const QString &sql) {
-        QMutexLocker lock(&mutex);
-        statements << sql;
-    }
-    QStringList all() {
-        QMutexLocker lock(&mutex);
-        return statements;
-    }
-};
 
 } // namespace
 
