@@ -5,12 +5,14 @@
 
 #include "core/clock.h"
 #include "data/local/app_database.h"
+#include "data/local/rows.h"
 #include "support/await.h"
 #include "support/temp_home.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <ctime>
@@ -62,6 +64,14 @@ inline bool waitFor(QSignalSpy &spy, int n, int timeoutMs = 5000) {
     while (spy.count() < n && !deadline.hasExpired())
         spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
     return spy.count() >= n;
+}
+
+// The ids of the rows, in their order.
+inline QStringList ids(const QList<Task> &rows) {
+    QStringList out;
+    for (const Task &t : rows)
+        out << t.id;
+    return out;
 }
 
 } // namespace storetest

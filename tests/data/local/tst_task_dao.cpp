@@ -17,13 +17,6 @@ TasksCompanion task(const QString &id, const std::optional<QString> &userId = st
     return c;
 }
 
-QStringList ids(const QList<Task> &rows) {
-    QStringList out;
-    for (const auto &r : rows)
-        out << r.id;
-    return out;
-}
-
 QStringList sorted(QStringList l) {
     l.sort();
     return l;

@@ -48,13 +48,6 @@ TasksCompanion companion(const Row &r) {
     return c;
 }
 
-QStringList ids(const QList<Task> &rows) {
-    QStringList out;
-    for (const Task &t : rows)
-        out << t.id;
-    return out;
-}
-
 
 } // namespace
 

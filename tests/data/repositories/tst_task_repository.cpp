@@ -31,13 +31,6 @@ struct Fixture : TaskRepoFixture {
     }
 };
 
-QStringList ids(const QList<Task> &rows) {
-    QStringList out;
-    for (const Task &t : rows)
-        out << t.id;
-    return out;
-}
-
 } // namespace
 
 class TestTaskRepository : public QObject {
