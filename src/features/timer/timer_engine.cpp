@@ -157,6 +157,13 @@ QCoro::Task<void> TimerEngine::startLocked() {
     m_endAt = Clock::now().addSecs(d);
     setState(m_state.copyWith(
         {.status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d, .activeSessionId = id}));
+    co_await announceRunning();
+}
+
+// A period that has just started or resumed is stored, told to the platform's timer and widget,
+// then ticked.
+QCoro::Task<void> TimerEngine::announceRunning() {
+    QPointer<TimerEngine> self = this;
     co_await persist(m_state);
     if (!self)
         co_return;
@@ -189,20 +196,12 @@ QCoro::Task<void> TimerEngine::resume() {
 }
 
 QCoro::Task<void> TimerEngine::resumeLocked() {
-    QPointer<TimerEngine> self = this;
     if (m_state.status != TimerStatus::paused)
         co_return;
     syncAudio();
     m_endAt = Clock::now().addSecs(m_state.remainingSeconds);
     setState(m_state.copyWith({.status = TimerStatus::running}));
-    co_await persist(m_state);
-    if (!self)
-        co_return;
-    co_await nativeTimerHook(m_endAt);
-    co_await widgetHook();
-    if (!self)
-        co_return;
-    startTicker();
+    co_await announceRunning();
 }
 
 QCoro::Task<void> TimerEngine::restAgain() {
@@ -222,14 +221,7 @@ QCoro::Task<void> TimerEngine::restAgain() {
                                .totalSeconds = d,
                                .remainingSeconds = d,
                                .activeSessionId = id}));
-    co_await persist(m_state);
-    if (!self)
-        co_return;
-    co_await nativeTimerHook(m_endAt);
-    co_await widgetHook();
-    if (!self)
-        co_return;
-    startTicker();
+    co_await announceRunning();
 }
 
 QCoro::Task<void> TimerEngine::abandon() {

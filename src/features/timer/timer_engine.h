@@ -97,6 +97,7 @@ private:
 
     QCoro::Task<void> startLocked();
     QCoro::Task<void> resumeLocked();
+    QCoro::Task<void> announceRunning();
     QCoro::Task<void> syncCompletedCountLocked();
     QCoro::Task<void> completeFromTick();
     QCoro::Task<void> onComplete();
