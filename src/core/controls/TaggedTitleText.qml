@@ -18,5 +18,9 @@ Text {
     wrapMode: Text.NoWrap
     maximumLineCount: 1
     clip: true
-    text: TaggedTitle.tagPrefixedTitleSpanElided(tags, title, tagColor, font, width)
+    // Built once its widths have settled: the row around it gives the room only as it completes,
+    // and each text before would be a rich-text document laid out for nothing.
+    property bool settled: false
+    Component.onCompleted: settled = true
+    text: settled ? TaggedTitle.tagPrefixedTitleSpanElided(tags, title, tagColor, font, width) : ""
 }

@@ -301,7 +301,7 @@ Item {
 
                 objectName: kind === "task" ? "taskRow_" + taskId : kind
                 readonly property Item tile: parentTile
-                readonly property Item headerItem: header
+                readonly property Item headerItem: header.item
                 readonly property var subList: subtasks.item
                 width: ListView.view ? ListView.view.width : 0
                 height: kind === "task" ? group.height : header.height
@@ -314,59 +314,62 @@ Item {
                     }
                 }
 
-                // Group headers.
-                Item {
+                // Group headers, made for the header rows only.
+                Loader {
                     id: header
-                    readonly property bool keyRow: true
-                    visible: row.kind !== "task"
+                    active: row.kind !== "task"
+                    visible: active
                     width: parent.width
-                    height: row.kind === "task" ? 0 : 32
+                    sourceComponent: Item {
+                        readonly property bool keyRow: true
+                        height: 32
 
-                    Row {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        AppGlyph {
-                            visible: row.kind === "futureHeader"
+                        Row {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            name: vm.futureExpanded ? "expand_less" : "expand_more"
-                            size: 16
-                            width: 16
-                            height: 16
-                            color: Theme.hint
+                            spacing: 2
+                            AppGlyph {
+                                visible: row.kind === "futureHeader"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: vm.futureExpanded ? "expand_less" : "expand_more"
+                                size: 16
+                                width: 16
+                                height: 16
+                                color: Theme.hint
+                            }
+                            Text {
+                                objectName: row.kind + "Label"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
+                                                                    : (Strings.zh ? "未来" : "Future"))
+                                      + " (" + row.headerCount + ")"
+                                font.family: Theme.text.labelMedium.font.family
+                                font.pixelSize: Theme.text.labelMedium.font.pixelSize
+                                font.bold: true
+                                color: Theme.hint
+                            }
                         }
-                        Text {
-                            objectName: row.kind + "Label"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: (row.kind === "currentHeader" ? (Strings.zh ? "当下" : "Current")
-                                                                : (Strings.zh ? "未来" : "Future"))
-                                  + " (" + row.headerCount + ")"
-                            font.family: Theme.text.labelMedium.font.family
-                            font.pixelSize: Theme.text.labelMedium.font.pixelSize
-                            font.bold: true
-                            color: Theme.hint
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: row.kind === "futureHeader"
+                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            onClicked: vm.futureExpanded = !vm.futureExpanded
                         }
+                        // The future header, reached with Up and Down: Space or Enter folds it.
+                        onActiveFocusChanged: if (activeFocus) screen.rowFocused(row.index, -1, "")
+                        Keys.onPressed: event => {
+                            const k = event.key;
+                            if (k === Qt.Key_Space || k === Qt.Key_Return || k === Qt.Key_Enter)
+                                vm.futureExpanded = !vm.futureExpanded;
+                            else if (k === Qt.Key_Up || k === Qt.Key_Down)
+                                screen.moveRowFocus(row.index, -1, k === Qt.Key_Up ? -1 : 1);
+                            else
+                                return;
+                            event.accepted = true;
+                        }
+                        AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
                     }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: row.kind === "futureHeader"
-                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        onClicked: vm.futureExpanded = !vm.futureExpanded
-                    }
-                    // The future header, reached with Up and Down: Space or Enter folds it.
-                    onActiveFocusChanged: if (activeFocus) screen.rowFocused(row.index, -1, "")
-                    Keys.onPressed: event => {
-                        const k = event.key;
-                        if (k === Qt.Key_Space || k === Qt.Key_Return || k === Qt.Key_Enter)
-                            vm.futureExpanded = !vm.futureExpanded;
-                        else if (k === Qt.Key_Up || k === Qt.Key_Down)
-                            screen.moveRowFocus(row.index, -1, k === Qt.Key_Up ? -1 : 1);
-                        else
-                            return;
-                        event.accepted = true;
-                    }
-                    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
                 }
 
                 // One parent with its subtasks.

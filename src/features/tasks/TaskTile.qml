@@ -79,12 +79,20 @@ Item {
         event.accepted = true;
     }
 
-    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
+    // Made when the row first takes the focus: most rows never do. The parts below that most
+    // rows do not show (badges, the meta line, icons) are likewise made only when shown.
+    property Item focusRingItem: null
+    readonly property bool focusSeen: activeFocus
+    onFocusSeenChanged: if (focusSeen && !focusRingItem) focusRingItem = focusRingComponent.createObject(tile)
+    Component {
+        id: focusRingComponent
+        AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
+    }
 
     readonly property bool hasMeta: deadlineText !== "" || reminderText !== "" || hasChildren
     // The width of the repeat icon, chevron, pin and menu as their row places them.
     readonly property real trailingWidth: (repeatTooltip !== "" ? 24 : 0)
-                                          + (hasChildren && canToggleExpand ? chevronButton.implicitWidth : 0)
+                                          + (hasChildren && canToggleExpand ? chevronSlot.width : 0)
                                           + pinButton.implicitWidth + menuButton.implicitWidth
     readonly property color deadlineColor: deadlineTone === "error" ? Theme.colors.error
                                          : deadlineTone === "warning" ? Theme.palette.warning : Theme.hint
@@ -114,15 +122,17 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             opacity: tile.hovered ? 0.6 : 0
             Behavior on opacity { NumberAnimation { duration: 120 } }
-            AppGlyph {
+            Loader {
                 anchors.centerIn: parent
-                // Not painted while fully transparent.
-                visible: handle.opacity > 0
-                name: "drag_indicator"
-                size: 16
-                width: 16
-                height: 16
-                color: Theme.hint
+                // Not made while fully transparent.
+                active: handle.opacity > 0
+                sourceComponent: AppGlyph {
+                    name: "drag_indicator"
+                    size: 16
+                    width: 16
+                    height: 16
+                    color: Theme.hint
+                }
             }
             MouseArea {
                 anchors.fill: parent
@@ -155,14 +165,16 @@ Item {
                 color: tile.isCompleted ? Theme.colors.primary : "transparent"
                 border.width: 1.5
                 border.color: tile.isCompleted ? Theme.colors.primary : Theme.hint
-                AppGlyph {
+                Loader {
                     anchors.centerIn: parent
-                    visible: tile.isCompleted
-                    name: "check"
-                    size: check.circle * 0.7
-                    width: size
-                    height: size
-                    color: "white"
+                    active: tile.isCompleted
+                    sourceComponent: AppGlyph {
+                        name: "check"
+                        size: check.circle * 0.7
+                        width: size
+                        height: size
+                        color: "white"
+                    }
                 }
             }
             MouseArea {
@@ -200,32 +212,40 @@ Item {
                     width: parent.width
                     spacing: 0
 
-                    Rectangle {
-                        id: overdueBadge
-                        objectName: "overdueBadge"
-                        visible: tile.isOverdue
+                    // The overdue badge with the gap after it.
+                    Loader {
+                        id: overdueSlot
+                        active: tile.isOverdue
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
-                        width: overdueText.implicitWidth + 8
-                        height: overdueText.implicitHeight + 2
-                        radius: 3
-                        color: Theme.colors.error
-                        Text {
-                            id: overdueText
-                            anchors.centerIn: parent
-                            text: "已过DDL"
-                            color: "white"
-                            font.family: Theme.text.bodySmall.font.family
-                            font.pixelSize: 10
-                            font.bold: true
+                        sourceComponent: Item {
+                            width: overdueBadge.width + 6
+                            height: overdueBadge.height
+                            Rectangle {
+                                id: overdueBadge
+                                objectName: "overdueBadge"
+                                width: overdueText.implicitWidth + 8
+                                height: overdueText.implicitHeight + 2
+                                radius: 3
+                                color: Theme.colors.error
+                                Text {
+                                    id: overdueText
+                                    anchors.centerIn: parent
+                                    text: "已过DDL"
+                                    color: "white"
+                                    font.family: Theme.text.bodySmall.font.family
+                                    font.pixelSize: 10
+                                    font.bold: true
+                                }
+                            }
                         }
                     }
-                    Item { visible: tile.isOverdue; width: 6; height: 1 }
 
                     TaggedTitleText {
                         id: titleText
                         objectName: "taskTitle"
-                        maxWidth: titleLine.width - (tile.isOverdue ? overdueText.implicitWidth + 8 + 6 : 0)
-                                  - (tile.pomodoroText !== "" ? badgeText.implicitWidth + 2 + 11 + 6 : 0)
+                        maxWidth: titleLine.width - (overdueSlot.active ? overdueSlot.width : 0)
+                                  - (pomodoroSlot.active ? pomodoroSlot.width : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         tags: tile.isSubtask ? [] : tile.tags
                         title: tile.title
@@ -235,162 +255,194 @@ Item {
                         color: Theme.colors.onSurface
                     }
 
-                    Item { visible: badge.visible; width: 6; height: 1 }
-
-                    Row {
-                        id: badge
-                        objectName: "pomodoroBadge"
-                        visible: tile.pomodoroText !== ""
+                    // The tomato badge with the gap before it.
+                    Loader {
+                        id: pomodoroSlot
+                        active: tile.pomodoroText !== ""
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Text {
-                            id: badgeText
-                            objectName: "pomodoroBadgeText"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: tile.pomodoroText
-                            font.family: Theme.text.bodySmall.font.family
-                            font.pixelSize: 11
-                            color: Theme.hint
-                        }
-                        TomatoIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 11
+                        sourceComponent: Item {
+                            width: 6 + badgeText.implicitWidth + 2 + 11
+                            height: badge.height
+                            Row {
+                                id: badge
+                                objectName: "pomodoroBadge"
+                                x: 6
+                                spacing: 2
+                                Text {
+                                    id: badgeText
+                                    objectName: "pomodoroBadgeText"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: tile.pomodoroText
+                                    font.family: Theme.text.bodySmall.font.family
+                                    font.pixelSize: 11
+                                    color: Theme.hint
+                                }
+                                TomatoIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    size: 11
+                                }
+                            }
                         }
                     }
                 }
 
-                Row {
-                    id: metaLine
-                    objectName: "metaLine"
-                    visible: tile.hasMeta
+                Loader {
                     width: parent.width
-                    clip: true
-                    spacing: 0
-
-                    // The line keeps to the middle part's width. Where the whole labels do not
-                    // fit, the reminder drops the words before its time, then the subtask count its
-                    // words; only then is the reminder cut, and the deadline when nothing else is
-                    // left.
-                    readonly property real gaps: (deadlineLabel.visible && reminderLabel.visible ? 10 : 0)
-                                                 + (subtaskCount.visible && (deadlineLabel.visible || reminderLabel.visible) ? 10 : 0)
-                    readonly property real icons: (deadlineLabel.visible ? 13 : 0) + (reminderLabel.visible ? 13 : 0)
-                                                  + (subtaskCount.visible ? 13 : 0)
-                    readonly property real textRoom: width - gaps - icons
-                    readonly property string reminderShort: tile.reminderTime !== "" ? tile.reminderTime : tile.reminderText
-                    readonly property string subtaskShort: tile.subtaskShortText !== "" ? tile.subtaskShortText : tile.subtaskText
-                    readonly property real deadlineFull: deadlineLabel.visible ? Math.ceil(deadlineMetrics.advanceWidth) : 0
-                    readonly property real reminderFull: reminderLabel.visible ? Math.ceil(reminderMetrics.advanceWidth) : 0
-                    readonly property real reminderShortWidth: reminderLabel.visible ? Math.ceil(reminderShortMetrics.advanceWidth) : 0
-                    readonly property real subtaskFull: subtaskCount.visible ? Math.ceil(subtaskMetrics.advanceWidth) : 0
-                    readonly property bool shortReminder: deadlineFull + reminderFull + subtaskFull > textRoom
-                    readonly property bool shortCount: deadlineFull + (shortReminder ? reminderShortWidth : reminderFull)
-                                                       + subtaskFull > textRoom
-                    readonly property real subtaskWidth: subtaskCount.visible ? subtaskCount.implicitWidth : 0
-                    readonly property real deadlineRoom: Math.max(0, width - gaps - subtaskWidth - 13
-                                                                  - (reminderLabel.visible ? 13 : 0))
-                    readonly property real deadlineShown: Math.min(deadlineLabel.implicitWidth, deadlineRoom)
-                    readonly property real reminderRoom: Math.max(0, width - gaps - subtaskWidth - 13
-                                                                  - (deadlineLabel.visible ? 13 + deadlineShown : 0))
-
-                    TextMetrics {
-                        id: deadlineMetrics
-                        font: deadlineLabel.font
-                        text: tile.deadlineText
-                    }
-                    TextMetrics {
-                        id: reminderMetrics
-                        font: reminderLabel.font
-                        text: tile.reminderText
-                    }
-                    TextMetrics {
-                        id: reminderShortMetrics
-                        font: reminderLabel.font
-                        text: metaLine.reminderShort
-                    }
-                    TextMetrics {
-                        id: subtaskMetrics
-                        font: subtaskCountText.font
-                        text: tile.subtaskText
-                    }
-
-                    Row {
-                        visible: tile.deadlineText !== ""
-                        spacing: 2
-                        AppGlyph {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "event"
-                            size: 11
-                            width: 11
-                            height: 11
-                            color: tile.deadlineColor
-                        }
-                        Text {
-                            id: deadlineLabel
-                            objectName: "deadlineLabel"
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: tile.deadlineText !== ""
-                            width: metaLine.deadlineShown
-                            elide: Text.ElideRight
-                            text: tile.deadlineText
-                            font.family: Theme.text.bodySmall.font.family
-                            font.pixelSize: 11
-                            color: tile.deadlineColor
-                        }
-                    }
-                    Item { visible: tile.deadlineText !== "" && tile.reminderText !== ""; width: 10; height: 1 }
-                    Row {
-                        visible: tile.reminderText !== ""
-                        spacing: 2
-                        AppGlyph {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "notifications"
-                            size: 11
-                            width: 11
-                            height: 11
-                            color: Theme.hint
-                        }
-                        Text {
-                            id: reminderLabel
-                            objectName: "reminderLabel"
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: tile.reminderText !== ""
-                            width: Math.min(implicitWidth, metaLine.reminderRoom)
-                            elide: Text.ElideRight
-                            text: metaLine.shortReminder ? metaLine.reminderShort : tile.reminderText
-                            font.family: Theme.text.bodySmall.font.family
-                            font.pixelSize: 11
-                            color: Theme.hint
-                        }
-                    }
-                    Item {
-                        visible: (tile.deadlineText !== "" || tile.reminderText !== "") && tile.hasChildren
-                        width: 10
-                        height: 1
-                    }
-                    Row {
-                        id: subtaskCount
-                        objectName: "subtaskCount"
-                        visible: tile.hasChildren
+                    active: tile.hasMeta
+                    visible: active
+                    sourceComponent: Row {
+                        id: metaLine
+                        objectName: "metaLine"
+                        clip: true
                         spacing: 0
-                        AppGlyph {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: tile.expanded ? "expand_less" : "expand_more"
-                            size: 13
-                            width: 13
-                            height: 13
-                            color: Theme.hint
+
+                        readonly property bool hasDeadline: tile.deadlineText !== ""
+                        readonly property bool hasReminder: tile.reminderText !== ""
+                        readonly property bool hasCount: tile.hasChildren
+                        readonly property Item deadlinePart: deadlineSlot.item
+                        readonly property Item reminderPart: reminderSlot.item
+                        readonly property Item countPart: countSlot.item
+
+                        // The line keeps to the middle part's width. Where the whole labels do not
+                        // fit, the reminder drops the words before its time, then the subtask count
+                        // its words; only then is the reminder cut, and the deadline when nothing
+                        // else is left.
+                        readonly property real gaps: (hasDeadline && hasReminder ? 10 : 0)
+                                                     + (hasCount && (hasDeadline || hasReminder) ? 10 : 0)
+                        readonly property real icons: (hasDeadline ? 13 : 0) + (hasReminder ? 13 : 0)
+                                                      + (hasCount ? 13 : 0)
+                        readonly property real textRoom: width - gaps - icons
+                        readonly property string reminderShort: tile.reminderTime !== "" ? tile.reminderTime : tile.reminderText
+                        readonly property string subtaskShort: tile.subtaskShortText !== "" ? tile.subtaskShortText : tile.subtaskText
+                        readonly property real deadlineFull: deadlinePart ? deadlinePart.fullWidth : 0
+                        readonly property real reminderFull: reminderPart ? reminderPart.fullWidth : 0
+                        readonly property real reminderShortWidth: reminderPart ? reminderPart.shortWidth : 0
+                        readonly property real subtaskFull: countPart ? countPart.fullWidth : 0
+                        readonly property bool shortReminder: deadlineFull + reminderFull + subtaskFull > textRoom
+                        readonly property bool shortCount: deadlineFull + (shortReminder ? reminderShortWidth : reminderFull)
+                                                           + subtaskFull > textRoom
+                        readonly property real subtaskWidth: countPart ? countPart.implicitWidth : 0
+                        readonly property real deadlineRoom: Math.max(0, width - gaps - subtaskWidth - 13
+                                                                      - (hasReminder ? 13 : 0))
+                        readonly property real deadlineShown: deadlinePart ? Math.min(deadlinePart.labelWidth, deadlineRoom) : 0
+                        readonly property real reminderRoom: Math.max(0, width - gaps - subtaskWidth - 13
+                                                                      - (hasDeadline ? 13 + deadlineShown : 0))
+
+                        Loader {
+                            id: deadlineSlot
+                            active: metaLine.hasDeadline
+                            visible: active
+                            sourceComponent: Row {
+                                readonly property real fullWidth: Math.ceil(deadlineMetrics.advanceWidth)
+                                readonly property real labelWidth: deadlineLabel.implicitWidth
+                                spacing: 2
+                                TextMetrics {
+                                    id: deadlineMetrics
+                                    font: deadlineLabel.font
+                                    text: tile.deadlineText
+                                }
+                                AppGlyph {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "event"
+                                    size: 11
+                                    width: 11
+                                    height: 11
+                                    color: tile.deadlineColor
+                                }
+                                Text {
+                                    id: deadlineLabel
+                                    objectName: "deadlineLabel"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: metaLine.deadlineShown
+                                    elide: Text.ElideRight
+                                    text: tile.deadlineText
+                                    font.family: Theme.text.bodySmall.font.family
+                                    font.pixelSize: 11
+                                    color: tile.deadlineColor
+                                }
+                            }
                         }
-                        Text {
-                            id: subtaskCountText
-                            objectName: "subtaskCountText"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: metaLine.shortCount ? metaLine.subtaskShort : tile.subtaskText
-                            font.family: Theme.text.bodySmall.font.family
-                            font.pixelSize: 11
-                            color: Theme.hint
+                        Item { visible: metaLine.hasDeadline && metaLine.hasReminder; width: 10; height: 1 }
+                        Loader {
+                            id: reminderSlot
+                            active: metaLine.hasReminder
+                            visible: active
+                            sourceComponent: Row {
+                                readonly property real fullWidth: Math.ceil(reminderMetrics.advanceWidth)
+                                readonly property real shortWidth: Math.ceil(reminderShortMetrics.advanceWidth)
+                                spacing: 2
+                                TextMetrics {
+                                    id: reminderMetrics
+                                    font: reminderLabel.font
+                                    text: tile.reminderText
+                                }
+                                TextMetrics {
+                                    id: reminderShortMetrics
+                                    font: reminderLabel.font
+                                    text: metaLine.reminderShort
+                                }
+                                AppGlyph {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "notifications"
+                                    size: 11
+                                    width: 11
+                                    height: 11
+                                    color: Theme.hint
+                                }
+                                Text {
+                                    id: reminderLabel
+                                    objectName: "reminderLabel"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, metaLine.reminderRoom)
+                                    elide: Text.ElideRight
+                                    text: metaLine.shortReminder ? metaLine.reminderShort : tile.reminderText
+                                    font.family: Theme.text.bodySmall.font.family
+                                    font.pixelSize: 11
+                                    color: Theme.hint
+                                }
+                            }
                         }
-                        TapHandler {
-                            onTapped: if (tile.canToggleExpand) tile.toggleExpand()
+                        Item {
+                            visible: (metaLine.hasDeadline || metaLine.hasReminder) && metaLine.hasCount
+                            width: 10
+                            height: 1
+                        }
+                        Loader {
+                            id: countSlot
+                            active: metaLine.hasCount
+                            visible: active
+                            sourceComponent: Row {
+                                id: subtaskCount
+                                objectName: "subtaskCount"
+                                readonly property real fullWidth: Math.ceil(subtaskMetrics.advanceWidth)
+                                spacing: 0
+                                TextMetrics {
+                                    id: subtaskMetrics
+                                    font: subtaskCountText.font
+                                    text: tile.subtaskText
+                                }
+                                AppGlyph {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: tile.expanded ? "expand_less" : "expand_more"
+                                    size: 13
+                                    width: 13
+                                    height: 13
+                                    color: Theme.hint
+                                }
+                                Text {
+                                    id: subtaskCountText
+                                    objectName: "subtaskCountText"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: metaLine.shortCount ? metaLine.subtaskShort : tile.subtaskText
+                                    font.family: Theme.text.bodySmall.font.family
+                                    font.pixelSize: 11
+                                    color: Theme.hint
+                                }
+                                TapHandler {
+                                    onTapped: if (tile.canToggleExpand) tile.toggleExpand()
+                                }
+                            }
                         }
                     }
                 }
@@ -403,34 +455,39 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
 
-            Item {
-                objectName: "repeatIcon"
-                visible: tile.repeatTooltip !== ""
-                width: 24
-                height: 24
-                AppGlyph {
-                    anchors.centerIn: parent
-                    name: "repeat"
-                    size: 16
-                    width: 16
-                    height: 16
-                    color: Theme.hint
-                }
-                HoverHandler { id: repeatHover }
-                Loader {
-                    active: tile.repeatTooltip !== ""
-                    sourceComponent: AppToolTip {
-                        text: tile.repeatTooltip
-                        shown: repeatHover.hovered
+            Loader {
+                active: tile.repeatTooltip !== ""
+                visible: active
+                sourceComponent: Item {
+                    objectName: "repeatIcon"
+                    width: 24
+                    height: 24
+                    AppGlyph {
+                        anchors.centerIn: parent
+                        name: "repeat"
+                        size: 16
+                        width: 16
+                        height: 16
+                        color: Theme.hint
+                    }
+                    HoverHandler { id: repeatHover }
+                    Loader {
+                        sourceComponent: AppToolTip {
+                            text: tile.repeatTooltip
+                            shown: repeatHover.hovered
+                        }
                     }
                 }
             }
-            TaskTileButton {
-                id: chevronButton
-                objectName: "chevronButton"
-                visible: tile.hasChildren && tile.canToggleExpand
-                glyph: tile.expanded ? "expand_less" : "expand_more"
-                onClicked: tile.toggleExpand()
+            Loader {
+                id: chevronSlot
+                active: tile.hasChildren && tile.canToggleExpand
+                visible: active
+                sourceComponent: TaskTileButton {
+                    objectName: "chevronButton"
+                    glyph: tile.expanded ? "expand_less" : "expand_more"
+                    onClicked: tile.toggleExpand()
+                }
             }
             TaskTileButton {
                 id: pinButton

@@ -18,13 +18,16 @@ Item {
     implicitWidth: Math.max(24, glyphSize + 8)
     implicitHeight: Math.max(24, glyphSize + 8)
 
-    Rectangle {
+    // The hover and press shade, made only while it shows: nothing to draw while fully
+    // transparent.
+    Loader {
         anchors.fill: parent
-        radius: Math.min(width, height) / 2
-        color: Theme.colors.onSurface
-        opacity: control.down ? 0.12 : control.hovered ? 0.06 : 0
-        // Nothing to draw while fully transparent.
-        visible: opacity > 0
+        active: control.down || control.hovered
+        sourceComponent: Rectangle {
+            radius: Math.min(width, height) / 2
+            color: Theme.colors.onSurface
+            opacity: control.down ? 0.12 : 0.06
+        }
     }
 
     AppGlyph {

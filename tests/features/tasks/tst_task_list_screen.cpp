@@ -275,9 +275,12 @@ void TestTaskListScreen::expandShowsSubtasks() {
     s.click(s.in(parent, "chevronButton"));
     QTRY_VERIFY(s.find(QStringLiteral("subtaskRow_") + child.id));
     QQuickItem *childRow = s.find(QStringLiteral("subtaskRow_") + child.id);
-    // A subtask row has no tags, no count, no chevron and no "add sub-todo".
-    QVERIFY(!s.find("chevronButton", childRow)->isVisible());
-    QVERIFY(!s.find("subtaskCount", childRow)->isVisible());
+    // A subtask row has no tags, no count, no chevron and no "add sub-todo" (parts a row does not
+    // show are not made at all).
+    for (const char *name : {"chevronButton", "subtaskCount"}) {
+        const QQuickItem *part = s.find(QString::fromLatin1(name), childRow);
+        QVERIFY2(!part || !part->isVisible(), name);
+    }
     s.click(s.find("checkCircle", childRow));
     QTRY_VERIFY(s.stored(child.id)->isCompleted);
     // A completed subtask stays listed.
