@@ -3,6 +3,8 @@
 //
 //   build-release/bench/bench_account [runs]
 //   build-release/bench/bench_account --seed <file>   (only writes the account's database)
+//   build-release/bench/bench_account --only history  (only the walk over the account, up to the
+//                                                      history switches and their memory)
 //
 // Every figure comes from a process of its own, started from this program with a fresh HOME that
 // holds a copy of the seeded database as the app's own file (or nothing, for the empty one), and
@@ -303,7 +305,8 @@ struct Walk {
         return *stall >= 0;
     }
 
-    void run() {
+    // historyOnly: ends after the history switches and their memory.
+    void run(bool historyOnly) {
         // Tabs by a tap: the timer, the history, back to the tasks.
         put(QStringLiteral("tab timer"), tapTab(1));
         put(QStringLiteral("tab history"), tapTab(2));
@@ -339,6 +342,8 @@ struct Walk {
         bench::idleFor(2000);
         put(QStringLiteral("rss before settled"), beforeSettled);
         put(QStringLiteral("rss after settled"), rssMiB());
+        if (historyOnly)
+            return;
 
         // The editor opened and closed, worst of kRepeats (over an empty store, on a task added
         // first).
@@ -439,7 +444,7 @@ void printFigures(const Figures &figures) {
 
 // `--first-frame`: the time to the app's first frame that shows the task tab with its tasks, and
 // the peak memory then; `--walk`: the stalls and the memory of the walk.
-int childMain(int argc, char *argv[], bool walkRun) {
+int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -514,7 +519,7 @@ int childMain(int argc, char *argv[], bool walkRun) {
     walk.walk = std::make_unique<Walker>(run.window());
     run.window()->requestActivate();
     bench::idleFor(500);
-    walk.run();
+    walk.run(historyOnly);
     printFigures(walk.figures);
     return 0;
 }
@@ -579,12 +584,16 @@ std::optional<FrameSample> firstFrameOnce(const QString &program, const QString 
     return sample;
 }
 
-QHash<QString, double> walkOnce(const QString &program, const QString &database, const QString &relativePath) {
+QHash<QString, double> walkOnce(const QString &program, const QString &database, const QString &relativePath,
+                                bool historyOnly = false) {
     Home home(database, relativePath);
     QProcess process;
     process.setProcessEnvironment(home.env);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, {QStringLiteral("--walk")});
+    QStringList arguments{QStringLiteral("--walk")};
+    if (historyOnly)
+        arguments << QStringLiteral("history");
+    process.start(program, arguments);
     QHash<QString, double> figures;
     if (!process.waitForFinished(15 * 60 * 1000)) {
         process.kill();
@@ -620,7 +629,8 @@ int main(int argc, char *argv[]) {
     LocalZone::pinSystemZone();
     HeapPolicy::fixThresholds();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
-        return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0);
+        return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
+                         argc > 2 && qstrcmp(argv[2], "history") == 0);
 
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
@@ -629,7 +639,8 @@ int main(int argc, char *argv[]) {
         seedAccount(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bool historyOnly = argc > 2 && qstrcmp(argv[1], "--only") == 0 && qstrcmp(argv[2], "history") == 0;
+    const int runs = argc > 1 && !historyOnly ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     const QString program = app.applicationFilePath();
 
     // Where the app keeps its database below a HOME.
@@ -654,6 +665,19 @@ int main(int argc, char *argv[]) {
     std::printf("QT_QPA_PLATFORM=%s, %d starts of each kind, interleaved\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))), runs);
     std::fflush(stdout);
+    if (historyOnly) {
+        const QHash<QString, double> walked = walkOnce(program, account, relativePath, true);
+        for (const char *action : {"history day", "history week", "history month", "history year", "history all-time"})
+            std::printf("longest stall %s %s ms\n", action,
+                        qPrintable(figureText(walked, QString::fromLatin1(action))));
+        std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
+                    qPrintable(figureText(walked, QStringLiteral("rss after"))),
+                    qPrintable(figureText(walked, QStringLiteral("rss before"))));
+        std::printf("  settled: after %s MiB, before %s MiB\n",
+                    qPrintable(figureText(walked, QStringLiteral("rss after settled"))),
+                    qPrintable(figureText(walked, QStringLiteral("rss before settled"))));
+        return 0;
+    }
 
     std::vector<double> ms[2], rss[2];
     for (int i = 0; i < runs; ++i) {

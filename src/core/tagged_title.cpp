@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -158,4 +159,14 @@ qreal TaggedTitle::tagPrefixedTitleWidth(const QStringList &tags, const QString 
                                          const QFont &font) const {
     return QFontMetricsF(tagFont(font)).horizontalAdvance(tagsText(displayTags(tags))) +
            QFontMetricsF(font).horizontalAdvance(displayText(title));
+}
+
+QVariantMap TaggedTitle::tagPrefixedTitleFit(const QStringList &tags, const QString &title,
+                                             const QColor &tagColor, const QFont &font, qreal maxWidth) const {
+    // As TaggedTitleText's bindings compute them.
+    const qreal natural = std::ceil(tagPrefixedTitleWidth(tags, title, font)) + 1;
+    const qreal width = std::max<qreal>(0, std::min(natural, maxWidth));
+    return {{QStringLiteral("naturalWidth"), natural},
+            {QStringLiteral("width"), width},
+            {QStringLiteral("text"), tagPrefixedTitleSpanElided(tags, title, tagColor, font, width)}};
 }

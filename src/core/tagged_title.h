@@ -59,6 +59,13 @@ public:
     // The width the unelided span takes in `font`.
     Q_INVOKABLE qreal tagPrefixedTitleWidth(const QStringList &tags, const QString &title,
                                             const QFont &font) const;
+    // The three values TaggedTitleText binds, from one call: "naturalWidth" (the unelided span's
+    // width, rounded up, plus 1), "width" (that, at most maxWidth and at least 0) and "text" (the
+    // span elided to that width). A view that gets the tags and the title in one value lays the
+    // line out once per value this way, not once per changed input.
+    Q_INVOKABLE QVariantMap tagPrefixedTitleFit(const QStringList &tags, const QString &title,
+                                                const QColor &tagColor, const QFont &font,
+                                                qreal maxWidth) const;
     Q_INVOKABLE QString tagPrefixedPlain(bool isSubtask, const QStringList &tags,
                                          const QString &title) const {
         return ::tagPrefixedPlain(isSubtask, tags, title);

@@ -7,6 +7,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -62,6 +65,8 @@ private slots:
     void elidedSpanKeepsWhatFits();
     void megabyteTitleLaysOutABoundedPart_data();
     void megabyteTitleLaysOutABoundedPart();
+    void fitInOneCallMatchesTheControlsBindings_data();
+    void fitInOneCallMatchesTheControlsBindings();
 };
 
 void TestTaggedTitle::plain_data() {
@@ -223,6 +228,35 @@ void TestTaggedTitle::megabyteTitleLaysOutABoundedPart() {
     const qreal wide = QFontMetricsF(font).horizontalAdvance(QString(kDisplayUnits + 10, u'x')) +
                        QFontMetricsF(tagFont).horizontalAdvance(QString(kDisplayUnits + 10, u'x'));
     QVERIFY(t.tagPrefixedTitleWidth(tags, title, font) < wide);
+}
+
+void TestTaggedTitle::fitInOneCallMatchesTheControlsBindings_data() {
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qreal>("maxWidth");
+    QTest::newRow("fits") << QStringList{u"work"_s} << u"Write"_s << qreal(300);
+    QTest::newRow("elided") << QStringList{u"study"_s, u"reading"_s}
+                            << u"Read Chapter 4 of the systems design book before the review"_s << qreal(180);
+    QTest::newRow("no tags") << QStringList{} << u"Draft outline"_s << qreal(300);
+    QTest::newRow("nothing") << QStringList{} << QString() << qreal(300);
+    QTest::newRow("no room") << QStringList{u"work"_s} << u"Write"_s << qreal(-4);
+}
+
+// The ranking lays its titles out from one call; what it shows is what TaggedTitleText's bindings
+// give for the same tags, title, font and width.
+void TestTaggedTitle::fitInOneCallMatchesTheControlsBindings() {
+    QFETCH(QStringList, tags);
+    QFETCH(QString, title);
+    QFETCH(qreal, maxWidth);
+    QFont font;
+    font.setPixelSize(14);
+    const TaggedTitle t;
+    const qreal natural = std::ceil(t.tagPrefixedTitleWidth(tags, title, font)) + 1;
+    const qreal width = std::max<qreal>(0, std::min(natural, maxWidth));
+    const QVariantMap fit = t.tagPrefixedTitleFit(tags, title, Qt::red, font, maxWidth);
+    QCOMPARE(fit.value(u"naturalWidth"_s).toReal(), natural);
+    QCOMPARE(fit.value(u"width"_s).toReal(), width);
+    QCOMPARE(fit.value(u"text"_s).toString(), t.tagPrefixedTitleSpanElided(tags, title, Qt::red, font, width));
 }
 
 QTEST_MAIN(TestTaggedTitle)

@@ -14,6 +14,22 @@ Item {
                                  : row.rank === 3 ? "#795548" : "transparent"
     readonly property bool hasMedal: row.rank <= 3
 
+    // A tagged title as TaggedTitleText shows it, laid out from one value: the tags and the title
+    // come from the same row, so a new row lays the line out once, not once per changed input.
+    component TitleLine: Text {
+        property real maxWidth: 10000
+        property color tagColor: Theme.colors.primary
+        // TaggedTitle.tagPrefixedTitleFit of the row's tags and title.
+        property var fit: ({ naturalWidth: 1, width: 0, text: "" })
+        readonly property real naturalWidth: fit.naturalWidth
+        width: fit.width
+        textFormat: Text.RichText
+        wrapMode: Text.NoWrap
+        maximumLineCount: 1
+        clip: true
+        text: fit.text
+    }
+
     implicitHeight: Math.max(22, texts.implicitHeight) + 10
     height: implicitHeight
 
@@ -44,13 +60,14 @@ Item {
         y: 5
         width: tile.width - x - count.width - 8
         spacing: 0
-        TaggedTitleText {
+        TitleLine {
+            id: title
             objectName: "rankTitle"
             maxWidth: parent.width
             font: Theme.text.bodyMedium.font
             color: Theme.colors.onSurface
-            tags: tile.row.tags
-            title: tile.row.title
+            fit: TaggedTitle.tagPrefixedTitleFit(tile.row.tags, tile.row.title, title.tagColor, title.font,
+                                                 title.maxWidth)
         }
         Item { width: 1; height: 2 }
         AppText {
@@ -77,13 +94,14 @@ Item {
                 textFormat: Text.PlainText
                 text: "↳ "
             }
-            TaggedTitleText {
+            TitleLine {
+                id: parentTitle
                 objectName: "rankParentTitle"
                 maxWidth: parent.width - parentArrow.width
                 font: Theme.text.bodySmall.font
                 color: Theme.hint
-                tags: tile.row.parentTags
-                title: tile.row.parentTitle
+                fit: TaggedTitle.tagPrefixedTitleFit(tile.row.parentTags, tile.row.parentTitle,
+                                                     parentTitle.tagColor, parentTitle.font, parentTitle.maxWidth)
             }
         }
     }
