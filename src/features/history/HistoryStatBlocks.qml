@@ -67,10 +67,7 @@ Column {
                 // One slot per tile: a tile that stays takes its new row in place, so a new
                 // range's ranking makes or drops only the tiles beyond the old count (a count
                 // as the model would make every tile again whenever it changed).
-                while (slots.count < rows.length)
-                    slots.append({ slot: slots.count });
-                if (slots.count > rows.length)
-                    slots.remove(rows.length, slots.count - rows.length);
+                slotGrowth.keep(rows.length);
             }
             model: slots
             // What a tile past the new count shows in the moment before it goes.
@@ -85,6 +82,11 @@ Column {
             }
         }
         ListModel { id: slots }
+        SlicedListGrowth {
+            id: slotGrowth
+            target: slots
+            entryAt: index => ({ slot: index })
+        }
         Connections {
             target: blocks.model
             function onViewChanged() { ranking.keepRows() }

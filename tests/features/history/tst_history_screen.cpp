@@ -994,12 +994,21 @@ void collectShown(QQuickItem *item, QStringList &out) {
         collectShown(child, out);
 }
 
+// The ranking's tiles are made over a few turns of the event loop: waits until each one the
+// model's view has is there (the all-time view shows no ranking).
+void waitForRanking(Screen &s, int mode) {
+    const qsizetype rows = mode == 4 ? 0 : s.model()->property("topPotatoes").toList().size();
+    if (rows > 0)
+        QTRY_VERIFY(s.find(QStringLiteral("rankTile%1").arg(rows - 1)));
+}
+
 // Taps the mode's tab and gives what its view shows once its records are in.
 void showMode(Screen &s, int mode, QStringList &shown) {
     s.click(QStringLiteral("modeTab%1").arg(mode));
     QTRY_COMPARE(s.model()->mode(), mode);
     QTRY_VERIFY(!s.model()->loading());
     QTRY_VERIFY(s.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
+    waitForRanking(s, mode);
     shown.clear();
     collectShown(s.find("historyBody"), shown);
 }
@@ -1051,6 +1060,7 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
         fresh.show();
         HistoryModel::setDemoStart({});
         QTRY_VERIFY(fresh.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
+        waitForRanking(fresh, mode);
         QStringList built;
         collectShown(fresh.find("historyBody"), built);
         QCOMPARE(built, first[mode]);
