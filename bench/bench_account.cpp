@@ -622,6 +622,16 @@ QString figureText(const QHash<QString, double> &figures, const QString &name) {
     return v < 0 ? QStringLiteral("(did not finish)") : QString::number(v, 'f', 1);
 }
 
+// The resident memory around the history switches of a walk.
+void printSwitchMemory(const QHash<QString, double> &figures) {
+    std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
+                qPrintable(figureText(figures, QStringLiteral("rss after"))),
+                qPrintable(figureText(figures, QStringLiteral("rss before"))));
+    std::printf("  settled: after %s MiB, before %s MiB\n",
+                qPrintable(figureText(figures, QStringLiteral("rss after settled"))),
+                qPrintable(figureText(figures, QStringLiteral("rss before settled"))));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -670,12 +680,7 @@ int main(int argc, char *argv[]) {
         for (const char *action : {"history day", "history week", "history month", "history year", "history all-time"})
             std::printf("longest stall %s %s ms\n", action,
                         qPrintable(figureText(walked, QString::fromLatin1(action))));
-        std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
-                    qPrintable(figureText(walked, QStringLiteral("rss after"))),
-                    qPrintable(figureText(walked, QStringLiteral("rss before"))));
-        std::printf("  settled: after %s MiB, before %s MiB\n",
-                    qPrintable(figureText(walked, QStringLiteral("rss after settled"))),
-                    qPrintable(figureText(walked, QStringLiteral("rss before settled"))));
+        printSwitchMemory(walked);
         return 0;
     }
 
@@ -713,11 +718,6 @@ int main(int argc, char *argv[]) {
         std::printf("longest stall %s %s ms, empty %s ms\n", action, qPrintable(figureText(full, name)),
                     qPrintable(figureText(empty, name)));
     }
-    std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
-                qPrintable(figureText(full, QStringLiteral("rss after"))),
-                qPrintable(figureText(full, QStringLiteral("rss before"))));
-    std::printf("  settled: after %s MiB, before %s MiB\n",
-                qPrintable(figureText(full, QStringLiteral("rss after settled"))),
-                qPrintable(figureText(full, QStringLiteral("rss before settled"))));
+    printSwitchMemory(full);
     return 0;
 }
