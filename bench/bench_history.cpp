@@ -14,7 +14,7 @@
 // Last, in a process of its own over the same file (so that nothing of the runs above counts), the
 // screen opens in its day mode and is switched by taps through day, week, month, year and all
 // time 100 times, back to the day mode: `rss after 100 history switches <MiB> MiB, before <MiB>
-// MiB` (the resident memory once the day mode has settled, 1 s before and 2.5 s after), with the
+// MiB` (the resident memory once the day mode has settled for 2.5 s, before and after), with the
 // heap in use and held free beside it.
 //
 //   build-release/bench/bench_history [repetitions]
@@ -282,7 +282,9 @@ int rssChild(const QString &path) {
         return 1;
     while (screen.model()->loading())
         idleFor(20);
-    idleFor(1000);
+    // Settled as long as before the `after` figure: the chart loads its label face a second after
+    // it is first made, and a measure taken at that second found the face's pages in or not.
+    idleFor(2500);
     const double before = rssMiB();
     const auto [usedBefore, freeBefore] = heapMiB();
     const int itemsBefore = countItems(screen.window.contentItem());

@@ -160,6 +160,7 @@ Item {
     // tap, behind the spinner, and shown once it is whole.
     readonly property bool picking: historyModel.mode === 5 && !historyModel.hasCustomRange
     readonly property bool bodyLoading: (historyModel.loading && !picking) || body.status === Loader.Loading
+                                        || (body.item !== null && body.item.settling)
 
     Item {
         objectName: "historySpinnerBox"

@@ -10,6 +10,8 @@ Item {
     required property HistoryModel model
     property bool allTime: false
     signal showRangeDetail()
+    // The ranking is still taking a load's rows.
+    readonly property bool settling: statBlocks.settling
 
     AppText {
         objectName: "noRecords"
@@ -134,6 +136,7 @@ Item {
             }
 
             HistoryStatBlocks {
+                id: statBlocks
                 width: parent.width
                 model: view.model
                 allTime: view.allTime

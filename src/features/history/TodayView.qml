@@ -10,6 +10,8 @@ Flickable {
     required property HistoryModel model
     signal showDayDetail()
     signal showRangeDetail()
+    // The ranking is still taking a load's rows.
+    readonly property bool settling: statBlocks.settling
 
     contentWidth: width
     contentHeight: column.implicitHeight + 32
@@ -86,6 +88,7 @@ Flickable {
         }
 
         HistoryStatBlocks {
+            id: statBlocks
             width: parent.width
             model: view.model
             onShowRangeDetail: view.showRangeDetail()

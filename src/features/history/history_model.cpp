@@ -16,6 +16,7 @@
 #include "l10n/locale_date_format.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QQmlEngine>
 #include <QtConcurrent>
 #include <QtDebug>
@@ -319,8 +320,24 @@ QCoro::Task<void> HistoryModel::load() {
     // A bucket tapped while the counting ran.
     if (q.lockedBucketStart != m_lockedBucketStart)
         m_stats = recompute(query(), m_data, Clock::now());
+    // The view takes the figures a part a turn, hidden behind the spinner until the last: each
+    // part sets off its own bindings, and all of them in one turn held the window for a frame
+    // and more.
+    View next = buildView();
+    const int viewGeneration = ++m_viewGeneration;
+    for (const ViewPart part : {ViewPart::Chart, ViewPart::TagBars, ViewPart::Ranking}) {
+        takeViewPart(next, part);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self)
+            co_return;
+        if (generation != m_loadGeneration)
+            co_return; // a later load hands over its own view
+        if (viewGeneration != m_viewGeneration)
+            break; // another change has handed over a whole view of these figures meanwhile
+    }
     m_loading = false;
-    rebuildView();
+    if (viewGeneration == m_viewGeneration)
+        takeViewPart(next, ViewPart::Rest);
     emit loadingChanged();
     emit loaded();
     if (!m_services.screenshotSheet.isEmpty() && !m_screenshotSheetShown) {
@@ -340,6 +357,49 @@ QString HistoryModel::taggedTitle(const QStringList &tags, const QString &title,
 }
 
 void HistoryModel::rebuildView() {
+    ++m_viewGeneration;
+    View next = buildView();
+    for (const ViewPart part : {ViewPart::Chart, ViewPart::TagBars, ViewPart::Ranking, ViewPart::Rest})
+        takeViewPart(next, part);
+}
+
+void HistoryModel::takeViewPart(View &next, ViewPart part) {
+    switch (part) {
+    case ViewPart::Chart:
+        if (!m_view.sameChart(next)) {
+            m_view.takeChart(next);
+            emit chartChanged();
+        }
+        return;
+    case ViewPart::TagBars:
+        if (m_view.tagBars != next.tagBars) {
+            m_view.tagBars = std::move(next.tagBars);
+            emit tagBarsChanged();
+        }
+        return;
+    case ViewPart::Ranking:
+        if (m_view.topPotatoes != next.topPotatoes) {
+            m_view.topPotatoes = std::move(next.topPotatoes);
+            emit rankingChanged();
+        }
+        return;
+    case ViewPart::Rest:
+        m_view.customRangeText = std::move(next.customRangeText);
+        m_view.periodLabel = std::move(next.periodLabel);
+        m_view.rangeSuffix = std::move(next.rangeSuffix);
+        m_view.hasRecords = next.hasRecords;
+        m_view.allTimeTomatoes = next.allTimeTomatoes;
+        m_view.allTimeTodos = next.allTimeTodos;
+        m_view.todayTitle = std::move(next.todayTitle);
+        m_view.todaySummary = std::move(next.todaySummary);
+        m_view.showWeekChart = next.showWeekChart;
+        m_view.weekTitle = std::move(next.weekTitle);
+        emit viewChanged();
+        return;
+    }
+}
+
+HistoryModel::View HistoryModel::buildView() const {
     const std::shared_ptr<const AppLocalizations> t = texts();
     const AppLocalizations &tx = *t;
     const QDateTime now = Clock::now();
@@ -399,8 +459,7 @@ void HistoryModel::rebuildView() {
         v.weekTitle = tx.thisWeekRange(monday, monday.addDays(6));
         v.weekChartBuckets = chartList(history::weekChartBuckets(m_stats.buckets, now));
     }
-    m_view = std::move(v);
-    emit viewChanged();
+    return v;
 }
 
 // --- Detail sheet openers ------------------------------------------------------------------------

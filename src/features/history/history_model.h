@@ -43,18 +43,22 @@ class HistoryModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int customGrain READ customGrain NOTIFY viewChanged)
     Q_PROPERTY(QString customRangeText READ customRangeText NOTIFY viewChanged)
 
-    // What the views show; all change together (viewChanged).
+    // What the views show. A load hands its figures to the view in parts, a turn of the event
+    // loop apart, while `loading` still holds (the view is hidden behind the spinner meanwhile):
+    // the chart (chartChanged), the tag bars (tagBarsChanged), the ranking (rankingChanged),
+    // then the texts and flags (viewChanged), last and always, with `loading` cleared. Other
+    // changes hand over every part at once. A part that has not changed is not announced.
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY viewChanged)
     Q_PROPERTY(QString rangeSuffix READ rangeSuffix NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList chartBuckets READ chartBuckets NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList dailyAverages READ dailyAverages NOTIFY viewChanged)
-    Q_PROPERTY(int lockedBucketIndex READ lockedBucketIndex NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList chartBuckets READ chartBuckets NOTIFY chartChanged)
+    Q_PROPERTY(QVariantList dailyAverages READ dailyAverages NOTIFY chartChanged)
+    Q_PROPERTY(int lockedBucketIndex READ lockedBucketIndex NOTIFY chartChanged)
     // 0: none.
-    Q_PROPERTY(int labelStride READ labelStride NOTIFY viewChanged)
-    Q_PROPERTY(bool chartScrollable READ chartScrollable NOTIFY viewChanged)
+    Q_PROPERTY(int labelStride READ labelStride NOTIFY chartChanged)
+    Q_PROPERTY(bool chartScrollable READ chartScrollable NOTIFY chartChanged)
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList tagBars READ tagBars NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList topPotatoes READ topPotatoes NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList tagBars READ tagBars NOTIFY tagBarsChanged)
+    Q_PROPERTY(QVariantList topPotatoes READ topPotatoes NOTIFY rankingChanged)
     Q_PROPERTY(int allTimeTomatoes READ allTimeTomatoes NOTIFY viewChanged)
     Q_PROPERTY(int allTimeTodos READ allTimeTodos NOTIFY viewChanged)
     // The today view.
@@ -62,7 +66,7 @@ class HistoryModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString todaySummary READ todaySummary NOTIFY viewChanged)
     Q_PROPERTY(bool showWeekChart READ showWeekChart NOTIFY viewChanged)
     Q_PROPERTY(QString weekTitle READ weekTitle NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList weekChartBuckets READ weekChartBuckets NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList weekChartBuckets READ weekChartBuckets NOTIFY chartChanged)
     // "session" when a screenshot run asks for a session's dialog in the opened sheet.
     Q_PROPERTY(QString screenshotSheet READ screenshotSheet CONSTANT)
 
@@ -190,6 +194,9 @@ signals:
     void topTabChanged();
     void modeChanged();
     void loadingChanged();
+    void chartChanged();
+    void tagBarsChanged();
+    void rankingChanged();
     void viewChanged();
     // Emitted after every completed load.
     void loaded();
@@ -218,12 +225,33 @@ private:
         bool showWeekChart = false;
         QString weekTitle;
         QVariantList weekChartBuckets;
+
+        bool sameChart(const View &o) const {
+            return chartBuckets == o.chartBuckets && dailyAverages == o.dailyAverages &&
+                   lockedBucketIndex == o.lockedBucketIndex && labelStride == o.labelStride &&
+                   chartScrollable == o.chartScrollable && weekChartBuckets == o.weekChartBuckets;
+        }
+        void takeChart(View &o) {
+            chartBuckets = std::move(o.chartBuckets);
+            dailyAverages = std::move(o.dailyAverages);
+            lockedBucketIndex = o.lockedBucketIndex;
+            labelStride = o.labelStride;
+            chartScrollable = o.chartScrollable;
+            weekChartBuckets = std::move(o.weekChartBuckets);
+        }
     };
+    // The parts of a view, in the order a load hands them over.
+    enum class ViewPart { Chart, TagBars, Ranking, Rest };
 
     history::HistoryQuery query() const;
     void setLoading(bool loading);
     void recomputeNow();
+    View buildView() const;
+    // Rebuilds the view and hands over every part at once.
     void rebuildView();
+    // Takes one part of `next` into the shown view and announces it when it changed; the rest
+    // (texts and flags) is announced always.
+    void takeViewPart(View &next, ViewPart part);
     void startLoad();
     Q_SLOT void onAuthChanged();
     QCoro::Task<void> openDetail(DetailRequest request);
@@ -241,6 +269,8 @@ private:
     history::HistoryStats m_stats;
     View m_view;
     int m_loadGeneration = 0;
+    // Counts the views built: a load's handover stops when another view replaced its own.
+    int m_viewGeneration = 0;
     bool m_screenshotSheetShown = false;
     QMetaObject::Connection m_authConnection;
     QMetaObject::Connection m_languageConnection;

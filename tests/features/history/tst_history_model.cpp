@@ -73,6 +73,7 @@ private slots:
     void newerLoadWinsOverOlderFinishingLater();
     void bucketTapLocksAndReloadKeepsTheLock();
     void viewValues();
+    void loadHandsTheViewOverInParts();
     void detailOpenersChooseRecordsAndTitles();
     void detailLinksOfTheSheet();
     void deletingSessionsRecountsTheTimer();
@@ -288,6 +289,92 @@ void TstHistoryModel::viewValues() {
     rig.model.pickCustomRange(1, QDate(2024, 1, 1), QDate(2025, 1, 1));
     rig.settle();
     QVERIFY(rig.model.chartScrollable());
+}
+
+// A load hands its figures over a part a turn while it still loads (the view is hidden), the
+// texts last with the load's end; a part that did not change is not announced, and another
+// change in the middle hands over the whole view at once and ends the load's handover.
+void TstHistoryModel::loadHandsTheViewOverInParts() {
+    Rig rig;
+    rig.put(taskRow("A", "Report", "work"));
+    rig.put(historytest::workSession("today", local(2025, 3, 19, 9), QStringLiteral("A")));
+    rig.put(historytest::workSession("march", local(2025, 3, 3, 9), QStringLiteral("A")));
+    rig.start();
+
+    struct Seen {
+        QString part;
+        bool loading;
+        int turn;
+        int ranked;
+        QString period;
+    };
+    QList<Seen> seen;
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+    auto watch = [&](auto signal, const char *name) {
+        QObject::connect(&rig.model, signal, &rig.model, [&, name] {
+            seen << Seen{QString::fromLatin1(name), rig.model.loading(), turns,
+                         int(rig.model.topPotatoes().size()), rig.model.periodLabel()};
+        });
+    };
+    watch(&HistoryModel::chartChanged, "chart");
+    watch(&HistoryModel::tagBarsChanged, "tags");
+    watch(&HistoryModel::rankingChanged, "ranking");
+    watch(&HistoryModel::viewChanged, "view");
+    QObject::connect(&rig.model, &HistoryModel::loadingChanged, &rig.model, [&] {
+        if (!rig.model.loading())
+            seen << Seen{QStringLiteral("loaded"), false, turns, 0, {}};
+    });
+
+    // The day (one session) to the month (two): every part changes.
+    const QString dayLabel = rig.model.periodLabel();
+    rig.model.selectMode(2);
+    rig.settle();
+    QStringList parts;
+    for (const Seen &s : seen)
+        parts << s.part;
+    QCOMPARE(parts, (QStringList{"chart", "tags", "ranking", "view", "loaded"}));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(seen[i].loading, qPrintable(seen[i].part));
+        // Each part in a turn of its own; the texts come in the turn after the ranking's.
+        QVERIFY2(seen[i + 1].turn > seen[i].turn, qPrintable(seen[i + 1].part));
+        QCOMPARE(seen[i].period, dayLabel);
+    }
+    QVERIFY(!seen[3].loading);
+    QCOMPARE(seen[3].ranked, 1);
+    QCOMPARE(rig.model.topPotatoes().first().toMap().value("count").toInt(), 2);
+    QVERIFY(rig.model.periodLabel() != dayLabel);
+
+    // The same figures again: only the texts are announced.
+    seen.clear();
+    await(rig.model.load());
+    parts.clear();
+    for (const Seen &s : seen)
+        parts << s.part;
+    QCOMPARE(parts, (QStringList{"view", "loaded"}));
+
+    // A change in the middle of the handover (the language, once the chart is over) hands over
+    // the whole view at once; the load then only ends.
+    seen.clear();
+    QMetaObject::Connection once;
+    once = QObject::connect(&rig.model, &HistoryModel::chartChanged, &rig.model, [&] {
+        QObject::disconnect(once);
+        rig.strings.setLocaleName(QStringLiteral("zh"));
+    });
+    rig.model.selectMode(3);
+    rig.settle();
+    parts.clear();
+    for (const Seen &s : seen)
+        parts << s.part;
+    QCOMPARE(parts.first(), QStringLiteral("chart"));
+    QCOMPARE(parts.last(), QStringLiteral("loaded"));
+    QCOMPARE(parts.count(QStringLiteral("view")), 1);
+    QVERIFY(seen[parts.indexOf(QStringLiteral("view"))].loading);
+    QCOMPARE(rig.model.periodLabel(), u"年"_qs);
+    QCOMPARE(rig.model.topPotatoes().first().toMap().value("statusText").toString().left(5), u"○ 未完成"_qs);
 }
 
 void TstHistoryModel::detailOpenersChooseRecordsAndTitles() {

@@ -152,6 +152,7 @@ private slots:
     void periodViewStartsAtTopForEachMode();
     void tagBarsShowEachRangesFigures();
     void modesKeepTheirFiguresAcrossSwitches();
+    void rankingShowsWholeAfterALoad();
     void currentDotRingKeepsItsDashes();
 };
 
@@ -1002,6 +1003,20 @@ void waitForRanking(Screen &s, int mode) {
         QTRY_VERIFY(s.find(QStringLiteral("rankTile%1").arg(rows - 1)));
 }
 
+// Records that give every mode figures of its own.
+void fillSwitchRecords(Screen &screen) {
+    screen.put(taskNamed("W", "Report", "work", local(2025, 3, 19, 9)));
+    screen.put(taskNamed("H", "Cook", "home", local(2024, 11, 2, 9)));
+    screen.put(taskNamed("U", "Walk", ""));
+    screen.put(taskNamed("P", "Plan", "work,deep", local(2025, 3, 3, 10)));
+    const QList<QDateTime> starts{local(2025, 3, 19, 8), local(2025, 3, 18, 9), local(2025, 3, 3, 9),
+                                  local(2025, 1, 20, 9), local(2024, 11, 2, 8), local(2023, 6, 1, 9),
+                                  local(2025, 3, 3, 11)};
+    for (int i = 0; i < starts.size(); ++i)
+        screen.put(historytest::workSession(QStringLiteral("s%1").arg(i), starts[i],
+                                            QStringList{"W", "H", "U", "P"}[i % 4]));
+}
+
 // Taps the mode's tab and gives what its view shows once its records are in.
 void showMode(Screen &s, int mode, QStringList &shown) {
     s.click(QStringLiteral("modeTab%1").arg(mode));
@@ -1017,20 +1032,8 @@ void showMode(Screen &s, int mode, QStringList &shown) {
 // Each mode lets go of its records when another is shown; coming back reads them again, so after
 // many switches every mode shows what it showed the first time.
 void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
-    const auto fill = [](Screen &screen) {
-        screen.put(taskNamed("W", "Report", "work", local(2025, 3, 19, 9)));
-        screen.put(taskNamed("H", "Cook", "home", local(2024, 11, 2, 9)));
-        screen.put(taskNamed("U", "Walk", ""));
-        screen.put(taskNamed("P", "Plan", "work,deep", local(2025, 3, 3, 10)));
-        const QList<QDateTime> starts{local(2025, 3, 19, 8), local(2025, 3, 18, 9), local(2025, 3, 3, 9),
-                                      local(2025, 1, 20, 9), local(2024, 11, 2, 8), local(2023, 6, 1, 9),
-                                      local(2025, 3, 3, 11)};
-        for (int i = 0; i < starts.size(); ++i)
-            screen.put(historytest::workSession(QStringLiteral("s%1").arg(i), starts[i],
-                                                QStringList{"W", "H", "U", "P"}[i % 4]));
-    };
     Screen s;
-    fill(s);
+    fillSwitchRecords(s);
     s.show();
 
     QList<QStringList> first(5);
@@ -1056,7 +1059,7 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
     for (int mode : {0, 1, 2, 3, 4}) {
         HistoryModel::setDemoStart({mode, QString()});
         Screen fresh;
-        fill(fresh);
+        fillSwitchRecords(fresh);
         fresh.show();
         HistoryModel::setDemoStart({});
         QTRY_VERIFY(fresh.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
@@ -1065,6 +1068,53 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
         collectShown(fresh.find("historyBody"), built);
         QCOMPARE(built, first[mode]);
     }
+}
+
+// A load's ranking is handed to the tiles there while the view is hidden: when the view shows
+// again, every tile shows a row of the new ranking, none of the last one's.
+void TstHistoryScreen::rankingShowsWholeAfterALoad() {
+    Screen s;
+    // The month ranks m0..m4; the year ranks y0..y4 (two tomatoes each, in January) above them.
+    for (int i = 0; i < 5; ++i) {
+        const QString m = QStringLiteral("m%1").arg(i), y = QStringLiteral("y%1").arg(i);
+        s.put(taskNamed(m, QStringLiteral("March %1").arg(i), "", local(2025, 3, 10, 9)));
+        s.put(taskNamed(y, QStringLiteral("January %1").arg(i), "", local(2025, 1, 20, 9)));
+        s.put(historytest::workSession(m, local(2025, 3, 2 + i, 9), m));
+        s.put(historytest::workSession(y + QLatin1Char('a'), local(2025, 1, 2 + i, 9), y));
+        s.put(historytest::workSession(y + QLatin1Char('b'), local(2025, 1, 12 + i, 9), y));
+    }
+    s.show();
+    QStringList shown;
+    showMode(s, 3, shown);
+    QQuickItem *body = s.find("historyBody");
+    QVERIFY(body);
+    // One tile a turn, so that every handover spans turns.
+    const QList<QObject *> feeds = body->findChildren<QObject *>(QStringLiteral("rankingFeed"));
+    QVERIFY(!feeds.isEmpty());
+    for (QObject *feed : feeds)
+        feed->setProperty("sliceMs", 0);
+    QStringList mismatches;
+    int showings = 0;
+    QObject::connect(body, &QQuickItem::visibleChanged, body, [&] {
+        if (!body->isVisible())
+            return;
+        ++showings;
+        const QVariantList rows = s.model()->topPotatoes();
+        for (int i = 0; i < rows.size(); ++i) {
+            QQuickItem *tile = s.find(QStringLiteral("rankTile%1").arg(i));
+            if (!tile)
+                continue; // still to be made; a new tile takes the new row
+            const QString title = tile->property("row").toMap().value("title").toString();
+            const QString expected = rows[i].toMap().value("title").toString();
+            if (title != expected)
+                mismatches << QStringLiteral("mode %1 tile %2: %3, not %4").arg(s.model()->mode()).arg(i).arg(title, expected);
+        }
+    });
+    for (int round = 0; round < 3; ++round)
+        for (int mode : {2, 3})
+            showMode(s, mode, shown);
+    QCOMPARE(showings, 6);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join('\n')));
 }
 
 // The current bucket's ring, its dashes measured once around the origin, draws what measuring them
