@@ -76,6 +76,12 @@ struct Screen : historytest::Store<SwitchableAuth> {
         window.reset();
     }
     HistoryModel *model() const { return root->property("model").value<HistoryModel *>(); }
+    // Waits until a load has ended and the body shows its figures: the body is built over several
+    // frames and its items can be found before their bindings have all run.
+    void settle() const {
+        QTRY_VERIFY(!model()->loading());
+        QTRY_VERIFY(!root->property("bodyLoading").toBool());
+    }
     template <typename T = QQuickItem> T *find(const QString &name) const {
         return qobject_cast<T *>(findNamed(window->contentItem(), name));
     }
@@ -235,7 +241,7 @@ void pickDays(Screen &s, QDate first, QDate last) {
     s.click(QStringLiteral("dayRangeConfirm"));
     QTRY_VERIFY(s.shown("customRangeBar"));
     QCOMPARE(s.text("customRangeText"), range);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
 }
 // Opens the custom mode's day picker with the mouse.
 void openDayPicker(Screen &s) {
@@ -389,7 +395,7 @@ void TstHistoryScreen::chartGeometryAndReadout() {
     s.put(historytest::workSession("now", local(2025, 3, 19, 9)));
     s.show();
     s.model()->selectMode(1);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_VERIFY(s.find("chartCanvas"));
     auto *canvas = s.find<LineChartCanvas>("chartCanvas");
     QVERIFY(canvas);
@@ -429,7 +435,7 @@ void TstHistoryScreen::scrollingChartKeepsTheAxis() {
     s.model()->selectMode(5);
     // Twenty months: a scrolling chart, 56 per position plus the leading 28.
     s.model()->pickCustomRange(1, QDate(2023, 8, 1), QDate(2025, 3, 1));
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QVERIFY(s.model()->chartScrollable());
     QTRY_VERIFY(s.find("chartScrollArea"));
     QCOMPARE(s.find("chartScrollArea")->property("contentWidth").toReal(), 20 * 56 + 28.0);
@@ -543,7 +549,7 @@ void TstHistoryScreen::monthHeadersPinAndStack() {
     s.show();
     s.model()->selectMode(5);
     s.model()->pickCustomRange(1, QDate(2025, 1, 1), QDate(2025, 3, 1));
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QVERIFY(openSheet(s));
     auto *list = s.find("recordList");
     QVERIFY(list);
@@ -897,7 +903,7 @@ void TstHistoryScreen::periodViewStartsAtTopForEachMode() {
     s.show();
     s.click(QStringLiteral("modeTab1"));
     QTRY_COMPARE(s.model()->mode(), 1);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_VERIFY(s.shown("rankTile9"));
     QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Week) (3/17-Today)"));
     auto *flick = s.find("periodStatsScroll");
@@ -918,7 +924,7 @@ void TstHistoryScreen::periodViewStartsAtTopForEachMode() {
 
     s.click(QStringLiteral("modeTab2"));
     QTRY_COMPARE(s.model()->mode(), 2);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_VERIFY(s.shown("periodStats"));
     QCOMPARE(s.text("rankingTitle"), QStringLiteral("Top 10 todos (Month) (3/1-Today)"));
     QCOMPARE(s.find("periodStatsScroll")->property("contentY").toReal(), 0.0);
@@ -954,14 +960,14 @@ void TstHistoryScreen::tagBarsShowEachRangesFigures() {
 
     s.click(QStringLiteral("modeTab1"));
     QTRY_COMPARE(s.model()->mode(), 1);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_COMPARE(bar(0), QStringLiteral("#home 2"));
     QCOMPARE(bar(1), QStringLiteral("#work 1"));
     QCOMPARE(fillWidth(1) * 2, fillWidth(0));
 
     s.click(QStringLiteral("modeTab2"));
     QTRY_COMPARE(s.model()->mode(), 2);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_COMPARE(bar(0), QStringLiteral("#work 4"));
     QCOMPARE(bar(1), QStringLiteral("#home 2"));
     QCOMPARE(fillWidth(1) * 2, fillWidth(0));
@@ -970,7 +976,7 @@ void TstHistoryScreen::tagBarsShowEachRangesFigures() {
     // Day mode, Tuesday locked: only the home tag.
     s.click(QStringLiteral("modeTab0"));
     QTRY_COMPARE(s.model()->mode(), 0);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     s.model()->tapBucket(1);
     QTRY_COMPARE(bar(0), QStringLiteral("#home 2"));
     QTRY_VERIFY(!s.find("tagBar1"));
@@ -1021,7 +1027,7 @@ void fillSwitchRecords(Screen &screen) {
 void showMode(Screen &s, int mode, QStringList &shown) {
     s.click(QStringLiteral("modeTab%1").arg(mode));
     QTRY_COMPARE(s.model()->mode(), mode);
-    QTRY_VERIFY(!s.model()->loading());
+    s.settle();
     QTRY_VERIFY(s.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
     waitForRanking(s, mode);
     shown.clear();
