@@ -159,8 +159,59 @@ Item {
     // kind of view (the today view or the statistics) is built over the frames that follow the
     // tap, behind the spinner, and shown once it is whole.
     readonly property bool picking: historyModel.mode === 5 && !historyModel.hasCustomRange
+    // The kind of view the mode shows, and the one the body holds. The body takes another kind
+    // only after the frame that shows the spinner: dropping the old view and the first slice of
+    // the new one in the tap's own frame held the window for 16 ms.
+    readonly property Component modeView: historyModel.mode === 0 ? todayView : periodView
+    property Component bodyView: null
+    function takeModeView() {
+        viewSwap.enabled = false;
+        viewSwapFallback.stop();
+        bodyView = modeView;
+    }
+    Component.onCompleted: takeModeView()
+    onModeViewChanged: {
+        if (bodyView === null || modeView === bodyView) {
+            takeModeView();
+            return;
+        }
+        viewSwap.enabled = true;
+        viewSwapFallback.restart();
+    }
+    Connections {
+        id: viewSwap
+        enabled: false
+        target: screen.Window.window
+        function onFrameSwapped() {
+            viewSwap.enabled = false;
+            Qt.callLater(screen.takeModeView);
+        }
+    }
+    // A window that draws no frame (hidden, say) gets the view all the same.
+    Timer {
+        id: viewSwapFallback
+        interval: 100
+        onTriggered: screen.takeModeView()
+    }
     readonly property bool bodyLoading: (historyModel.loading && !picking) || body.status === Loader.Loading
+                                        || bodyView !== modeView
                                         || (body.item !== null && body.item.settling)
+
+    // The script garbage a switch leaves (the figures it handed over, the texts its views laid
+    // out) is collected once the new body shows, in a turn of its own. Left to the engine, the
+    // collection (some 8 ms over an account's history) fell every second switch or so into the
+    // middle of the next one, together with a slice of its build and a frame.
+    Timer {
+        id: collectAfterSwitch
+        interval: 50
+        onTriggered: gc()
+    }
+    onBodyLoadingChanged: {
+        if (bodyLoading)
+            collectAfterSwitch.stop();
+        else
+            collectAfterSwitch.restart();
+    }
 
     Item {
         objectName: "historySpinnerBox"
@@ -201,7 +252,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         asynchronous: true
-        sourceComponent: historyModel.mode === 0 ? todayView : periodView
+        sourceComponent: screen.bodyView
     }
     Component {
         id: grainPicker

@@ -15,9 +15,27 @@ LineChartCanvas::LineChartCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     measureLeftReserved();
-    connect(this, &LineChartCanvas::changed, this, [this] { update(); });
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    connect(this, &LineChartCanvas::changed, this, &LineChartCanvas::repaint);
+    connect(this, &QQuickItem::widthChanged, this, &LineChartCanvas::repaint);
+    connect(this, &QQuickItem::heightChanged, this, &LineChartCanvas::repaint);
+}
+
+// A hidden chart is painted when it shows: a view hidden while it takes new figures would
+// otherwise paint them in the frame that hides it, and again when it shows them.
+void LineChartCanvas::repaint() {
+    if (isVisible()) {
+        update();
+        return;
+    }
+    m_paintWhenShown = true;
+}
+
+void LineChartCanvas::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue && m_paintWhenShown) {
+        m_paintWhenShown = false;
+        update();
+    }
 }
 
 void LineChartCanvas::setBuckets(const QVariantList &buckets) {
@@ -299,7 +317,7 @@ void LineChartCanvas::setHit(int index, double value) {
     m_hitIndex = index;
     m_hitValue = value;
     emit hitChanged();
-    update();
+    repaint();
 }
 
 void LineChartCanvas::pointerAt(qreal x) {

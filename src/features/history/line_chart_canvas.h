@@ -105,8 +105,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // Asks for a paint, or, while hidden, for one when shown again.
+    void repaint();
     void setHit(int index, double value);
     QFont labelFont() const;
     void pointerAt(qreal x);
@@ -129,4 +132,5 @@ private:
     QString m_fontFamily;
     int m_hitIndex = -1;
     double m_hitValue = 0;
+    bool m_paintWhenShown = false;
 };

@@ -160,6 +160,8 @@ private slots:
     void modesKeepTheirFiguresAcrossSwitches();
     void rankingShowsWholeAfterALoad();
     void currentDotRingKeepsItsDashes();
+    void hiddenChartShowsItsNewFigures();
+    void hiddenWindowGetsTheModesView();
 };
 
 void TstHistoryScreen::emptyDayMode() {
@@ -1178,6 +1180,73 @@ void TstHistoryScreen::currentDotRingKeepsItsDashes() {
         // Rounding of the shifted points may move an edge pixel's coverage by a step or two.
         QVERIFY2(worst <= 8, qPrintable(QStringLiteral("at (%1, %2): %3").arg(centre.x()).arg(centre.y()).arg(worst)));
     }
+}
+
+namespace {
+QVariantList chartBuckets(const QList<double> &values) {
+    QVariantList out;
+    for (int i = 0; i < values.size(); ++i)
+        out << QVariantMap{{QStringLiteral("label"), QString::number(i + 1)}, {QStringLiteral("value"), values[i]}};
+    return out;
+}
+} // namespace
+
+// A chart given new figures while hidden paints them when it shows: what it shows is what a new
+// chart of those figures shows, not the figures it had when it was hidden.
+void TstHistoryScreen::hiddenChartShowsItsNewFigures() {
+    const auto chartWindow = [](const QVariantList &buckets, QQuickItem **holderOut = nullptr,
+                                LineChartCanvas **canvasOut = nullptr) {
+        auto window = std::make_unique<QQuickWindow>();
+        window->resize(240, 160);
+        auto *holder = new QQuickItem(window->contentItem());
+        holder->setSize(QSizeF(240, 160));
+        auto *canvas = new LineChartCanvas(holder);
+        canvas->setSize(QSizeF(240, 160));
+        canvas->setBuckets(buckets);
+        window->show();
+        if (holderOut)
+            *holderOut = holder;
+        if (canvasOut)
+            *canvasOut = canvas;
+        return window;
+    };
+    const QVariantList before = chartBuckets({1, 5, 2, 0});
+    const QVariantList after = chartBuckets({4, 1, 3, 6});
+    QQuickItem *holder = nullptr;
+    LineChartCanvas *canvas = nullptr;
+    const auto window = chartWindow(before, &holder, &canvas);
+    const QImage shownBefore = window->grabWindow();
+
+    holder->setVisible(false);
+    canvas->setBuckets(after);
+    const QImage hidden = window->grabWindow();
+    holder->setVisible(true);
+    const QImage shownAfter = window->grabWindow();
+
+    const auto fresh = chartWindow(after);
+    const QImage expected = fresh->grabWindow();
+    QVERIFY(shownBefore != expected);
+    QVERIFY(hidden != expected);
+    QCOMPARE(shownAfter, expected);
+}
+
+// The body takes the other kind of view after the frame that shows the spinner; a window that
+// draws no frame gets it all the same.
+void TstHistoryScreen::hiddenWindowGetsTheModesView() {
+    Screen s;
+    s.put(historytest::workSession("w1", local(2025, 3, 17, 9)));
+    s.show();
+    s.click(QStringLiteral("modeTab1"));
+    s.settle();
+    QVERIFY(s.shown("periodStats"));
+
+    s.window->hide();
+    s.model()->selectMode(0);
+    QTRY_VERIFY(!s.root->property("bodyLoading").toBool());
+    QVERIFY(s.find("todayView"));
+    QVERIFY(!s.find("periodStats"));
+    s.window->show();
+    QTRY_VERIFY(s.shown("todayView"));
 }
 
 QTEST_MAIN(TstHistoryScreen)
