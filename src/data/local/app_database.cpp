@@ -105,18 +105,24 @@ private:
 
     // The rows of a large read are built here, so this thread's heap grows to the largest read
     // and keeps that size free once the rows are gone: it is given back once no job has come for
-    // a second. Not sooner under a steady stream of jobs: giving the heaps back holds the UI
-    // thread's heap locked for milliseconds, which fell into the frames of the work it served
-    // (a history switch every few hundred milliseconds got a 10 to 20 ms frame every five
-    // seconds); what stays meanwhile is at most the largest read's size.
+    // a second (or, under a steady stream of jobs, five seconds after the first one since the
+    // last time). The five-second rule also keeps the freed blocks waiting in this heap few:
+    // without it a large read sorted through a long backlog of them while it held the heap, and
+    // the UI thread, freeing into the same heap, waited 15 to 30 ms in a frame.
     void giveBackHeapWhenIdle() {
         if (!m_idle) {
             m_idle = new QTimer(this);
             m_idle->setSingleShot(true);
             m_idle->setInterval(1000);
-            connect(m_idle, &QTimer::timeout, this, [] { HeapPolicy::giveBackThreadHeap(); });
+            connect(m_idle, &QTimer::timeout, this, [this] {
+                m_sinceFirstJob.invalidate();
+                HeapPolicy::giveBackThreadHeap();
+            });
         }
-        m_idle->start();
+        if (!m_sinceFirstJob.isValid())
+            m_sinceFirstJob.start();
+        if (!m_idle->isActive() || m_sinceFirstJob.elapsed() < 5000)
+            m_idle->start();
     }
 
     static bool isLockFailure(const SqliteException &e) {
@@ -194,6 +200,7 @@ private:
     std::exception_ptr m_schemaError;
     bool m_closed = false;
     QTimer *m_idle = nullptr;
+    QElapsedTimer m_sinceFirstJob;
 };
 
 QString AppDatabase::defaultFilePath() {

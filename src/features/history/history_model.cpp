@@ -314,9 +314,14 @@ QCoro::Task<void> HistoryModel::load() {
         releaseOnPool(std::move(counted->data));
         co_return;
     }
-    // The previous records and their counts are freed beside the UI thread too.
+    // The previous records and their counts are freed beside the UI thread too, both on the
+    // history thread: the shared pool's workers are the ones the window's painting hands its
+    // fills to.
     releaseOnPool(std::exchange(m_data, std::move(counted->data)));
-    (void)QtConcurrent::run([old = std::exchange(m_stats, std::move(counted->stats))]() mutable { old = {}; });
+    (void)runOnHistoryThread(
+        [old = std::make_shared<HistoryStats>(std::exchange(m_stats, std::move(counted->stats)))]() mutable {
+            old.reset();
+        });
     // A bucket tapped while the counting ran.
     if (q.lockedBucketStart != m_lockedBucketStart)
         m_stats = recompute(query(), m_data, Clock::now());
