@@ -87,7 +87,8 @@ inline bool keysAddAndEdit(Launch &launch, const QString &title) {
 }
 
 // Whether tab `index` (0 tasks, 1 timer, 2 history) is whole and in place: its screen built, the
-// pages standing still on it, and for the history tab its load over and its mode marked.
+// pages standing still on it, and for the history tab its load over, its body shown and its
+// mode marked.
 inline bool tabReady(const Walker &walk, int index) {
     static const char *const pages[] = {"taskPage", "timerPage", "historyPage"};
     QObject *page = index >= 0 && index < 3 ? walk.object(QString::fromLatin1(pages[index])) : nullptr;
@@ -97,9 +98,13 @@ inline bool tabReady(const Walker &walk, int index) {
         return false;
     if (index != 2)
         return true;
+    // The body of the mode is built, and takes a load's figures, behind the spinner: its
+    // controls are there once it shows.
+    QObject *screen = walk.object(QStringLiteral("historyScreen"), page);
     QObject *model = walk.object(QStringLiteral("historyModel"), page);
     QObject *modes = walk.object(QStringLiteral("modeSelector"), page);
-    return model && modes && !model->property("loading").toBool() &&
+    return screen && model && modes && !model->property("loading").toBool() &&
+           !screen->property("bodyLoading").toBool() &&
            modes->property("currentIndex").toInt() == model->property("mode").toInt();
 }
 
