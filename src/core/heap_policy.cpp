@@ -15,10 +15,11 @@ void fixThresholds() {
     // Setting either one stops both from moving.
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_MXFAST, 0);
 #endif
 }
 
-void giveBackThreadHeap() {
+void giveBackThreadHeap(Heaps heaps) {
 #if defined(__GLIBC__)
     // glibc shrinks a thread's heap to its last used block when a block of 64 KiB or more is
     // freed into it and the free end passes the trim threshold: lower the threshold for one such
@@ -36,7 +37,8 @@ void giveBackThreadHeap() {
         mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     }
     // The free pages inside every heap, and the end of the main one.
-    malloc_trim(0);
+    if (heaps == Heaps::Every)
+        malloc_trim(0);
 #endif
 }
 

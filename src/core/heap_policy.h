@@ -13,6 +13,12 @@
 // (large blocks come from the heap and nothing is given back while work goes on: a run of loads
 // reuses the same pages), and a thread that has done such work gives its heap back once it is
 // quiet (giveBackThreadHeap).
+//
+// Freed small blocks are not kept aside for a later merge (no "fast bins"): they merge at once.
+// Kept aside, they piled up over a run of large loads, and the next large request or free merged
+// all of them while it held that heap; the UI thread, freeing into the same heap, waited 10 to
+// 15 ms in a frame.
+
 namespace HeapPolicy {
 
 // Blocks below this come from the heap (glibc's largest moving value).
@@ -23,9 +29,18 @@ inline constexpr int kTrimThreshold = 64 * 1024 * 1024;
 // Call it at the start of main, before any other thread runs. Does nothing off glibc.
 void fixThresholds();
 
-// Gives back the free end of the calling thread's heap and the free pages of every heap. Call it
-// on a thread that built or freed large data, once that work has gone quiet (it takes a few
-// milliseconds over a large heap, and the next large allocation faults its pages in again).
-void giveBackThreadHeap();
+enum class Heaps {
+    // The free end of the calling thread's heap, and the free pages of every heap.
+    Every,
+    // Only the free end of the calling thread's heap, after merging its freed blocks.
+    OwnOnly,
+};
+
+// Gives back what `heaps` says. Call it on a thread that built or freed large data, once that
+// work has gone quiet: it takes a few milliseconds over a large heap, and the next large
+// allocation faults its pages in again. Every holds each heap in turn while it returns that
+// heap's free pages, so a thread that frees into one of them meanwhile (the UI thread into its
+// own) waits that long.
+void giveBackThreadHeap(Heaps heaps = Heaps::Every);
 
 } // namespace HeapPolicy

@@ -105,10 +105,10 @@ private:
 
     // The rows of a large read are built here, so this thread's heap grows to the largest read
     // and keeps that size free once the rows are gone: it is given back once no job has come for
-    // a second (or, under a steady stream of jobs, five seconds after the first one since the
-    // last time). The five-second rule also keeps the freed blocks waiting in this heap few:
-    // without it a large read sorted through a long backlog of them while it held the heap, and
-    // the UI thread, freeing into the same heap, waited 15 to 30 ms in a frame.
+    // a second, with the free pages of every heap. Under a steady stream of jobs, five seconds
+    // after the first one since the last time, only this heap's free end goes back: returning
+    // every heap's pages holds each heap in turn, the UI thread's own among them, and a frame
+    // that freed into it meanwhile went over 20 ms.
     void giveBackHeapWhenIdle() {
         if (!m_idle) {
             m_idle = new QTimer(this);
@@ -116,9 +116,11 @@ private:
             m_idle->setInterval(1000);
             connect(m_idle, &QTimer::timeout, this, [this] {
                 m_sinceFirstJob.invalidate();
-                HeapPolicy::giveBackThreadHeap();
+                const bool steady = m_sinceLastJob.isValid() && m_sinceLastJob.elapsed() < 900;
+                HeapPolicy::giveBackThreadHeap(steady ? HeapPolicy::Heaps::OwnOnly : HeapPolicy::Heaps::Every);
             });
         }
+        m_sinceLastJob.start();
         if (!m_sinceFirstJob.isValid())
             m_sinceFirstJob.start();
         if (!m_idle->isActive() || m_sinceFirstJob.elapsed() < 5000)
@@ -201,6 +203,7 @@ private:
     bool m_closed = false;
     QTimer *m_idle = nullptr;
     QElapsedTimer m_sinceFirstJob;
+    QElapsedTimer m_sinceLastJob;
 };
 
 QString AppDatabase::defaultFilePath() {
