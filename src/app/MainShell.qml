@@ -114,16 +114,46 @@ Item {
         }
         updateDialog.ask(title, message, skipText, laterText, downloadText);
     }
+    // The attribution sheet is built in slices between frames (built in one turn, it held the
+    // window for 30 ms and more as a tomato ended), and opens once it is whole.
+    property var attributionIncubator: null
     function showAttributionSheet() {
         const sheetController = shell.attribution ? shell.attribution.sheet : null;
-        if (attributionSheet || !sheetController)
+        if (attributionSheet || attributionIncubator || !sheetController)
             return;
-        // Opens itself whenever its controller is set, closes when it goes.
-        attributionSheet = build("AttributionSheet.qml", {controller: sheetController});
-        if (!attributionSheet)
+        const url = "AttributionSheet.qml";
+        const component = Qt.createComponent(url);
+        if (component.status !== Component.Ready) {
+            console.warn("Could not build " + url + ": " + component.errorString());
             return;
-        attributionSheet.controller = Qt.binding(() => shell.attribution ? shell.attribution.sheet : null);
-        attributionSheet.open();
+        }
+        const incubator = component.incubateObject(shell, {controller: sheetController});
+        if (!incubator) {
+            console.warn("Could not build " + url);
+            return;
+        }
+        const built = () => {
+            attributionIncubator = null;
+            if (incubator.status !== Component.Ready) {
+                console.warn("Could not build " + url + ": " + component.errorString());
+                return;
+            }
+            attributionSheet = incubator.object;
+            // Opens itself whenever its controller is set, closes when it goes; the tomato may
+            // have been settled elsewhere while the sheet was being built.
+            attributionSheet.controller = Qt.binding(() => shell.attribution ? shell.attribution.sheet : null);
+            if (attributionSheet.controller)
+                attributionSheet.open();
+        };
+        if (incubator.status !== Component.Loading) {
+            built();
+            return;
+        }
+        attributionIncubator = incubator;
+        incubator.onStatusChanged = status => {
+            if (status !== Component.Loading)
+                built();
+        };
     }
     onAttributionChanged: showAttributionSheet()
     Component.onCompleted: showAttributionSheet()
