@@ -153,11 +153,12 @@ bool focusOnRows(const Walker &walk) {
            !walk.focusIn(QStringLiteral("attributionAddRow"));
 }
 
-// Presses Tab (Shift+Tab with `backwards`) until the list's rows have the focus.
+// Presses Tab (Shift+Tab with `backwards`) until the list's rows have the focus, then waits
+// for that row to be built: a row can take the focus while it is still being made.
 bool tabToList(Walker &walk, bool backwards = false) {
     for (int i = 0; i < 40; ++i) {
         if (focusOnRows(walk))
-            return true;
+            return Walker::waitFor([&] { return !currentRow(walk).isEmpty(); });
         walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     }
     return false;
