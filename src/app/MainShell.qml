@@ -84,13 +84,18 @@ Item {
     property var breakEndDialog: null
     property var updateDialog: null
     property var attributionSheet: null
-    function build(url, properties) {
+    // The view in `url`, ready to build; null (with a warning) when it cannot load.
+    function loadComponent(url) {
         const component = Qt.createComponent(url);
         if (component.status !== Component.Ready) {
             console.warn("Could not build " + url + ": " + component.errorString());
             return null;
         }
-        return component.createObject(shell, properties);
+        return component;
+    }
+    function build(url, properties) {
+        const component = loadComponent(url);
+        return component ? component.createObject(shell, properties) : null;
     }
     function openBreakEndDialog() {
         if (!breakEndDialog) {
@@ -122,11 +127,9 @@ Item {
         if (attributionSheet || attributionIncubator || !sheetController)
             return;
         const url = "AttributionSheet.qml";
-        const component = Qt.createComponent(url);
-        if (component.status !== Component.Ready) {
-            console.warn("Could not build " + url + ": " + component.errorString());
+        const component = loadComponent(url);
+        if (!component)
             return;
-        }
         const incubator = component.incubateObject(shell, {controller: sheetController});
         if (!incubator) {
             console.warn("Could not build " + url);
