@@ -206,9 +206,9 @@ void TagAutocompleteFieldState::setMultiLine(bool multiLine) {
 }
 
 QVariantMap TagAutocompleteFieldState::setText(const QString &text, int cursor) {
-    const QString whole = m_window.normalized(text);
+    QString whole = m_window.normalized(text);
     const int caret = cursor < 0 ? int(whole.size()) : cursor;
-    return show(m_window.place(whole, caret, caret));
+    return show(m_window.place(std::move(whole), caret, caret));
 }
 
 void TagAutocompleteFieldState::settleSoon() {

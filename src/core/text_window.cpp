@@ -11,14 +11,29 @@ QString TextWindow::whole(const QString &shown) const {
 }
 
 TextWindow::View TextWindow::place(const QString &text, int anchor, int cursor) {
+    return place(QString(text), anchor, cursor);
+}
+
+TextWindow::View TextWindow::place(QString &&text, int anchor, int cursor) {
     const int n = int(text.size());
     anchor = std::clamp(anchor, 0, n);
     cursor = std::clamp(cursor, 0, n);
     if (n <= kMaxShown) {
         m_before.clear();
         m_after.clear();
-        return {text, anchor, cursor};
+        return {std::move(text), anchor, cursor};
     }
+    const auto [from, to] = span(text, anchor, cursor);
+    View view{text.sliced(from, to - from), std::clamp(anchor, from, to) - from, cursor - from};
+    m_after = text.sliced(to);
+    // The text before the window keeps the whole text's block (a megabyte is not copied again).
+    m_before = std::move(text);
+    m_before.truncate(from);
+    return view;
+}
+
+std::pair<int, int> TextWindow::span(const QString &text, int anchor, int cursor) const {
+    const int n = int(text.size());
     const int lo = std::min(anchor, cursor);
     const int hi = std::max(anchor, cursor);
     int from = 0;
@@ -52,9 +67,7 @@ TextWindow::View TextWindow::place(const QString &text, int anchor, int cursor) 
         --from;
     if (to < n && text.at(to).isLowSurrogate())
         ++to;
-    m_before = text.first(from);
-    m_after = text.sliced(to);
-    return {text.sliced(from, to - from), std::clamp(anchor, from, to) - from, cursor - from};
+    return {from, to};
 }
 
 std::optional<TextWindow::View> TextWindow::follow(const QString &shown, int anchor, int cursor) {
@@ -79,13 +92,28 @@ std::optional<TextWindow::View> TextWindow::follow(const QString &shown, int anc
 }
 
 TextWindow::View TextWindow::replace(const QString &shown, int from, int to, const QString &text) {
-    QString all = whole(shown);
-    from = std::clamp(from, 0, int(all.size()));
-    to = std::clamp(to, from, int(all.size()));
+    const int n = int(m_before.size() + shown.size() + m_after.size());
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, from, n);
     const QString inserted = normalized(text);
-    all.replace(from, to - from, inserted);
+    // Built once at its final size from the pieces: a pasted megabyte is copied once.
+    const QStringView pieces[] = {m_before, shown, m_after};
+    const auto appendWhole = [&pieces](QString &out, int start, int end) {
+        for (const QStringView piece : pieces) {
+            const int size = int(piece.size());
+            if (start < size && end > 0)
+                out += piece.sliced(std::max(start, 0), std::min(end, size) - std::max(start, 0));
+            start -= size;
+            end -= size;
+        }
+    };
+    QString all;
+    all.reserve(n - (to - from) + inserted.size());
+    appendWhole(all, 0, from);
+    all += inserted;
+    appendWhole(all, to, n);
     const int caret = from + int(inserted.size());
-    return place(all, caret, caret);
+    return place(std::move(all), caret, caret);
 }
 
 void TextWindow::cutHidden(int from, int to, int shownLength) {
@@ -99,25 +127,37 @@ void TextWindow::cutHidden(int from, int to, int shownLength) {
         m_before.remove(from, std::min(to, start) - from);
 }
 
+namespace {
+
+// Each character `isBreak` holds becomes `to`; a text without one is left unshared.
+template <typename IsBreak> void replaceBreaks(QString &text, IsBreak isBreak, char16_t to) {
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    const QChar *first = std::find_if(begin, end, [&](QChar c) { return isBreak(c.unicode()); });
+    if (first == end)
+        return;
+    const qsizetype at = first - begin;
+    QChar *data = text.data();
+    for (qsizetype i = at; i < text.size(); ++i) {
+        if (isBreak(data[i].unicode()))
+            data[i] = QChar(to);
+    }
+}
+
+} // namespace
+
 QString TextWindow::oneLine(QString text) {
     // "\r\n" is one break, as a paste into the text item takes it.
     if (text.contains(u"\r\n"))
         text.replace(u"\r\n"_qs, u" "_qs);
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029')
-            c = u' ';
-    }
+    replaceBreaks(text, [](char16_t u) { return u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029'; },
+                  u' ');
     return text;
 }
 
 QString TextWindow::plainLines(QString text) {
     if (text.contains(u"\r\n"))
         text.replace(u"\r\n"_qs, u"\n"_qs);
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == u'\u2028' || u == u'\u2029')
-            c = u'\n';
-    }
+    replaceBreaks(text, [](char16_t u) { return u == u'\r' || u == u'\u2028' || u == u'\u2029'; }, u'\n');
     return text;
 }

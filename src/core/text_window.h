@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // A long one-line text edited through a window. Laying out and drawing a line of text costs as
 // much as the whole line, whatever part of it is on screen: a pasted megabyte takes seconds per
@@ -41,6 +42,7 @@ public:
 
     // Holds `text` with the selection [anchor, cursor] (whole offsets, clamped), in view.
     View place(const QString &text, int anchor, int cursor);
+    View place(QString &&text, int anchor, int cursor);
     // The window that the selection of the text item now needs, or none while the present one
     // serves: the caret came near a side with hidden text, or the shown text grew past
     // kMaxShown (a paste that came in another way). A selection wider than a window keeps it.
@@ -60,6 +62,9 @@ public:
     QString normalized(const QString &text) const { return m_multiLine ? plainLines(text) : oneLine(text); }
 
 private:
+    // The stretch [from, to) of `text` that a window for the selection shows.
+    std::pair<int, int> span(const QString &text, int anchor, int cursor) const;
+
     QString m_before;
     QString m_after;
     bool m_multiLine = false;

@@ -26,6 +26,8 @@ private slots:
     void followMovesOnlyNearAHiddenSide_data();
     void followMovesOnlyNearAHiddenSide();
     void replaceKeepsTheWholeText();
+    void replaceAcrossTheHiddenSides_data();
+    void replaceAcrossTheHiddenSides();
     void surrogatePairsStayWhole();
     void multiLineWindowEndsAtLineBreaks();
 };
@@ -114,6 +116,42 @@ void TestTextWindow::replaceKeepsTheWholeText() {
     QVERIFY(cut->text.size() <= M);
     QCOMPARE(w.whole(cut->text), grown);
     QCOMPARE(w.toWhole(cut->cursor), grown.size());
+}
+
+void TestTextWindow::replaceAcrossTheHiddenSides_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("text");
+
+    // The window over [50,000 - R, 50,000 + R) of 100,000 characters.
+    const int lo = 50000 - R;
+    const int hi = 50000 + R;
+    const QString pasted = numbered(3 * M);
+    QTest::newRow("inside the text before") << 100 << 200 << pasted;
+    QTest::newRow("inside the window") << lo + 10 << lo + 20 << QStringLiteral("typed");
+    QTest::newRow("inside the text after") << hi + 100 << hi + 200 << pasted;
+    QTest::newRow("from before into the window") << lo - 10 << lo + 10 << pasted;
+    QTest::newRow("from the window into after") << hi - 10 << hi + 10 << QString();
+    QTest::newRow("over all three") << 10 << 99990 << QStringLiteral("x");
+    QTest::newRow("out of range clamped") << -5 << 300000 << pasted;
+}
+
+// Whatever stretch of the whole text an edit replaces, before, in or after the window, the
+// whole text is the plain replacement's and the caret stands behind what came in.
+void TestTextWindow::replaceAcrossTheHiddenSides() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, text);
+    const QString original = numbered(100000);
+    TextWindow w;
+    const TextWindow::View shown = w.place(original, 50000, 50000);
+    QCOMPARE(w.before().size(), 50000 - R);
+    const int start = std::clamp(from, 0, int(original.size()));
+    const int end = std::clamp(to, start, int(original.size()));
+    const TextWindow::View v = w.replace(shown.text, from, to, text);
+    QCOMPARE(w.whole(v.text), QString(original).replace(start, end - start, text));
+    QCOMPARE(w.toWhole(v.cursor), start + text.size());
+    QVERIFY(v.text.size() <= M);
 }
 
 void TestTextWindow::surrogatePairsStayWhole() {
