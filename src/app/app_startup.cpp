@@ -137,6 +137,10 @@ AppStartup::~AppStartup() {
     const QDeadlineTimer deadline(kViewLoadWaitMs);
     while (anyViewLoading() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // What is still being built in slices (a tab, a sheet made ahead) is finished, then goes with
+    // the rest: half made, it would be left to the engine as it goes.
+    while (m_incubation.incubatingObjectCount() > 0 && !deadline.hasExpired())
+        m_incubation.incubateFor(10);
     // The views go before the shell and the timer they show.
     m_engine.clearComponentCache();
     for (QObject *root : m_engine.rootObjects())
