@@ -15,10 +15,7 @@ void TextFaceKeeper::start(int delayMs) {
         return;
     const ThemeTextTheme text = ThemeTextTheme::fromTokens(ThemeTokens{});
     QSet<QString> seen;
-    for (const ThemeTextStyle *style :
-         {&text.displayLarge, &text.displayMedium, &text.displaySmall, &text.headlineLarge, &text.headlineMedium,
-          &text.headlineSmall, &text.titleLarge, &text.titleMedium, &text.titleSmall, &text.bodyLarge,
-          &text.bodyMedium, &text.bodySmall, &text.labelLarge, &text.labelMedium, &text.labelSmall}) {
+    for (const ThemeTextStyle *style : text.styles()) {
         const QFont font = style->font();
         if (!seen.contains(font.key())) {
             seen.insert(font.key());

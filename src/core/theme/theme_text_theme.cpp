@@ -20,6 +20,12 @@ ThemeTextTheme ThemeTextTheme::fromTokens(const ThemeTokens &tokens) {
     return t;
 }
 
+QList<const ThemeTextStyle *> ThemeTextTheme::styles() const {
+    return {&displayLarge, &displayMedium, &displaySmall, &headlineLarge, &headlineMedium,
+            &headlineSmall, &titleLarge,   &titleMedium,   &titleSmall,    &bodyLarge,
+            &bodyMedium,   &bodySmall,     &labelLarge,    &labelMedium,   &labelSmall};
+}
+
 ThemeTextTheme ThemeTextTheme::lerp(const ThemeTextTheme &other, qreal f) const {
     ThemeTextTheme t;
     t.displayLarge = displayLarge.lerp(other.displayLarge, f);

@@ -3,6 +3,7 @@
 #include "core/theme/theme_text_style.h"
 #include "core/theme/theme_tokens.h"
 
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,6 +45,8 @@ public:
     ThemeTextStyle labelSmall;
 
     static ThemeTextTheme fromTokens(const ThemeTokens &tokens);
+    // All fifteen, largest first.
+    QList<const ThemeTextStyle *> styles() const;
     ThemeTextTheme lerp(const ThemeTextTheme &other, qreal t) const;
 
     bool operator==(const ThemeTextTheme &) const = default;
