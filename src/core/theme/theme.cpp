@@ -1,5 +1,7 @@
 #include "core/theme/theme.h"
 
+#include "data/models/app_settings.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -36,9 +38,7 @@ void Theme::loadApplicationFont() {
 }
 
 QString Theme::normalizedMode(const QString &mode) {
-    if (mode == QLatin1String("light") || mode == QLatin1String("dark"))
-        return mode;
-    return QStringLiteral("system");
+    return themeModeName(themeModeFromName(mode).value_or(ThemeMode::system));
 }
 
 void Theme::setThemeMode(const QString &mode) {

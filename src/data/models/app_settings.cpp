@@ -78,6 +78,16 @@ QString themeModeName(ThemeMode mode) {
     return QStringLiteral("system");
 }
 
+std::optional<ThemeMode> themeModeFromName(QStringView name) {
+    if (name == u"system")
+        return ThemeMode::system;
+    if (name == u"light")
+        return ThemeMode::light;
+    if (name == u"dark")
+        return ThemeMode::dark;
+    return std::nullopt;
+}
+
 int timerSecondsOfMinutes(qint64 minutes) {
     constexpr qint64 kMost = std::numeric_limits<int>::max() / 60;
     constexpr qint64 kLeast = std::numeric_limits<int>::min() / 60;
@@ -209,13 +219,8 @@ AppSettings AppSettings::fromMap(const Map &m) {
     s.autostart = readBool(m, QStringLiteral("autostart"), d.autostart);
     s.locale = readText(m, QStringLiteral("locale"), d.locale);
 
-    const auto theme = lookup(m, QStringLiteral("themeMode"));
-    if (theme == QStringLiteral("light"))
-        s.themeMode = ThemeMode::light;
-    else if (theme == QStringLiteral("dark"))
-        s.themeMode = ThemeMode::dark;
-    else
-        s.themeMode = ThemeMode::system;
+    s.themeMode = themeModeFromName(lookup(m, QStringLiteral("themeMode")).value_or(QString()))
+                      .value_or(ThemeMode::system);
 
     if (const auto mode = lookup(m, QStringLiteral("pomodoroNotifyMode"))) {
         s.pomodoroNotifyMode = *mode;

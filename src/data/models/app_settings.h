@@ -111,7 +111,9 @@ private:
     }
 };
 
+// The stored name of a theme mode ("system", "light", "dark"), and back: any other text is no mode.
 QString themeModeName(ThemeMode mode);
+std::optional<ThemeMode> themeModeFromName(QStringView name);
 
 // A duration setting in minutes as the timer's whole seconds. A stored value beyond what the timer
 // counts (about 68 years) is held at that limit.

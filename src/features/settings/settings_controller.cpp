@@ -69,17 +69,7 @@ QString SettingsController::errorText() const {
     return m_notifier->state().errorText;
 }
 
-QString SettingsController::themeMode() const {
-    switch (current().themeMode) {
-    case ThemeMode::light:
-        return QStringLiteral("light");
-    case ThemeMode::dark:
-        return QStringLiteral("dark");
-    case ThemeMode::system:
-        break;
-    }
-    return QStringLiteral("system");
-}
+QString SettingsController::themeMode() const { return themeModeName(current().themeMode); }
 
 QStringList SettingsController::soundNames() {
     return {QStringLiteral("bell"), QStringLiteral("class_start"), QStringLiteral("class_end"),
@@ -97,16 +87,8 @@ void SettingsController::patchCopy(AppSettingsCopy changes) {
 }
 
 void SettingsController::setThemeMode(const QString &mode) {
-    ThemeMode value;
-    if (mode == QLatin1String("system"))
-        value = ThemeMode::system;
-    else if (mode == QLatin1String("light"))
-        value = ThemeMode::light;
-    else if (mode == QLatin1String("dark"))
-        value = ThemeMode::dark;
-    else
-        return;
-    patchCopy({.themeMode = value});
+    if (const std::optional<ThemeMode> value = themeModeFromName(mode))
+        patchCopy({.themeMode = *value});
 }
 
 void SettingsController::setLocale(const QString &code) { patchCopy({.locale = code}); }
