@@ -40,8 +40,11 @@ AppDialog {
         objectName: "updateMessage"
         width: Math.max(240, Math.min(340, dialog.hostWidth - 32)) - dialog.leftPadding - dialog.rightPadding
         wrapMode: Text.Wrap
-        // The version text comes from the download host.
+        // The version text comes from the download host: plain, and kept to a few lines however
+        // long it is.
         textFormat: Text.PlainText
+        maximumLineCount: 4
+        elide: Text.ElideRight
         color: Theme.colors.onSurface
         text: dialog.message
     }

@@ -1,5 +1,7 @@
 #include "core/home_widget_store.h"
 
+#include "data/local/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,22 +27,6 @@ std::runtime_error writeError(const QString &path, const QString &reason) {
 
 QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// The file's bytes, never read through a symbolic link: a link in the store's place is no store
-// (the next write replaces the link itself). None when there is no regular file to read.
-std::optional<QByteArray> readOwnFile(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return file.readAll();
 }
 
 // Replaces the file at `path` by `bytes`: written to a new owner-only file in the same folder,
@@ -78,7 +63,12 @@ HomeWidgetStore::HomeWidgetStore(QString filePath) : m_filePath(std::move(filePa
 
 QHash<QString, QString> HomeWidgetStore::readAll() const {
     QHash<QString, QString> values;
-    const std::optional<QByteArray> bytes = m_filePath.isEmpty() ? std::nullopt : readOwnFile(m_filePath);
+    // A link in the store's place is no store (the next write replaces the link itself), nor is
+    // anything else that is not a plain file of a sane size.
+    const std::optional<QByteArray> bytes =
+        m_filePath.isEmpty()
+            ? std::nullopt
+            : privatefiles::readRegularFile(m_filePath, kMaxFileBytes, privatefiles::Links::refuse);
     if (!bytes)
         return values;
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes);

@@ -12,12 +12,15 @@
 // by its owner only. Every write replaces the whole file through a temporary file in the same
 // folder and a rename, so a reader (a widget, or the app and its background entry at the same
 // time) never sees half a file, and a symbolic link put in the file's place is replaced, never
-// written through (nor read: it counts as no file).
+// written through (nor read: it counts as no file, like a FIFO or anything else that is not a
+// regular file).
 class HomeWidgetStore {
 public:
     static constexpr auto kFileName = "home_widget.json";
     // The name the widget is refreshed under.
     static constexpr auto kProviderName = "QuillmereWidgetProvider";
+    // A larger file is not the store: thousands of tasks with titles cut for display take a few MiB.
+    static constexpr qint64 kMaxFileBytes = 32 << 20;
 
     // The store file in the application-support directory; empty when there is none.
     static QString defaultFilePath();

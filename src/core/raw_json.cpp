@@ -49,16 +49,33 @@ public:
 
     RawJson document() {
         RawJson v = value(0);
-        skipSpace();
-        if (i != s.size())
-            fail("unexpected text after the value");
+        end();
         return v;
+    }
+
+    bool items(const std::function<void(RawJson &&)> &each) {
+        if (!take('['))
+            return false;
+        if (!take(']')) {
+            do
+                each(value(1));
+            while (take(','));
+            if (!take(']'))
+                fail("expected ']'");
+        }
+        end();
+        return true;
     }
 
 private:
     const QByteArray &s;
     qsizetype i = 0;
 
+    void end() {
+        skipSpace();
+        if (i != s.size())
+            fail("unexpected text after the value");
+    }
     [[noreturn]] void fail(const char *what) const {
         throw RawJsonError(
             QStringLiteral("malformed JSON at offset %1: %2").arg(i).arg(QLatin1String(what)).toStdString());
@@ -208,4 +225,8 @@ private:
 
 RawJson parseRawJson(const QByteArray &text) {
     return RawParser(text).document();
+}
+
+bool forEachRawJsonItem(const QByteArray &text, const std::function<void(RawJson &&)> &each) {
+    return RawParser(text).items(each);
 }

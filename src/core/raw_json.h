@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -36,3 +37,8 @@ public:
 
 // Parses one JSON value (surrounding white space allowed); throws RawJsonError.
 RawJson parseRawJson(const QByteArray &text);
+
+// Reads a JSON list one element at a time, handing each to `each` as soon as it is read, so that
+// a long list is never held whole. False, with nothing handed over, when the text is one value
+// that is not a list (parseRawJson tells what it is); throws RawJsonError on text that is not JSON.
+bool forEachRawJsonItem(const QByteArray &text, const std::function<void(RawJson &&item)> &each);

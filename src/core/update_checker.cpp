@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +82,15 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::fetch(int localBuild) {
         if (reply)
             reply->abort();
     });
+    // Whatever the host sends beyond a manifest's size is not read: the answer is given up.
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&tooLarge, reply](qint64 received, qint64 total) {
+                         if (!tooLarge && std::max(received, total) > kMaxManifestBytes) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     limit.start(m_options.timeoutMs);
     co_await qCoro(reply.data()).waitForFinished();
     limit.stop();
@@ -89,6 +100,10 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::fetch(int localBuild) {
         throw std::runtime_error(
             ("no answer from " + manifestUrl + " within " + QString::number(m_options.timeoutMs / 1000) + " s")
                 .toStdString());
+    const QByteArray body = reply->read(kMaxManifestBytes + 1);
+    if (tooLarge || body.size() > kMaxManifestBytes)
+        throw std::runtime_error("the manifest is larger than " + std::to_string(kMaxManifestBytes / 1024) +
+                                 " KiB");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0)
         throw std::runtime_error(reply->errorString().toStdString());
@@ -98,7 +113,7 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateChecker::fetch(int localBuild) {
     // Read as written, so that an integer can be told from 7.0.
     RawJson manifest;
     try {
-        manifest = parseRawJson(reply->readAll());
+        manifest = parseRawJson(body);
     } catch (const RawJsonError &e) {
         throw std::runtime_error(std::string("manifest is not JSON: ") + e.what());
     }

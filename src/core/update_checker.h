@@ -21,6 +21,8 @@ struct UpdateOffer {
 class UpdateChecker {
 public:
     static constexpr int kTimeoutMs = 5000;
+    // A manifest is a build number and a version name; a larger answer is refused unread.
+    static constexpr qint64 kMaxManifestBytes = 8 * 1024;
 
     struct Options {
         QString buildNumberText;

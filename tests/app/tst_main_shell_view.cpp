@@ -7,6 +7,7 @@
 #include "core/find_named.h"
 #include "support/qml_warnings.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -24,8 +25,9 @@ namespace {
 
 // The root view as start-up shows it, over a shell whose services are stand-ins.
 struct RootView {
-    explicit RootView(std::optional<int> pending = std::nullopt, const QString &locale = QStringLiteral("en"))
-        : strings(locale), pendingTab(pending) {
+    explicit RootView(std::optional<int> pending = std::nullopt, const QString &locale = QStringLiteral("en"),
+                      std::optional<UpdateOffer> offer = std::nullopt)
+        : strings(locale), pendingTab(pending), updateOffer(std::move(offer)) {
         settings.locale = locale;
         MainShellController::Services s;
         s.settings = [this] { return settings; };
@@ -37,6 +39,8 @@ struct RootView {
         s.startTimer = [this] { ++starts; };
         s.restAgain = [this] { ++restAgains; };
         s.quit = [] {};
+        if (updateOffer)
+            s.checkForUpdate = [this]() -> QCoro::Task<std::optional<UpdateOffer>> { co_return updateOffer; };
         shell = std::make_unique<MainShellController>(std::move(s));
         timer = std::make_unique<TimerViewModel>();
 
@@ -90,6 +94,7 @@ struct RootView {
     Strings strings;
     NotificationService notifications;
     std::optional<int> pendingTab;
+    std::optional<UpdateOffer> updateOffer;
     MainShellController::TimerSnapshot timerSnapshot;
     int starts = 0;
     int restAgains = 0;
@@ -118,6 +123,8 @@ private slots:
     void historyModeBarMarksTheMode();
     void breakEndDialog_data();
     void breakEndDialog();
+    void updatePromptKeepsALongVersionNameInItsBox_data();
+    void updatePromptKeepsALongVersionNameInItsBox();
     void settingsPageOpensAndCloses();
     void keyboardStaysInTheShownTab();
     void settingsPageByKeys();
@@ -343,6 +350,36 @@ void TestMainShellView::breakEndDialog() {
     QCOMPARE(view.starts, button == QLatin1String("startNextButton") ? 1 : 0);
     QVERIFY(!view.shell->breakEndDialogOpen());
     QVERIFY(!view.shell->focusLocked());
+}
+
+void TestMainShellView::updatePromptKeepsALongVersionNameInItsBox_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("zh") << QStringLiteral("zh");
+}
+
+// The version name comes from the download host and can be as long as a manifest allows: the
+// prompt shows its start in a few lines, and the dialog with its buttons stays in the window.
+void TestMainShellView::updatePromptKeepsALongVersionNameInItsBox() {
+    QFETCH(QString, locale);
+    RootView view(std::nullopt, locale, UpdateOffer{9, QString(8000, u'D')});
+    QObject *dialog = nullptr;
+    QTRY_VERIFY((dialog = view.find<QObject>("updateDialog")));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto *message = qobject_cast<QQuickItem *>(findNamed(dialog, QStringLiteral("updateMessage")));
+    QVERIFY(message);
+    view.window->grabWindow();
+    QVERIFY(message->property("truncated").toBool());
+    QVERIFY(message->property("lineCount").toInt() <= 4);
+    QVERIFY(dialog->property("height").toReal() < view.window->height() / 2);
+    for (const char *name : {"updateMessage", "updateSkipButton", "updateDownloadButton"}) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(dialog, QString::fromLatin1(name)));
+        QVERIFY(item);
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(QRectF(0, 0, view.window->width(), view.window->height()).contains(box), name);
+    }
+    if (const QString dir = qEnvironmentVariable("QLM_WALK_SHOTS"); !dir.isEmpty())
+        view.window->grabWindow().save(QDir(dir).filePath("update_prompt_" + locale + ".png"));
 }
 
 void TestMainShellView::settingsPageOpensAndCloses() {

@@ -24,6 +24,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <limits>
+
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
@@ -61,6 +63,21 @@ void fillBoard(StandInBackend &backend, const QString &me) {
     backend.setRpcRows("top_countries", QJsonArray());
 }
 
+// Taps its way to the history tab's leaderboard, the board's user signed in for the tab (this
+// build has no backend of its own).
+bool openLeaderboard(Launch &launch) {
+    Walker &walk = *launch.walk;
+    if (!walk.tapNamed(QStringLiteral("bottomBarItem2")) || !waitTabReady(walk, 2))
+        return false;
+    auto *history = qobject_cast<HistoryModel *>(walk.object(QStringLiteral("historyModel")));
+    if (!history)
+        return false;
+    HistoryModel::Services services = HistoryModel::servicesOf(launch.app->container(), Strings::of(history));
+    services.signedIn = [] { return true; };
+    history->setServices(services);
+    return walk.tapNamed(QStringLiteral("topTab1"));
+}
+
 } // namespace
 
 class TestWalkScreens : public QObject {
@@ -80,6 +97,8 @@ private slots:
     void settingsLabelsShowWhole();
     void editorTooltipGoesWithThePress();
     void leaderboardBarsShowTheirTooltipOnHover();
+    void leaderboardOfAHundredThousandRowsAnswersTaps_data();
+    void leaderboardOfAHundredThousandRowsAnswersTaps();
 };
 
 void TestWalkScreens::timerButtonsAndQuestionLineUp_data() {
@@ -205,15 +224,7 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QQuickWindow *window = launch.app->window();
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem2")));
-    QVERIFY(waitTabReady(walk, 2));
-    auto *history = qobject_cast<HistoryModel *>(walk.object(QStringLiteral("historyModel")));
-    QVERIFY(history);
-    // The board's user is signed in for the history tab (this build has no backend of its own).
-    HistoryModel::Services services = HistoryModel::servicesOf(launch.app->container(), Strings::of(history));
-    services.signedIn = [] { return true; };
-    history->setServices(services);
-    QVERIFY(walk.tapNamed(QStringLiteral("topTab1")));
+    QVERIFY(openLeaderboard(launch));
     QQuickItem *chartItem = walk.waitNamed(QStringLiteral("leaderboardChart"));
     auto *chart = qobject_cast<LeaderboardDistributionChart *>(chartItem);
     QVERIFY(chart);
@@ -231,6 +242,50 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     QCOMPARE(tip->property("text").toString(), QStringLiteral("12 🍅 · 5 users"));
     QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("leaderboardChartTitle")).toPoint());
     QVERIFY(walk.waitGone(QStringLiteral("leaderboardChartTip")));
+}
+
+void TestWalkScreens::leaderboardOfAHundredThousandRowsAnswersTaps_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("zh") << QStringLiteral("zh");
+}
+
+// A backend answering with a hundred thousand rows, the first of rank -2147483648: the board shows
+// the rows it keeps, its window tabs answer taps, and the first badge keeps its rank inside it.
+void TestWalkScreens::leaderboardOfAHundredThousandRowsAnswersTaps() {
+    QFETCH(QString, locale);
+    SignedInLeaderboard board;
+    const auto stopBoard = qScopeGuard([&] { board.stop(); });
+    QVERIFY(board.start());
+    fillBoard(*board.backend, board.session.userId);
+    QByteArray top = "[";
+    for (int i = 0; i < 100000; ++i)
+        top += QByteArray(i ? "," : "") + R"({"window_kind":"day","rank":)" +
+               QByteArray::number(i ? i + 1 : std::numeric_limits<int>::min()) + R"(,"user_id":"u)" +
+               QByteArray::number(i) +
+               R"(","nickname":"Grower","country":"DE","pomodoros":9,"avg_per_day":1})";
+    board.backend->setRpcResult(QStringLiteral("leaderboard_top"), top + "]");
+    Launch launch(false, inLanguage(locale));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(openLeaderboard(launch));
+    QQuickItem *list = walk.waitNamed(QStringLiteral("leaderboardList"), nullptr, 120000);
+    QVERIFY(list);
+    QVERIFY(Walker::waitFor([&] { return list->property("count").toInt() == kLeaderboardRowsPerWindow; }));
+    QQuickItem *rank = walk.waitNamed(QStringLiteral("leaderboardRankText"), list);
+    QVERIFY(rank);
+    QCOMPARE(rank->property("text").toString(), QStringLiteral("\u2013"));
+    QVERIFY(rank->property("contentWidth").toReal() <= rank->parentItem()->width());
+
+    QQuickItem *tabs = walk.waitNamed(QStringLiteral("leaderboardTabs"));
+    QVERIFY(tabs);
+    for (const QString &kind : {QStringLiteral("week"), QStringLiteral("day")}) {
+        QVERIFY(walk.tapNamed(QStringLiteral("leaderboardTab_") + kind));
+        QVERIFY(Walker::waitFor([&] {
+            return tabs->property("currentIndex").toInt() == leaderboardWindowKinds().indexOf(kind);
+        }));
+    }
+    QVERIFY(walk.isShown(list));
 }
 
 QTEST_MAIN(TestWalkScreens)

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using testsupport::await;
 
@@ -63,6 +65,16 @@ struct Rig {
     }
     int sessionCount() { return db.value(u"SELECT COUNT(*) FROM pomodoro_sessions"_s).toInt(); }
 };
+
+// The shipped binary's environment for a private home.
+QProcessEnvironment environmentOf(const TempHome &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_s, home.path());
+    env.insert(u"XDG_DATA_HOME"_s, home.path() + u"/.local/share"_s);
+    env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/.config"_s);
+    env.remove(u"QT_LOGGING_RULES"_s);
+    return env;
+}
 
 QStringList idsOf(const QJsonArray &rows) {
     QStringList ids;
@@ -431,6 +443,7 @@ private slots:
         QTest::newRow("a readable file") << u"file"_s;
         QTest::newRow("a link to another file") << u"link"_s;
         QTest::newRow("a dangling link") << u"dangling"_s;
+        QTest::newRow("a FIFO") << u"fifo"_s;
     }
     void storeFileIsReplacedOwnerOnly() {
         QFETCH(QString, before);
@@ -455,10 +468,12 @@ private slots:
             QVERIFY(QFile::link(other, path));
         } else if (before == u"dangling"_s) {
             QVERIFY(QFile::link(home.path() + u"/missing.json"_s, path));
+        } else if (before == u"fifo"_s) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
 
         HomeWidgetStore store(path);
-        // A link is no store: nothing is read through it.
+        // A link or a FIFO is no store: nothing is read through it, and nothing waits on it.
         QCOMPARE(store.getWidgetData(u"timer_status"_s), std::nullopt);
         store.saveWidgetData(u"timer_status"_s, u"idle"_s);
 
@@ -483,12 +498,7 @@ private slots:
     void binaryRunsAnAction() {
         TempHome home;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, home.path());
-        env.insert(u"XDG_DATA_HOME"_s, home.path() + u"/.local/share"_s);
-        env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/.config"_s);
-        env.remove(u"QT_LOGGING_RULES"_s);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environmentOf(home));
         p.start(QStringLiteral(QLM_APP_BINARY), {u"--widget-action"_s, u"quillmere-widget://toggle_timer"_s});
         QVERIFY(p.waitForFinished(15000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -529,6 +539,47 @@ private slots:
         QVERIFY(p.waitForFinished(15000));
         QVERIFY(p.exitCode() != 0);
         QVERIFY(!p.readAllStandardError().trimmed().isEmpty());
+    }
+
+    // A FIFO in the place of a file the shipped binary reads never holds it: one in the store's
+    // place is taken as no store and replaced by the refreshed one; one in the place of the
+    // database's journal (a write waited on it for ever) ends the action with an error.
+    void binaryWaitsOnNoFifo_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("the widget store") << u"home_widget.json"_s << u"refresh_widget"_s;
+        QTest::newRow("the database's journal") << u"quillmere_db.sqlite-journal"_s << u"toggle_timer"_s;
+    }
+    void binaryWaitsOnNoFifo() {
+        QFETCH(QString, file);
+        QFETCH(QString, action);
+        TempHome home;
+        const QString path = home.path() + u"/.local/share/Quillmere/Quillmere/"_s + file;
+        QProcess p;
+        p.setProcessEnvironment(environmentOf(home));
+        const auto run = [&p](const QString &name) {
+            p.start(QStringLiteral(QLM_APP_BINARY), {u"--widget-action"_s, u"quillmere-widget://"_s + name});
+            if (p.waitForFinished(15000))
+                return true;
+            p.kill();
+            p.waitForFinished();
+            return false;
+        };
+        QVERIFY(run(u"refresh_widget"_s)); // the database and the store, as a first action leaves them
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(run(action));
+        if (file != u"home_widget.json"_s) {
+            QVERIFY(p.exitCode() != 0);
+            QVERIFY(p.readAllStandardError().contains("is not a regular file"));
+            return;
+        }
+        QCOMPARE(p.exitCode(), 0);
+        QFile store(path);
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(store.readAll()).object().value(u"timer_status"_s).toString(),
+                 u"idle"_s);
     }
 };
 

@@ -60,6 +60,8 @@ private slots:
     void noRequestWithoutBuildNumberOrHost();
     void manifestAnswers_data();
     void manifestAnswers();
+    void manifestIsReadWithinAFewKiB_data();
+    void manifestIsReadWithinAFewKiB();
     void unreachableHostIsLogged();
     void silentServerGivesUpAfterFiveSeconds();
     void downloadPage_data();
@@ -144,6 +146,34 @@ void TestUpdateChecker::manifestAnswers() {
     else
         QCOMPARE(offer, std::nullopt);
     QCOMPARE(log.anyContains(QStringLiteral("Update check skipped: ")), logged);
+}
+
+// A manifest is read only up to a few KiB: a longer one (a megabyte of version name held the
+// window at full load) is refused with a log line, a long name within the bound is offered whole.
+void TestUpdateChecker::manifestIsReadWithinAFewKiB_data() {
+    QTest::addColumn<int>("displaySize");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("7000 characters") << 7000 << true;
+    QTest::newRow("just over the bound") << int(UpdateChecker::kMaxManifestBytes) << false;
+    QTest::newRow("1 MiB") << (1 << 20) << false;
+}
+
+void TestUpdateChecker::manifestIsReadWithinAFewKiB() {
+    QFETCH(int, displaySize);
+    QFETCH(bool, offered);
+    ManifestServer server;
+    const QString display(displaySize, u'D');
+    server.body = R"({"buildNumber":9,"display":")" + display.toLatin1() + R"("})";
+    UpdateChecker checker({QStringLiteral("8"), server.baseUrl()});
+    LogCapture log;
+    const std::optional<UpdateOffer> offer = await(checker.check());
+    if (offered) {
+        QCOMPARE(offer, (UpdateOffer{9, display}));
+        QVERIFY(!log.anyContains(QStringLiteral("Update check skipped: ")));
+    } else {
+        QCOMPARE(offer, std::nullopt);
+        QVERIFY(log.anyContains(QStringLiteral("Update check skipped: the manifest is larger than 8 KiB")));
+    }
 }
 
 void TestUpdateChecker::unreachableHostIsLogged() {

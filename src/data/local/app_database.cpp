@@ -144,6 +144,10 @@ private:
         // below to report.
         privatefiles::createPrivateFile(info.absoluteFilePath());
         privatefiles::tightenDatabaseFiles(info.absoluteFilePath());
+        // Refused as SQLite refuses a folder in the file's place, instead of waiting on a FIFO.
+        if (const QString junk = privatefiles::nonRegularDatabaseFile(info.absoluteFilePath());
+            !junk.isEmpty())
+            throw SqliteException(SQLITE_CANTOPEN, QStringLiteral("%1 is not a regular file").arg(junk));
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(info.absoluteFilePath().toUtf8().constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -89,9 +89,54 @@ bool writePrivateFile(const QString &path, const QByteArray &data) {
     return file.commit() && QFile::setPermissions(path, ownerOnly);
 }
 
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes, Links links) {
+#ifdef Q_OS_UNIX
+    // O_NONBLOCK: an open for reading of a FIFO returns at once instead of waiting for a writer;
+    // it changes nothing for a regular file.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    const QFileInfo info(path);
+    if ((links == Links::refuse && info.isSymLink()) || !info.isFile() || info.size() > maxBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#endif
+    // The file may have grown since it was looked at.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
+const char *const kDatabaseSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+} // namespace
+
 void tightenDatabaseFiles(const QString &databasePath) {
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char *suffix : kDatabaseSuffixes)
         tightenFile(databasePath + QLatin1String(suffix));
+}
+
+QString nonRegularDatabaseFile(const QString &databasePath) {
+    for (const char *suffix : kDatabaseSuffixes) {
+        const QFileInfo info(databasePath + QLatin1String(suffix));
+        if (info.exists() && !info.isFile())
+            return info.filePath();
+    }
+    return {};
 }
 
 } // namespace privatefiles

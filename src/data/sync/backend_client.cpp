@@ -15,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAuthError = QStringLiteral("AuthApiError");
@@ -173,8 +175,22 @@ QCoro::Task<BackendClient::HttpAnswer> BackendClient::send(QByteArray verb, QUrl
     QNetworkReply *reply = verb == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, verb, body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply,
                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    // An answer past the bound is given up as it arrives.
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&tooLarge, reply, max = m_config.maxAnswerBytes](qint64 received, qint64 total) {
+                         if (!tooLarge && std::max(received, total) > max) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     co_await reply;
     HttpAnswer answer;
+    if (tooLarge) {
+        answer.networkError =
+            QStringLiteral("the answer is larger than %1 bytes").arg(m_config.maxAnswerBytes);
+        co_return answer;
+    }
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
     if (answer.status == 0) {

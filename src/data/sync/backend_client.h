@@ -30,6 +30,9 @@ struct BackendConfig {
     std::shared_ptr<SessionStore> sessionStore;
     // Whole-request limit; a request that takes longer fails as a network failure.
     int requestTimeoutMs = 30000;
+    // The largest answer read: one past it fails as a network failure as it arrives, never held
+    // whole (a backend or a proxy can send any amount). Far above any answer the app reads.
+    qint64 maxAnswerBytes = qint64(256) << 20;
     // The access token is refreshed once it expires within this many seconds.
     int refreshMarginSeconds = 90;
     // How often the automatic refresh looks at the expiry.

@@ -30,11 +30,11 @@ void PendingSignIn::load() const {
     m_loaded = true;
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The mark is one time stamp; anything larger is no mark.
+    const std::optional<QByteArray> bytes = privatefiles::readRegularFile(m_path, 64);
+    if (!bytes)
         return;
-    const QDateTime started =
-        QDateTime::fromString(QString::fromUtf8(file.read(64)).trimmed(), Qt::ISODateWithMs);
+    const QDateTime started = QDateTime::fromString(QString::fromUtf8(*bytes).trimmed(), Qt::ISODateWithMs);
     if (started.isValid())
         m_startedAt = started.toUTC();
 }

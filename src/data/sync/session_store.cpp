@@ -104,10 +104,7 @@ QCoro::Task<void> KeychainSessionStore::clear() {
 }
 
 std::optional<QByteArray> KeychainSessionStore::readFile() const {
-    QFile file(m_fallbackPath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return privatefiles::readRegularFile(m_fallbackPath, kMaxFileBytes);
 }
 
 bool KeychainSessionStore::writeFile(const QByteArray &data) const {

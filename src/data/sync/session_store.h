@@ -42,6 +42,8 @@ public:
     static QString defaultFallbackPath();
 
 private:
+    // A session's tokens take a few KiB; anything larger in the file's place is not one.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
     std::optional<QByteArray> readFile() const;
     bool writeFile(const QByteArray &data) const;
     void removeFile() const;

@@ -15,10 +15,17 @@ Rectangle {
     radius: 12
     color: hasMedal ? Theme.withAlpha(medal, 40) : Theme.colors.surfaceContainerHighest
     Text {
+        objectName: "leaderboardRankText"
         anchors.centerIn: parent
+        width: parent.width - 2
+        horizontalAlignment: Text.AlignHCenter
+        // "999+" takes a smaller size to stay inside the circle.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 7
         font.pixelSize: 11
         font.bold: true
+        elide: Text.ElideRight
         color: parent.hasMedal ? parent.medal : Theme.hint
-        text: parent.rank
+        text: LeaderboardFormat.rankText(parent.rank)
     }
 }

@@ -36,8 +36,11 @@ RowLayout {
     }
     TomatoIcon { size: 14 }
     Item { width: 4; height: 1 }
+    // Numbers from the backend can be of any length: each keeps within a quarter of the row.
     AppText {
         objectName: "leaderboardCount"
+        Layout.maximumWidth: tile.width / 4
+        elide: Text.ElideRight
         textStyle: Theme.text.bodyMedium
         text: tile.row.pomodoros
     }
@@ -45,6 +48,8 @@ RowLayout {
     AppText {
         objectName: "leaderboardAvg"
         visible: tile.showAvg
+        Layout.maximumWidth: tile.width / 4
+        elide: Text.ElideRight
         textStyle: Theme.text.bodySmall
         color: Theme.hint
         text: Strings.fmt.leaderboardAvgPerDay(LeaderboardFormat.oneDecimal(tile.row.avgPerDay))

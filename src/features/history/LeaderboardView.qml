@@ -171,31 +171,33 @@ Item {
                 text: view.zh ? "还没人上榜，去种第一颗番茄吧" : "No one on the board yet — go grow the first tomato"
             }
 
-            Flickable {
+            // The tiles are made as they scroll into view, the chart and the countries below them.
+            ListView {
+                id: list
+                objectName: "leaderboardList"
                 visible: !(body.rows.length === 0 && body.points.length === 0)
                 anchors.fill: parent
-                contentHeight: content.height + 24
+                topMargin: 8
+                bottomMargin: 24
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 Basic.ScrollBar.vertical: Basic.ScrollBar {}
+                model: body.rows
+                delegate: LeaderboardTile {
+                    required property var modelData
+                    x: 16
+                    width: ListView.view.width - 32
+                    row: modelData
+                    isMe: body.me !== "" && modelData.userId === body.me
+                    showAvg: body.kind !== "day"
+                    zh: view.zh
+                }
 
-                Column {
+                footer: Column {
                     id: content
                     x: 16
-                    y: 8
-                    width: parent.width - 32
+                    width: list.width - 32
                     spacing: 0
-
-                    Repeater {
-                        model: body.rows
-                        LeaderboardTile {
-                            width: content.width
-                            row: modelData
-                            isMe: body.me !== "" && modelData.userId === body.me
-                            showAvg: body.kind !== "day"
-                            zh: view.zh
-                        }
-                    }
 
                     Item { width: 1; height: 24; visible: body.points.length > 0 }
                     Column {
@@ -250,6 +252,8 @@ Item {
                             objectName: "leaderboardRankLine"
                             readonly property string line: LeaderboardFormat.rankLine(body.meta, view.zh)
                             visible: line !== ""
+                            width: parent.width
+                            wrapMode: Text.Wrap
                             textStyle: Theme.text.bodySmall
                             color: Theme.colors.primary
                             text: line
@@ -296,6 +300,8 @@ Item {
                                     }
                                     AppText {
                                         objectName: "leaderboardCountryStats"
+                                        width: parent.width
+                                        elide: Text.ElideRight
                                         textStyle: Theme.text.bodySmall
                                         color: Theme.hint
                                         text: Strings.fmt.leaderboardCountryStats(modelData.userCount,
@@ -303,6 +309,8 @@ Item {
                                     }
                                 }
                                 AppText {
+                                    Layout.maximumWidth: content.width / 4
+                                    elide: Text.ElideRight
                                     textStyle: Theme.text.bodyMedium
                                     color: Theme.colors.primary
                                     text: modelData.totalPomodoros

@@ -120,6 +120,12 @@ QColor medalColor(int rank) {
     }
 }
 
+QString rankText(int rank) {
+    if (rank < 1)
+        return QStringLiteral("\u2013");
+    return rank > 999 ? QStringLiteral("999+") : QString::number(rank);
+}
+
 } // namespace leaderboard
 
 QString LeaderboardFormat::subtitle(const QDateTime &fetchedAt, bool zh) const {

@@ -38,6 +38,9 @@ QString barTooltip(int pomodoros, int users, bool zh);
 QString countryName(const QString &code, bool zh);
 // 1 amber, 2 grey, 3 brown; invalid from 4 on.
 QColor medalColor(int rank);
+// The text of a rank badge, which holds three digits: "999+" above 999, and "–" for a rank below
+// 1, which no place on a board has.
+QString rankText(int rank);
 
 } // namespace leaderboard
 
@@ -65,6 +68,7 @@ public:
         return leaderboard::countryName(code, zh);
     }
     Q_INVOKABLE QColor medalColor(int rank) const { return leaderboard::medalColor(rank); }
+    Q_INVOKABLE QString rankText(int rank) const { return leaderboard::rankText(rank); }
 };
 
 // The distribution of tomato counts over users as bars, the user's own count highlighted.

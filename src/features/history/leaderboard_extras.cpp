@@ -18,7 +18,8 @@ namespace {
 // Reads one object of a procedure's answer by the wire types of its keys.
 class RowReader {
 public:
-    RowReader(const RawJson &object, const QString &where) : o(object), w(where) {}
+    RowReader(const RawJson &object, const QString &name, qsizetype index)
+        : o(object), m_name(name), m_index(index) {}
 
     QString text(const QString &key) const {
         const RawJson *v = o.member(key);
@@ -63,7 +64,8 @@ public:
 
 private:
     const RawJson &o;
-    QString w;
+    const QString &m_name;
+    qsizetype m_index;
 
     int integerOf(const QString &key, const RawJson *v) const {
         const std::optional<qint64> n = v->wholeNumber();
@@ -77,26 +79,41 @@ private:
             got = v->kind == RawJson::Kind::number   ? QString::fromLatin1(v->number)
                   : v->kind == RawJson::Kind::string ? QStringLiteral("\"%1\"").arg(v->string)
                                                      : v->typeName();
-        throw LeaderboardFormatError(
-            QStringLiteral("%1: %2 must be %3, got %4").arg(w, key, QLatin1String(want), got).toStdString());
+        throw LeaderboardFormatError(QStringLiteral("%1[%2]: %3 must be %4, got %5")
+                                         .arg(m_name)
+                                         .arg(m_index)
+                                         .arg(key, QLatin1String(want), got)
+                                         .toStdString());
     }
 };
 
-QList<RawJson> objectsOf(const QString &name, const QByteArray &text) {
-    RawJson doc;
+// Hands each object of a procedure's answer to `each` as it is read, so that a long answer is never
+// held whole.
+void forEachObject(const QString &name, const QByteArray &text,
+                   const std::function<void(const RowReader &)> &each) {
     try {
-        doc = parseRawJson(text);
+        qsizetype index = 0;
+        const bool isList = forEachRawJsonItem(text, [&](RawJson &&item) {
+            if (item.kind != RawJson::Kind::object)
+                throw LeaderboardFormatError(
+                    QStringLiteral("%1[%2]: not an object").arg(name).arg(index).toStdString());
+            each(RowReader(item, name, index++));
+        });
+        if (!isList)
+            throw LeaderboardFormatError(QStringLiteral("%1: the result is a %2, not a list")
+                                             .arg(name, parseRawJson(text).typeName())
+                                             .toStdString());
     } catch (const RawJsonError &e) {
         throw LeaderboardFormatError(e.what());
     }
-    if (doc.kind != RawJson::Kind::array)
-        throw LeaderboardFormatError(
-            QStringLiteral("%1: the result is a %2, not a list").arg(name, doc.typeName()).toStdString());
-    for (int i = 0; i < doc.items.size(); ++i)
-        if (doc.items[i].kind != RawJson::Kind::object)
-            throw LeaderboardFormatError(
-                QStringLiteral("%1[%2]: not an object").arg(name).arg(i).toStdString());
-    return doc.items;
+}
+
+// Appends to a window's list while the window and the list have room.
+template <typename T>
+void appendBounded(KindMap<QList<T>> &map, const QString &kind, const T &value, int limit) {
+    QList<T> *list = map.boundedSlot(kind, kLeaderboardWindowKindLimit);
+    if (list && list->size() < limit)
+        list->append(value);
 }
 
 struct CachedSnapshot {
@@ -135,9 +152,7 @@ LeaderboardSnapshot groupLeaderboard(const QByteArray &top, const QByteArray &me
     for (const QString &kind : leaderboardWindowKinds())
         s.rows.slot(kind);
 
-    const QList<RawJson> topRows = objectsOf(QStringLiteral("leaderboard_top"), top);
-    for (int i = 0; i < topRows.size(); ++i) {
-        const RowReader r(topRows[i], QStringLiteral("leaderboard_top[%1]").arg(i));
+    forEachObject(QStringLiteral("leaderboard_top"), top, [&](const RowReader &r) {
         const QString kind = r.text(QStringLiteral("window_kind"));
         LeaderboardRow row;
         row.rank = r.integer(QStringLiteral("rank"));
@@ -146,42 +161,37 @@ LeaderboardSnapshot groupLeaderboard(const QByteArray &top, const QByteArray &me
         row.country = r.textOrNull(QStringLiteral("country"));
         row.pomodoros = r.integer(QStringLiteral("pomodoros"));
         row.avgPerDay = r.loose(QStringLiteral("avg_per_day"));
-        s.rows.slot(kind).append(row);
-    }
+        appendBounded(s.rows, kind, row, kLeaderboardRowsPerWindow);
+    });
 
-    const QList<RawJson> metaRows = objectsOf(QStringLiteral("leaderboard_meta"), meta);
-    for (int i = 0; i < metaRows.size(); ++i) {
-        const RowReader r(metaRows[i], QStringLiteral("leaderboard_meta[%1]").arg(i));
+    forEachObject(QStringLiteral("leaderboard_meta"), meta, [&](const RowReader &r) {
         const QString kind = r.text(QStringLiteral("window_kind"));
         LeaderboardMeta m;
         m.totalUsers = r.integerOrNull(QStringLiteral("total_users")).value_or(0);
         r.textOrNull(QStringLiteral("my_user_id")); // type-tested only
         m.myRank = r.integerOrNull(QStringLiteral("my_rank"));
         m.myPomodoros = r.integerOrNull(QStringLiteral("my_pomodoros")).value_or(0);
-        s.meta.slot(kind) = m;
-    }
+        if (LeaderboardMeta *slot = s.meta.boundedSlot(kind, kLeaderboardWindowKindLimit))
+            *slot = m;
+    });
 
-    const QList<RawJson> points = objectsOf(QStringLiteral("pomodoro_distribution"), distribution);
-    for (int i = 0; i < points.size(); ++i) {
-        const RowReader r(points[i], QStringLiteral("pomodoro_distribution[%1]").arg(i));
+    forEachObject(QStringLiteral("pomodoro_distribution"), distribution, [&](const RowReader &r) {
         const QString kind = r.text(QStringLiteral("window_kind"));
         DistributionPoint p;
         p.pomodoros = r.integer(QStringLiteral("pomodoros"));
         p.userCount = r.integerOrNull(QStringLiteral("user_count")).value_or(0);
-        s.distribution.slot(kind).append(p);
-    }
+        appendBounded(s.distribution, kind, p, kLeaderboardPointsPerWindow);
+    });
 
-    const QList<RawJson> countryRows = objectsOf(QStringLiteral("top_countries"), countries);
-    for (int i = 0; i < countryRows.size(); ++i) {
-        const RowReader r(countryRows[i], QStringLiteral("top_countries[%1]").arg(i));
+    forEachObject(QStringLiteral("top_countries"), countries, [&](const RowReader &r) {
         const QString kind = r.text(QStringLiteral("window_kind"));
         CountryRank c;
         c.country = r.text(QStringLiteral("country"));
         c.userCount = r.integer(QStringLiteral("user_count"));
         c.totalPomodoros = r.integer(QStringLiteral("total_pomodoros"));
         c.avgPomodoros = r.loose(QStringLiteral("avg_pomodoros"));
-        s.countries.slot(kind).append(c);
-    }
+        appendBounded(s.countries, kind, c, kLeaderboardRowsPerWindow);
+    });
     s.fetchedAt = fetchedAt;
     return s;
 }

@@ -18,6 +18,7 @@ class QQmlEngine;
 class QJSEngine;
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,12 +64,16 @@ template <typename T> struct KindMap {
                 return &e.second;
         return nullptr;
     }
-    T &slot(const QString &kind) {
+    T &slot(const QString &kind) { return *boundedSlot(kind, std::numeric_limits<qsizetype>::max()); }
+    // The slot of a kind, created while the map holds fewer than `limit` kinds; none past that.
+    T *boundedSlot(const QString &kind, qsizetype limit) {
         for (auto &e : entries)
             if (e.first == kind)
-                return e.second;
+                return &e.second;
+        if (entries.size() >= limit)
+            return nullptr;
         entries.append({kind, T{}});
-        return entries.last().second;
+        return &entries.last().second;
     }
     QStringList kinds() const {
         QStringList out;
@@ -122,7 +127,15 @@ std::unique_ptr<LeaderboardBackend> leaderboardBackendOf(BackendClient *client);
 // The window kinds in display order.
 const QStringList &leaderboardWindowKinds();
 
-// Groups the four procedures' raw answers; throws LeaderboardFormatError.
+// What a load keeps of the backend's answers: the board shows a top list, a chart and a country
+// card, while an answer can hold any number of objects, and keeping them all held the window for
+// good. Objects past these counts are still read and type-tested, then dropped.
+inline constexpr int kLeaderboardRowsPerWindow = 100;    // ranking rows, and countries
+inline constexpr int kLeaderboardPointsPerWindow = 1000; // distribution bars
+inline constexpr int kLeaderboardWindowKindLimit = 16;   // the five shown, and a few others
+
+// Groups the four procedures' raw answers, reading each one object at a time; throws
+// LeaderboardFormatError.
 LeaderboardSnapshot groupLeaderboard(const QByteArray &top, const QByteArray &meta,
                                      const QByteArray &distribution, const QByteArray &countries,
                                      const QDateTime &fetchedAt);

@@ -3,12 +3,14 @@
 // earlier version are tightened when the database opens. The session file stays 0600, and the
 // session and sign-in files left readable are tightened at start, when they are first opened.
 #include "data/local/app_database.h"
+#include "data/local/private_files.h"
 #include "data/sync/pending_sign_in.h"
 #include "data/sync/session_store.h"
 #include "support/await.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +110,79 @@ private slots:
         // Only the mode changes: both files are still there for their readers.
         QVERIFY(QFile::exists(session));
         QVERIFY(QFile::exists(mark));
+    }
+
+    // Only a regular file of a sane size is read; whatever else a user puts in a file's place (a
+    // FIFO, which would hold a reader for ever, a folder, a huge file) counts as no file.
+    void onlyRegularFilesAreRead_data() {
+        QTest::addColumn<QString>("junk");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a huge file") << QStringLiteral("huge");
+    }
+    void onlyRegularFilesAreRead() {
+        QFETCH(QString, junk);
+        QTemporaryDir root;
+        const QString session = root.filePath(QStringLiteral("backend_session"));
+        const QString mark = root.filePath(QStringLiteral("pending_sign_in"));
+        for (const QString &path : {session, mark}) {
+            if (junk == QLatin1String("fifo")) {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else if (junk == QLatin1String("folder")) {
+                QVERIFY(QDir().mkdir(path));
+            } else {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                QVERIFY(f.resize(2 << 20));
+            }
+            QCOMPARE(privatefiles::readRegularFile(path, 1 << 20), std::nullopt);
+        }
+        KeychainSessionStore store(session, false);
+        QCOMPARE(await(store.load()), std::nullopt);
+        QVERIFY(!PendingSignIn(mark).isPending());
+        if (junk != QLatin1String("folder")) {
+            // The next save replaces the junk with a file of its own.
+            await(store.save(QByteArray("{}")));
+            QCOMPARE(await(store.load()), std::optional<QByteArray>(QByteArray("{}")));
+        }
+    }
+
+    // A FIFO in the place of the database or of a journal beside it: the opening fails at once
+    // (SQLite itself would wait on it for ever), and the FIFO is left as it is.
+    void databaseOpenRefusesAFifo_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("the file") << QString();
+        QTest::newRow("its journal") << QStringLiteral("-journal");
+        QTest::newRow("its log") << QStringLiteral("-wal");
+    }
+    void databaseOpenRefusesAFifo() {
+        QFETCH(QString, suffix);
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("quillmere_db.sqlite"));
+        QCOMPARE(::mkfifo(QFile::encodeName(file + suffix).constData(), 0600), 0);
+        AppDatabase db(file);
+        try {
+            await(db.customStatement(QStringLiteral("SELECT 1")));
+            QFAIL("the database opened");
+        } catch (const SqliteException &e) {
+            QCOMPARE(e.code(), SQLITE_CANTOPEN);
+            QVERIFY2(e.message().contains(QStringLiteral("is not a regular file")), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo(file + suffix).isFile());
+        await(db.close());
+    }
+
+    void regularFilesAreReadWhole() {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("file"));
+        const QString link = root.filePath(QStringLiteral("link"));
+        QVERIFY(privatefiles::writePrivateFile(path, "abc"));
+        QVERIFY(QFile::link(path, link));
+        QCOMPARE(privatefiles::readRegularFile(path, 3), std::optional<QByteArray>("abc"));
+        QCOMPARE(privatefiles::readRegularFile(path, 2), std::nullopt);
+        QCOMPARE(privatefiles::readRegularFile(link, 3), std::optional<QByteArray>("abc"));
+        QCOMPARE(privatefiles::readRegularFile(link, 3, privatefiles::Links::refuse), std::nullopt);
+        QCOMPARE(privatefiles::readRegularFile(root.filePath(QStringLiteral("missing")), 3), std::nullopt);
     }
 };
 

@@ -14,13 +14,14 @@ struct Signed {
     std::shared_ptr<MemorySessionStore> store = std::make_shared<MemorySessionStore>();
     std::unique_ptr<BackendClient> client;
 
-    explicit Signed(int expiresIn = 3600) {
+    explicit Signed(int expiresIn = 3600, qint64 maxAnswerBytes = BackendConfig().maxAnswerBytes) {
         if (!backend.start())
             throw std::runtime_error("stand-in did not start");
         userId = backend.createUser(QStringLiteral("a@example.com"));
         session = backend.createSession(userId, expiresIn);
         BackendConfig config = configFor(backend);
         config.sessionStore = store;
+        config.maxAnswerBytes = maxAnswerBytes;
         client = std::make_unique<BackendClient>(config);
         await(client->initialize());
         await(client->getSessionFromUrl(StandInBackend::callbackUrl(session)));
@@ -373,6 +374,24 @@ private slots:
         QCOMPARE(r.body, QByteArray("{\"tz_offset_minutes\":480}"));
         QVERIFY(r.header("prefer").isEmpty());
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+    }
+
+    // An answer past the bound fails as a network failure, read no further; one within it is whole.
+    void answersAreReadWithinTheirBound() {
+        Signed s(3600, 1 << 20);
+        const QJsonObject params{{"tz_offset_minutes", 0}};
+        const QByteArray within = "[\"" + QByteArray((1 << 20) - 4, 'x') + "\"]";
+        s.backend.setRpcResult(QStringLiteral("leaderboard_top"), within);
+        QCOMPARE(await(s.client->rpcText(QStringLiteral("leaderboard_top"), params, s.userId)), within);
+        s.backend.setRpcResult(QStringLiteral("leaderboard_top"), "[\"" + QByteArray(4 << 20, 'x') + "\"]");
+        try {
+            await(s.client->rpcText(QStringLiteral("leaderboard_top"), params, s.userId));
+            QFAIL("an answer past the bound was read");
+        } catch (const BackendError &e) {
+            QCOMPARE(e.typeName(), QStringLiteral("NetworkError"));
+            QVERIFY2(e.message().contains(QStringLiteral("larger than 1048576 bytes")),
+                     qPrintable(e.message()));
+        }
     }
 
     void failuresCarryCodeAndMessage() {

@@ -207,6 +207,42 @@ private slots:
                                                "0, quarter: 1} meta=2 dist=1 countries=0")));
     }
 
+    // An answer of any length: each window keeps the first rows, bars and countries up to what the
+    // board shows, a few windows besides the five are kept, and an object past the kept ones is
+    // still type-tested.
+    void longAnswersKeepWhatTheBoardShows() {
+        QByteArray top = "[", points = "[", countries = "[";
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray sep = i ? "," : "";
+            top += sep + topRow(QStringLiteral("day"), QStringLiteral("1"), QString::number(i + 1));
+            points +=
+                sep + R"({"window_kind":"day","pomodoros":)" + QByteArray::number(i) + R"(,"user_count":1})";
+            countries += sep + R"({"window_kind":"all","country":"DE","user_count":1,"total_pomodoros":2,)"
+                               R"("avg_pomodoros":2})";
+        }
+        for (int k = 0; k < 40; ++k)
+            top += "," + topRow(QStringLiteral("extra%1").arg(k), QStringLiteral("1"));
+        backend->setRpcResult(QStringLiteral("leaderboard_top"), top + "]");
+        backend->setRpcResult(QStringLiteral("pomodoro_distribution"), points + "]");
+        backend->setRpcResult(QStringLiteral("top_countries"), countries + "]");
+
+        const LeaderboardSnapshot s = await(provider.load(), 120000);
+        const QList<LeaderboardRow> &day = *s.rows.find(QStringLiteral("day"));
+        QCOMPARE(day.size(), kLeaderboardRowsPerWindow);
+        QCOMPARE(day.first().rank, 1);
+        QCOMPARE(day.last().rank, kLeaderboardRowsPerWindow);
+        QCOMPARE(s.distribution.find(QStringLiteral("day"))->size(), kLeaderboardPointsPerWindow);
+        QCOMPARE(s.countries.find(QStringLiteral("all"))->size(), kLeaderboardRowsPerWindow);
+        QCOMPARE(s.rows.size(), kLeaderboardWindowKindLimit);
+        QCOMPARE(s.rows.kinds().mid(5, 2), (QStringList{"extra0", "extra1"}));
+
+        LeaderboardProvider::clearCache();
+        backend->setRpcResult(
+            QStringLiteral("leaderboard_top"),
+            top + "," + topRow(QStringLiteral("day"), QStringLiteral("1"), QStringLiteral("\"x\"")) + "]");
+        QVERIFY_THROWS_EXCEPTION(LeaderboardFormatError, await(provider.load(), 120000));
+    }
+
     void cacheForThreeHundredSeconds() {
         await(provider.load());
         QCOMPARE(rpcCalls(), 4);

@@ -14,8 +14,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+
+#include <algorithm>
+#include <limits>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -89,6 +93,17 @@ QList<QQuickItem *> allNamed(QQuickItem *root, const QString &name) {
         out.append(root);
     for (QQuickItem *c : root->childItems())
         out << allNamed(c, name);
+    return out;
+}
+
+// What the ranking tiles hold under `name`, from the top tile down (a list makes its tiles in no
+// set order among its other items).
+QList<QQuickItem *> inTiles(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> tiles = allNamed(root, QStringLiteral("leaderboardTile"));
+    std::sort(tiles.begin(), tiles.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    QList<QQuickItem *> out;
+    for (QQuickItem *tile : tiles)
+        out << allNamed(tile, name);
     return out;
 }
 
@@ -274,7 +289,7 @@ private slots:
                  (QStringList{"Tomato <b>Fan</b>", "Anonymous (you)", "Anonymous", "Owl"}));
         QVERIFY(screen.texts("leaderboardAvg").isEmpty()); // no averages for today
         QCOMPARE(screen.item("leaderboardName")->property("textFormat").toInt(), int(Qt::PlainText));
-        const auto badges = allNamed(screen.root(), "leaderboardRankBadge");
+        const auto badges = inTiles(screen.root(), "leaderboardRankBadge");
         QCOMPARE(badges.at(0)->property("medal").value<QColor>(), QColor(0xFF, 0xC1, 0x07));
         QVERIFY(!badges.at(3)->property("hasMedal").toBool());
         // Flags: a lower-case code gets its flag, a missing or odd code none.
@@ -495,6 +510,83 @@ private slots:
         // The reserved width stays 28 while the values fit in it.
         if (users < 1000)
             QCOMPARE(plot.left(), 16.0 + 28.0);
+    }
+
+    // A backend answering with a hundred thousand rows: the list holds the rows the board shows,
+    // makes tiles only for those in view, and the window goes on turning.
+    void aHundredThousandRowsKeepTheWindowTurning() {
+        QByteArray top = "[";
+        for (int i = 0; i < 100000; ++i)
+            top += QByteArray(i ? "," : "") +
+                   "{\"window_kind\":\"day\",\"rank\":" + QByteArray::number(i + 1) + ",\"user_id\":\"u" +
+                   QByteArray::number(i) + "\",\"nickname\":\"Grower\",\"country\":\"DE\",\"pomodoros\":" +
+                   QByteArray::number(100000 - i) + ",\"avg_per_day\":1.5}";
+        backend->setRpcResult(QStringLiteral("leaderboard_top"), top + "]");
+        provider.watch();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.hasSnapshot() || provider.hasError(), 120000);
+        QCOMPARE(provider.rowsFor(QStringLiteral("day")).size(), kLeaderboardRowsPerWindow);
+
+        Screen screen(QStringLiteral("en"));
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        QQuickItem *list = screen.item("leaderboardList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), kLeaderboardRowsPerWindow);
+        screen.window.grabWindow();
+        const qsizetype made = allNamed(screen.root(), "leaderboardTile").size();
+        QVERIFY2(made > 0 && made < kLeaderboardRowsPerWindow / 2, qPrintable(QString::number(made)));
+        bool turned = false;
+        QTimer::singleShot(0, &screen.window, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        // Scrolled to its end, the list shows the last row kept.
+        QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+        screen.window.grabWindow();
+        QTRY_VERIFY(screen.texts("leaderboardRankText").contains(QString::number(kLeaderboardRowsPerWindow)));
+        QCOMPARE(inTiles(screen.root(), "leaderboardRankText").last()->property("text").toString(),
+                 QString::number(kLeaderboardRowsPerWindow));
+    }
+
+    // Ranks and counts of any size stay inside their boxes and the window, in both languages.
+    void numbersOfAnySizeStayInTheirBoxes_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void numbersOfAnySizeStayInTheirBoxes() {
+        QFETCH(QString, locale);
+        QJsonArray top;
+        const QList<qint64> ranks = {std::numeric_limits<int>::min(), 0, 7, 999, 1000,
+                                     std::numeric_limits<int>::max()};
+        for (qint64 rank : ranks)
+            top.append(QJsonObject{{"window_kind", "week"},
+                                   {"rank", rank},
+                                   {"user_id", "u" + QString::number(rank)},
+                                   {"nickname", "Grower"},
+                                   {"country", "DE"},
+                                   {"pomodoros", std::numeric_limits<int>::max()},
+                                   {"avg_per_day", 1e300}});
+        backend->setRpcRows("leaderboard_top", top);
+        Screen screen(locale);
+        screen.window.resize(300, 600);
+        QTRY_VERIFY(screen.item("leaderboardData_day"));
+        screen.selectTab("week");
+        QTRY_COMPARE(inTiles(screen.root(), "leaderboardRankText").size(), ranks.size());
+        screen.window.grabWindow();
+        const auto texts = inTiles(screen.root(), "leaderboardRankText");
+        QStringList shown;
+        for (QQuickItem *text : texts) {
+            shown << text->property("text").toString();
+            QQuickItem *badge = text->parentItem();
+            QVERIFY(text->property("contentWidth").toReal() <= badge->width());
+        }
+        QCOMPARE(shown, (QStringList{"\u2013", "\u2013", "7", "999", "999+", "999+"}));
+        for (const char *name : {"leaderboardTile", "leaderboardCount", "leaderboardAvg", "leaderboardName"})
+            for (QQuickItem *item : allNamed(screen.root(), name)) {
+                const qreal right = item->mapToScene(QPointF(item->width(), 0)).x();
+                QVERIFY2(right <= screen.window.width(), name);
+                if (item->property("truncated").isValid())
+                    QVERIFY(item->property("contentWidth").toReal() <= item->width() + 0.5);
+            }
+        saveShot(screen, qPrintable("leaderboard_numbers_" + locale + ".png"));
     }
 
 private:
