@@ -593,11 +593,12 @@ void TstHistoryModel::notesAreTrimmed() {
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QStringLiteral("25-min pomodoro"));
     QCOMPARE(sheet->noteOf("s"), QString());
 
-    QCOMPARE(await(sheet->saveNoteTask("s", "  line one\nline two  \n")),
-             QStringLiteral("line one\nline two"));
+    QVERIFY(await(sheet->saveNoteTask("s", "  line one\nline two  \n")));
+    QCOMPARE(sheet->noteOf("s"), QStringLiteral("line one\nline two"));
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("line one\nline two"));
     // Only blanks: stored as an empty note, not none; the row's title is empty, the dialog says so.
-    QCOMPARE(await(sheet->saveNoteTask("s", "   ")), QString());
+    QVERIFY(await(sheet->saveNoteTask("s", "   ")));
+    QCOMPARE(sheet->noteOf("s"), QString());
     const std::optional<PomodoroSession> stored = await(rig.container->pomodoroRepoProvider()->getById("s"));
     QCOMPARE(stored->note, std::optional<QString>(QString()));
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
