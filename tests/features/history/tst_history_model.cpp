@@ -2,6 +2,7 @@
 // openers and the edits of the detail sheet.
 
 #include "core/clock.h"
+#include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/text_fit.h"
@@ -16,8 +17,11 @@
 #include "support/fake_auth.h"
 #include "support/history_store.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace history;
 using storetest::local;
@@ -80,6 +84,7 @@ private slots:
     void bulkTaskActionsAreOneBatch();
     void sheetSelectionAndSegments();
     void notesAreTrimmed();
+    void refusedEditsLeaveTheSheetAndAreTold();
     void megabyteTextsAreShownBounded();
 };
 
@@ -604,6 +609,55 @@ void TstHistoryModel::notesAreTrimmed() {
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("No note"));
     QCOMPARE(sheet->rows().at(0).toMap().value("label").toString(), QStringLiteral("March 2025"));
+}
+
+// Every edit of the sheet that the store refuses (another program holds the file) leaves the
+// sheet as it was, is logged under its name and tells the user why; the sheet stays open.
+void TstHistoryModel::refusedEditsLeaveTheSheetAndAreTold() {
+    Rig rig;
+    rig.put(taskRow("t0", "T0", {}, std::nullopt, local(2025, 3, 19, 9)));
+    rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
+    rig.start();
+    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
+    rig.model.showRangeDetail();
+    QTRY_COMPARE(ready.count(), 1);
+    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    QSignalSpy close(sheet, &HistoryDetailModel::closeRequested);
+    struct Area : MessageArea {
+        int shown = 0;
+        void showMessage(const QString &, int) override { ++shown; }
+        QColor primaryColor() const override { return {}; }
+    } area;
+    notificationService().messengerKey.install(&area);
+    rig.container->dbProvider()->setFaultHook([](const QString &sql) {
+        return sql.startsWith(QLatin1String("UPDATE")) ? int(SQLITE_BUSY) : int(SQLITE_OK);
+    });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History note save failed: "));
+    QVERIFY(!await(sheet->saveNoteTask("s", "Deep work")));
+    QCOMPARE(sheet->noteOf("s"), QString());
+    sheet->enterSelection();
+    sheet->toggle("s");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History delete failed: "));
+    await(sheet->deleteSelectedTask());
+    QCOMPARE(sheet->sessionCount(), 1);
+    sheet->setShowSessions(false);
+    sheet->toggle("t0");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History mark not done failed: "));
+    await(sheet->uncompleteSelectedTask());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History reopen failed: "));
+    await(sheet->uncompleteOneTask("t0"));
+    rig.container->dbProvider()->setFaultHook({});
+    notificationService().messengerKey.uninstall(&area);
+
+    QCOMPARE(area.shown, 4);
+    QCOMPARE(close.count(), 0);
+    QCOMPARE(sheet->taskCount(), 1);
+    QVERIFY(sheet->selecting());
+    QCOMPARE(sheet->selectedTaskIds(), QStringList{"t0"});
+    QCOMPARE(sheet->selectedSessionIds(), QStringList{"s"});
+    QVERIFY(rig.stored("t0").isCompleted);
+    QCOMPARE(await(rig.container->pomodoroRepoProvider()->getById("s"))->deletedAt, std::nullopt);
 }
 
 // A megabyte note and a megabyte title: the rows, the session's detail and the top-task ranking
