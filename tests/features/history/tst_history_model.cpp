@@ -58,6 +58,17 @@ struct Rig : historytest::Store<FakeAuth> {
         await(container->sessionAttributionRepoProvider()->applyFromRemote(a));
     }
     Task stored(const QString &id) { return *await(container->taskRepoProvider()->getById(id)); }
+    // Opens the detail sheet of the shown range, or of `day`, and waits for it; null when none came.
+    HistoryDetailModel *openSheet(std::optional<QDate> day = std::nullopt) {
+        QSignalSpy ready(&model, &HistoryModel::detailSheetReady);
+        if (day)
+            model.showDayDetail(*day);
+        else
+            model.showRangeDetail();
+        if (!QTest::qWaitFor([&] { return ready.count() == 1; }, 5000))
+            return nullptr;
+        return ready.first().first().value<HistoryDetailModel *>();
+    }
 };
 
 } // namespace
@@ -449,10 +460,7 @@ void TstHistoryModel::detailLinksOfTheSheet() {
     rig.put(historytest::workSession("none", local(2025, 3, 19, 11)));
     rig.start();
 
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->sessionCount(), 4);
     QCOMPARE(sheet->taskCount(), 2);
@@ -538,10 +546,8 @@ void TstHistoryModel::sheetSelectionAndSegments() {
                         local(2025, 3, 19, 9 + i)));
     rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showDayDetail(QDate(2025, 3, 19));
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet(QDate(2025, 3, 19));
+    QVERIFY(sheet);
     QCOMPARE(sheet->title(), QStringLiteral("3/19/2025"));
 
     // A tomato selected, todos segment and back: still selected; "Done" clears both.
@@ -591,10 +597,8 @@ void TstHistoryModel::notesAreTrimmed() {
     Rig rig;
     rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QStringLiteral("25-min pomodoro"));
     QCOMPARE(sheet->noteOf("s"), QString());
 
@@ -618,10 +622,8 @@ void TstHistoryModel::refusedEditsLeaveTheSheetAndAreTold() {
     rig.put(taskRow("t0", "T0", {}, std::nullopt, local(2025, 3, 19, 9)));
     rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
     QSignalSpy close(sheet, &HistoryDetailModel::closeRequested);
     struct Area : MessageArea {
         int shown = 0;
@@ -671,10 +673,8 @@ void TstHistoryModel::megabyteTextsAreShownBounded() {
     s.note = note;
     rig.put(s);
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
     const qsizetype bound = 4 * kDisplayUnits;
     const QVariantMap session = sheet->rows().at(1).toMap();
     QVERIFY(session.value("title").toString().startsWith(QStringLiteral("Said n")));
