@@ -22,22 +22,9 @@ AppBottomSheet {
     rightPadding: 16
     topPadding: 20
     bottomPadding: 24
-    height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
+    height: Math.min(implicitHeight, maxHeight)
 
     onControllerChanged: controller ? open() : close()
-
-    function showMessage(text) {
-        message.text = text;
-        message.visible = true;
-        messageTimer.restart();
-    }
-
-    Connections {
-        target: sheet.controller
-        function onMessageRequested(text) {
-            sheet.showMessage(text);
-        }
-    }
 
     // Keeps the row `key` and what it opens (a group, a parent's subtasks) in view once the list
     // has taken the change: the rows are updated in place, so the list stays where it was and
@@ -130,8 +117,8 @@ AppBottomSheet {
             ListView {
                 id: list
                 objectName: "attributionList"
-                // The room the sheet leaves it under the window's height, at most 240.
-                readonly property real room: (sheet.parent ? sheet.parent.height : 10000) - sheet.topPadding
+                // The room the sheet leaves it under its greatest height, at most 240.
+                readonly property real room: sheet.maxHeight - sheet.topPadding
                                              - sheet.bottomPadding - titleText.height - questionText.height
                                              - composer.height - 28 - lower.height
                 width: parent.width
@@ -359,46 +346,6 @@ AppBottomSheet {
                     }
                 }
                 onClicked: sheet.controller.harvest()
-            }
-
-            // The harvest guard's short message, at the bottom of the window: the sheet makes
-            // room for it below its buttons while it shows, so it covers none of them.
-            Item {
-                width: parent.width
-                height: message.visible ? message.height + 12 : 0
-                Rectangle {
-                    id: message
-                    objectName: "attributionMessage"
-                    property alias text: messageText.text
-                    visible: false
-                    y: 12
-                    width: parent.width
-                    height: messageText.implicitHeight + 28
-                    radius: Theme.current.radiusSmall
-                    color: Theme.colors.inverseSurface
-                    Text {
-                        id: messageText
-                        objectName: "attributionMessageText"
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.leftMargin: 16
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        font: Theme.text.bodyMedium.font
-                        color: Theme.colors.onInverseSurface
-                    }
-                    // A tap dismisses it.
-                    TapHandler {
-                        onTapped: message.visible = false
-                    }
-                    Timer {
-                        id: messageTimer
-                        interval: 4000
-                        onTriggered: message.visible = false
-                    }
-                }
             }
         }
     }

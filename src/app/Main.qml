@@ -142,10 +142,8 @@ Window {
 
         MessageBar {
             objectName: "messageBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: (shell.item && !root.navigatorShown ? shell.item.bottomBarHeight : 0) + 8
+            // Above the shell's tab bar while it shows.
+            bottomMargin: (shell.item && !root.navigatorShown ? shell.item.bottomBarHeight : 0) + 8
             active: root.started
         }
     }

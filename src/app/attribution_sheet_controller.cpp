@@ -3,6 +3,7 @@
 #include "app/attribution_list.h"
 #include "core/clock.h"
 #include "core/error_text.h"
+#include "core/notification_service.h"
 #include "core/save_failure.h"
 #include "core/providers.h"
 #include "core/tagged_title.h"
@@ -15,6 +16,12 @@
 #include <QtDebug>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kGuardMessageMs = 4000;
+
+} // namespace
 
 std::optional<QString> composeAttributionNote(const QList<Task> &tasks, const QHash<QString, QString> &remarks) {
     if (tasks.isEmpty())
@@ -244,14 +251,7 @@ void AttributionSheetController::setCreating(bool creating) {
 }
 
 void AttributionSheetController::addTask(const QString &text) {
-    [](QPointer<AttributionSheetController> self, QString text) -> QCoro::Task<void> {
-        try {
-            co_await self->addTaskAsync(text);
-        } catch (...) {
-            qWarning().noquote() << QStringLiteral("Attribution task creation failed: ") + exceptionText(std::current_exception());
-            reportSaveFailure(std::current_exception());
-        }
-    }(this, text);
+    runReportingFailure(addTaskAsync(text), QStringLiteral("Attribution task creation"));
 }
 
 QCoro::Task<void> AttributionSheetController::addTaskAsync(QString text) {
@@ -326,22 +326,9 @@ void AttributionSheetController::setBusy(bool busy) {
 bool AttributionSheetController::commitGuard() {
     if (!m_selected.isEmpty() || !m_markedComplete.isEmpty() || m_unlinked)
         return true;
-    const QString text = m_container ? m_container->stringsProvider()->attributionNeedSelect() : QString();
-    emit messageRequested(text);
+    if (m_container)
+        showWindowMessage(m_container->stringsProvider()->attributionNeedSelect(), kGuardMessageMs);
     return false;
-}
-
-void AttributionSheetController::launch(QCoro::Task<void> (AttributionSheetController::*step)(),
-                                        const QString &failure) {
-    [](QPointer<AttributionSheetController> self, QCoro::Task<void> (AttributionSheetController::*step)(),
-       QString failure) -> QCoro::Task<void> {
-        try {
-            co_await (self->*step)();
-        } catch (...) {
-            qWarning().noquote() << failure + exceptionText(std::current_exception());
-            reportSaveFailure(std::current_exception());
-        }
-    }(this, step, failure);
 }
 
 QCoro::Task<void> AttributionSheetController::closeAfter(AttributionSheetResult::Kind kind,
@@ -364,7 +351,7 @@ QCoro::Task<void> AttributionSheetController::closeAfter(AttributionSheetResult:
 }
 
 void AttributionSheetController::harvest() {
-    launch(&AttributionSheetController::confirmAndRest, QStringLiteral("Harvest failed: "));
+    runReportingFailure(confirmAndRest(), QStringLiteral("Harvest"));
 }
 
 QCoro::Task<void> AttributionSheetController::confirmAndRest() {
@@ -402,7 +389,7 @@ QCoro::Task<void> AttributionSheetController::commitAttribution() {
 }
 
 void AttributionSheetController::discard() {
-    launch(&AttributionSheetController::discardAsync, QStringLiteral("Discarding the tomato failed: "));
+    runReportingFailure(discardAsync(), QStringLiteral("Discarding the tomato"));
 }
 
 QCoro::Task<void> AttributionSheetController::discardAsync() {

@@ -122,8 +122,6 @@ signals:
     void addingChanged();
     void creatingChanged();
     void busyChanged();
-    // The short message of the harvest guard.
-    void messageRequested(const QString &text);
     // A chip appeared for a task selected while the sheet is open: its remark field takes the
     // keyboard focus.
     void remarkFocusRequested(const QString &taskId);
@@ -134,8 +132,6 @@ private:
     QCoro::Task<void> loadSessionWindow();
     bool commitGuard();
     QCoro::Task<void> commitAttribution();
-    // Runs a step of the sheet as a coroutine of its own; a failure is logged after `failure`.
-    void launch(QCoro::Task<void> (AttributionSheetController::*step)(), const QString &failure);
     // Runs a closing action with the sheet busy. When it succeeds (true) the sheet finishes with
     // `kind`; when it fails the sheet stays open and the error goes on; false (the app is going
     // away) stops there.

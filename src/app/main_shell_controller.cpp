@@ -1,6 +1,5 @@
 #include "app/main_shell_controller.h"
 
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/strings.h"
 #include "data/sync/sync_service.h"
@@ -10,24 +9,12 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QWindow>
-#include <QtDebug>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace {
-
-// Work started without waiting for it: its failure is not the caller's business, but it must not
-// vanish without a trace either.
-QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-    }
-}
 
 QCoro::Task<void> syncDetached(SyncService *sync) {
     try {
@@ -151,13 +138,13 @@ void MainShellController::onFirstFrame() {
         if (m_services.markReminded)
             reminders->onFired = m_services.markReminded;
         if (m_services.rescheduleAllReminders)
-            runDetached(m_services.rescheduleAllReminders(), QStringLiteral("Reminder rescheduling"));
-        runDetached(catchUpReminders(), QStringLiteral("Missed reminders"));
+            runReportingFailure(m_services.rescheduleAllReminders(), QStringLiteral("Reminder rescheduling"));
+        runReportingFailure(catchUpReminders(), QStringLiteral("Missed reminders"));
     }
     initSync();
     consumePendingTab();
     if (!m_services.demoMode && m_services.checkForUpdate)
-        runDetached(maybeCheckForUpdate(), QStringLiteral("Update check"));
+        runReportingFailure(maybeCheckForUpdate(), QStringLiteral("Update check"));
     emit startedChanged();
 }
 
@@ -425,13 +412,14 @@ void MainShellController::startSync() {
 
 void MainShellController::claimOrphans(const QString &userId) {
     if (m_services.claimOrphans)
-        runDetached(m_services.claimOrphans(userId), QStringLiteral("Claiming unowned rows"));
+        runReportingFailure(m_services.claimOrphans(userId), QStringLiteral("Claiming unowned rows"));
 }
 
 void MainShellController::cacheUserId(const std::optional<QString> &userId) {
     if (m_services.setSetting)
-        runDetached(m_services.setSetting(QString::fromLatin1(kCachedUserIdKey), userId.value_or(QString())),
-                    QStringLiteral("Caching the user id"));
+        runReportingFailure(
+            m_services.setSetting(QString::fromLatin1(kCachedUserIdKey), userId.value_or(QString())),
+            QStringLiteral("Caching the user id"));
 }
 
 void MainShellController::onPendingTabChanged() {
@@ -491,8 +479,8 @@ void MainShellController::answerUpdatePrompt(const QString &choice) {
     const PendingUpdate pending = *std::exchange(m_pendingUpdate, std::nullopt);
     if (choice == QLatin1String("skip")) {
         if (m_services.setSetting)
-            runDetached(m_services.setSetting(QLatin1String(kDismissedUpdateKey), pending.build),
-                        QStringLiteral("Storing the skipped update"));
+            runReportingFailure(m_services.setSetting(QLatin1String(kDismissedUpdateKey), pending.build),
+                                QStringLiteral("Storing the skipped update"));
     } else if (choice == QLatin1String("download")) {
         // Only a page of the configured site is ever opened.
         const std::optional<QUrl> page = UpdateChecker::downloadPageUrl(m_services.siteBaseUrl, pending.languageCode);

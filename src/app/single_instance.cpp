@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -53,6 +55,18 @@ bool peerIsSameUser(QLocalSocket *socket) {
     Q_UNUSED(socket);
     return true;
 #endif
+}
+
+// Removes what lies at `path` in the runtime directory under our lock's or socket's name and
+// belongs to no running app: a file, a link (not what it points to), or a directory with all it
+// holds. True when nothing is left there.
+bool removeJunk(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
 }
 
 } // namespace
@@ -116,7 +130,7 @@ QString SingleInstance::lockPath() const {
 }
 
 bool SingleInstance::takeOverUnnamedLock() {
-    if (!m_lock->removeStaleLockFile() || !m_lock->tryLock(0))
+    if (!removeJunk(lockPath()) || !m_lock->tryLock(0))
         return false;
     qDebug().noquote() << u"Single instance: the lock file named no running app; taken over"_s;
     return true;
@@ -155,8 +169,9 @@ SingleInstance::Role SingleInstance::handOverQuickAdd() {
 
 bool SingleInstance::listen() {
     const QString path = socketPath();
-    // We hold the lock, so a socket file here is a leftover of a run that crashed.
-    QLocalServer::removeServer(path);
+    // We hold the lock, so whatever has the socket's name here is a leftover of a run that
+    // crashed, or junk.
+    removeJunk(path);
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {

@@ -82,6 +82,11 @@ NotificationService &notificationService() {
     return *service;
 }
 
+void showWindowMessage(const QString &plainText, int durationMs) {
+    if (MessageArea *area = notificationService().messengerKey.messageArea())
+        area->showWrappingMessage(plainText.toHtmlEscaped(), durationMs);
+}
+
 void NotificationService::scheduleReminder(const QString &taskId, const QString &title,
                                            const QStringList &tags, bool isSubtask, const QDateTime &at) {
     cancelReminder(taskId);

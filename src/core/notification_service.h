@@ -139,3 +139,7 @@ private:
 
 // The process-wide reminder service, created on first use and never disposed.
 NotificationService &notificationService();
+
+// Shows plain text at the bottom of the window for durationMs, wrapped onto as many lines as it
+// needs; nothing while no window shows the message area.
+void showWindowMessage(const QString &plainText, int durationMs);

@@ -16,6 +16,17 @@ namespace {
 
 constexpr int kSaveFailureMessageMs = 6000;
 
+// Shows the failure at the bottom of the window, in the reminder service's language, when it is
+// the store's.
+void showSaveFailure(const std::exception_ptr &error) {
+    const std::optional<SaveFailureKind> kind = saveFailureKind(error);
+    if (!kind)
+        return;
+    const QString code = notificationService().languageCode == QLatin1String("en") ? QStringLiteral("en")
+                                                                                   : QStringLiteral("zh");
+    showWindowMessage(saveFailureText(*appStringsFor(code), *kind), kSaveFailureMessageMs);
+}
+
 } // namespace
 
 std::optional<SaveFailureKind> saveFailureKind(const std::exception_ptr &error) {
@@ -24,6 +35,10 @@ std::optional<SaveFailureKind> saveFailureKind(const std::exception_ptr &error) 
     try {
         std::rethrow_exception(error);
     } catch (const SqliteException &e) {
+        // The file this connection opened was deleted or another took its place: every later
+        // write fails the same way, so saying "read-only" would send the user the wrong way.
+        if (e.code() == SQLITE_READONLY_DBMOVED)
+            return SaveFailureKind::moved;
         switch (e.code() & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -58,6 +73,8 @@ QString saveFailureText(const AppLocalizations &texts, SaveFailureKind kind) {
         return texts.saveFailedFull();
     case SaveFailureKind::readOnly:
         return texts.saveFailedReadOnly();
+    case SaveFailureKind::moved:
+        return texts.saveFailedMoved();
     case SaveFailureKind::disk:
         return texts.saveFailedDisk();
     case SaveFailureKind::other:
@@ -66,27 +83,14 @@ QString saveFailureText(const AppLocalizations &texts, SaveFailureKind kind) {
     return texts.saveFailedOther();
 }
 
-void reportSaveFailure(const std::exception_ptr &error) {
-    const std::optional<SaveFailureKind> kind = saveFailureKind(error);
-    if (!kind)
-        return;
-    NotificationService &service = notificationService();
-    MessageArea *area = service.messengerKey.messageArea();
-    if (!area)
-        return;
-    const QString code =
-        service.languageCode == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("zh");
-    const auto texts = appStringsFor(code);
-    area->showWrappingMessage(saveFailureText(*texts, *kind).toHtmlEscaped(), kSaveFailureMessageMs);
-}
-
-void runReportingFailure(QCoro::Task<void> task, QString what) {
-    [](QCoro::Task<void> t, QString w) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            qWarning().noquote() << w + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
-            reportSaveFailure(std::current_exception());
-        }
-    }(std::move(task), std::move(what));
+QCoro::Task<bool> runReportingFailure(QCoro::Task<void> write, QString what) {
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        qWarning().noquote() << what + QStringLiteral(" failed: ") + exceptionText(error);
+        showSaveFailure(error);
+        co_return false;
+    }
+    co_return true;
 }

@@ -24,6 +24,7 @@
     X(saveFailedBusy, saveFailedBusy, "The change could not be saved: another program is using the database file. Try again in a moment.", "无法保存更改：另一个程序正在使用数据库文件，请稍后再试。") \
     X(saveFailedFull, saveFailedFull, "The change could not be saved: the disk is full.", "无法保存更改：磁盘已满。") \
     X(saveFailedReadOnly, saveFailedReadOnly, "The change could not be saved: the database file is read-only.", "无法保存更改：数据库文件是只读的。") \
+    X(saveFailedMoved, saveFailedMoved, "The change could not be saved: the database file was removed or replaced while Quillmere was running. Quit Quillmere from its tray menu and start it again.", "无法保存更改：Quillmere 运行期间数据库文件被删除或替换。请从托盘菜单退出 Quillmere，再重新启动。") \
     X(saveFailedDisk, saveFailedDisk, "The change could not be saved: the disk reported an error.", "无法保存更改：磁盘出错。") \
     X(saveFailedOther, saveFailedOther, "The change could not be saved: the database reported an error.", "无法保存更改：数据库出错。") \
     X(tabPotato, tabPotato, "Todo", "土豆") \

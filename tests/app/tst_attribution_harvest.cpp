@@ -3,6 +3,7 @@
 
 #include "attribution_fixture.h"
 
+#include "core/notification_service.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "l10n/app_localizations.h"
@@ -116,12 +117,18 @@ private slots:
         Tomato t;
         t.finishWork();
         auto sheet = t.sheet();
-        QSignalSpy messages(sheet.get(), &AttributionSheetController::messageRequested);
+        // The window's message bar.
+        struct Area : MessageArea {
+            QStringList shown;
+            void showMessage(const QString &text, int) override { shown << text; }
+            QColor primaryColor() const override { return {}; }
+        } area;
+        notificationService().messengerKey.install(&area);
         sheet->harvest();
         Tomato::settleEvents();
-        QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(),
-                 t.rig.container->stringsProvider()->attributionNeedSelect());
+        notificationService().messengerKey.uninstall(&area);
+        QCOMPARE(area.shown,
+                 QStringList{t.rig.container->stringsProvider()->attributionNeedSelect().toHtmlEscaped()});
         QVERIFY(!sheet->isFinished());
         QVERIFY(!sheet->busy());
         QCOMPARE(t.engine->state().pendingAttributionSessionId, std::optional<QString>(t.sessionId));

@@ -75,6 +75,7 @@ struct SheetWindow {
                 width: 360; height: 700; visible: true
                 property alias sheet: sheet
                 AttributionSheet { id: sheet }
+                MessageBar {}
             }
         )",
                           QUrl());
@@ -393,7 +394,7 @@ private slots:
 
         QVERIFY(find("attributionComposerHint")->isVisible());
         click(find("attributionHarvestButton"));
-        QTRY_VERIFY(find("attributionMessage")->isVisible());
+        QTRY_VERIFY(find("messageBox")->isVisible());
         QVERIFY(!controller->isFinished());
 
         click(find("attributionRow_" + a.id));
@@ -476,7 +477,7 @@ private slots:
         QTRY_VERIFY(screen.sheet->property("opened").toBool());
 
         screen.click(screen.find("attributionHarvestButton"));
-        QQuickItem *message = screen.find("attributionMessage");
+        QQuickItem *message = screen.find("messageBox");
         QTRY_VERIFY(message->isVisible());
         screen.window->grabWindow();
         const auto rect = [](QQuickItem *item) {
@@ -490,8 +491,8 @@ private slots:
 
         const QString tile = screen.find("attributionTitle_")->property("text").toString();
         QVERIFY(!tile.isEmpty());
-        const QString text = screen.find("attributionMessageText")->property("text").toString();
-        QVERIFY2(text.contains(quoted.arg(tile)), qPrintable(text));
+        const QString text = screen.find("messageText")->property("text").toString();
+        QVERIFY2(text.contains(quoted.arg(tile).toHtmlEscaped()), qPrintable(text));
         QVERIFY(!controller->isFinished());
     }
 

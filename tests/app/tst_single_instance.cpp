@@ -233,6 +233,8 @@ private slots:
     void quickAddRightAfterAKillRunsAlone();
     void lockFileNamingNoProcessIsTakenOver_data();
     void lockFileNamingNoProcessIsTakenOver();
+    void directoryInPlaceOfLockOrSocketIsCleared_data();
+    void directoryInPlaceOfLockOrSocketIsCleared();
     void quickAddGoesToTheRunningApp();
     void quickAddAloneClaimsNothing();
 
@@ -465,6 +467,43 @@ void TestSingleInstance::lockFileNamingNoProcessIsTakenOver() {
     QString host, app;
     QVERIFY(probe.getLockInfo(&pid, &host, &app));
     QCOMPARE(pid, QCoreApplication::applicationPid());
+    SingleInstance second;
+    QCOMPARE(second.start(std::nullopt), SingleInstance::Role::Forwarded);
+    QTRY_COMPARE(first.shows, 1);
+}
+
+void TestSingleInstance::directoryInPlaceOfLockOrSocketIsCleared_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("link");
+    QTest::newRow("lock") << u"quillmere.lock"_s << false;
+    QTest::newRow("socket") << u"quillmere.sock"_s << false;
+    QTest::newRow("lock, link to a directory") << u"quillmere.lock"_s << true;
+    QTest::newRow("socket, link to a directory") << u"quillmere.sock"_s << true;
+}
+
+// A directory (or a link to one) under the lock's or the socket's name belongs to no running app,
+// like a junk file there: the launch clears it and is the app, and the next launch is handed to it
+// rather than running beside it. A link goes, never what it points to.
+void TestSingleInstance::directoryInPlaceOfLockOrSocketIsCleared() {
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    const QDir runtime(m_runtime->path());
+    QTemporaryDir elsewhere;
+    const QString directory = link ? elsewhere.path() : runtime.filePath(name);
+    QVERIFY(QDir().mkpath(directory + u"/inner"_s));
+    const QString kept = directory + u"/inner/file"_s;
+    {
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (link)
+        QVERIFY(QFile::link(directory, runtime.filePath(name)));
+
+    PrimaryThread first;
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+    const QFileInfo there(runtime.filePath(name));
+    QVERIFY(!there.isDir() && !there.isSymLink());
+    QCOMPARE(QFileInfo::exists(kept), link);
     SingleInstance second;
     QCOMPARE(second.start(std::nullopt), SingleInstance::Role::Forwarded);
     QTRY_COMPARE(first.shows, 1);

@@ -736,7 +736,7 @@ void TestWalk::failedAddKeepsTheTypedTitle() {
 
     auto lock = std::make_unique<FileLock>(launch.file());
     QVERIFY(lock->held());
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Add task failed: ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Add task failed: ")));
     walk.type(QStringLiteral("Return the books"));
     walk.key(Qt::Key_Return);
     // The field clears at once, and takes the title back when the store refuses it.
@@ -768,7 +768,7 @@ void TestWalk::addWhileAnotherProgramReadsIsToldAndTriedAgain() {
 
     auto lock = std::make_unique<FileLock>(launch.file(), FileLock::Hold::read);
     QVERIFY(lock->held());
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Add task failed: .*database is locked")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Add task failed: .*database is locked")));
     walk.type(QStringLiteral("Water the plants"));
     walk.key(Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), QStringLiteral("Water the plants"), 30000);

@@ -479,9 +479,9 @@ void TestWalkAttr::guardMessageCoversNoButton() {
     QVERIFY(walk.tapNamed(QStringLiteral("attributionChipRemove_") + kTimerTask));
     QVERIFY(walk.waitGone(QStringLiteral("attributionChip_") + kTimerTask));
     QVERIFY(walk.tapNamed(QStringLiteral("attributionHarvestButton")));
-    QQuickItem *message = walk.waitNamed(QStringLiteral("attributionMessage"));
+    QQuickItem *message = walk.waitNamed(QStringLiteral("messageBox"));
     QVERIFY(message);
-    // The sheet makes room for it as it shows.
+    // The sheet moves up to leave it room as it shows.
     walk.window()->grabWindow();
     const QRectF shown = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
     for (const char *name : {"attributionHarvestButton", "attributionAbandonButton", "attributionList"}) {
@@ -499,8 +499,9 @@ void TestWalkAttr::guardMessageCoversNoButton() {
             ->property("text")
             .toString();
     QCOMPARE(tile, QStringLiteral("Not linked to any todo"));
-    const QString text = walk.waitTextOf(QStringLiteral("attributionMessageText"));
-    QVERIFY2(text.contains(QLatin1Char('"') + tile + QLatin1Char('"')), qPrintable(text));
+    const QString text = walk.waitTextOf(QStringLiteral("messageText"));
+    QVERIFY2(text.contains((QLatin1Char('"') + tile + QLatin1Char('"')).toHtmlEscaped()), qPrintable(text));
+    QVERIFY(walk.isOnTop(walk.named(QStringLiteral("messageText"))));
     QVERIFY(sheet(launch) && !sheet(launch)->isFinished());
 }
 

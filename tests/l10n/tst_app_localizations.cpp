@@ -83,7 +83,7 @@ void TestAppLocalizations::everyKeyHasTextInBothLanguages() {
         QVERIFY2(!en.text(key).trimmed().isEmpty(), qPrintable(u"en "_s + name));
         QVERIFY2(!zh.text(key).trimmed().isEmpty(), qPrintable(u"zh "_s + name));
     }
-    QCOMPARE(textKeyCount, 123);
+    QCOMPARE(textKeyCount, 124);
     // The getters read their own row.
     QCOMPARE(en.delete_(), u"Delete"_s);
     QCOMPARE(zh.cancel(), zh.text(TextKey::cancel));

@@ -26,6 +26,7 @@ static const char *const kAllKeys[] = {"cancel",
                                        "saveFailedBusy",
                                        "saveFailedFull",
                                        "saveFailedReadOnly",
+                                       "saveFailedMoved",
                                        "saveFailedDisk",
                                        "saveFailedOther",
                                        "tabPotato",
@@ -175,7 +176,7 @@ QObject *createQml(QQmlEngine *engine, const QByteArray &body) {
 } // namespace
 
 void TestStrings::everyKeyReachesQml() {
-    QCOMPARE(std::size(kAllKeys), 140u);
+    QCOMPARE(std::size(kAllKeys), 141u);
     const QMetaObject &meta = Strings::staticMetaObject;
     QSet<QString> methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)

@@ -97,6 +97,8 @@ struct StoreSetup {
     QStringList dailySeries;
     // Anything else, written through the container's repositories.
     std::function<void(AppContainer &)> write;
+    // The language of a demo launch's data and texts.
+    QString demoLocale = QStringLiteral("en");
 };
 
 inline void prepareStore(const StoreSetup &setup) {
@@ -129,7 +131,7 @@ struct Launch {
             prepareStore(setup);
         AppStartup::Options options;
         options.demo = demo;
-        options.demoLocale = QStringLiteral("en");
+        options.demoLocale = setup.demoLocale;
         if (demo)
             options.databasePath = databaseFile(true);
         options.exit = [this](int code) { exitCode = code; };

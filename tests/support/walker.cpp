@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The visual item that stands for an object: the item itself, or a popup's content.
@@ -57,6 +59,42 @@ bool Walker::isShown(const QQuickItem *item) const {
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The topmost item under `root` that draws at `point` (window coordinates): children in the
+// order they are drawn, last first, each above its parent.
+QQuickItem *topDrawingAt(QQuickItem *root, const QPointF &point) {
+    if (!root->isVisible() || root->opacity() <= 0.01)
+        return nullptr;
+    const QPointF local = root->mapFromScene(point);
+    if (root->clip() && !root->contains(local))
+        return nullptr;
+    QList<QQuickItem *> children = root->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem *found = topDrawingAt(*it, point))
+            return found;
+    if (root->flags().testFlag(QQuickItem::ItemHasContents) && root->contains(local))
+        return root;
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *Walker::topAt(const QPointF &point) const {
+    return m_window ? topDrawingAt(m_window->contentItem(), point) : nullptr;
+}
+
+bool Walker::isOnTop(const QQuickItem *item) const {
+    if (!isShown(item))
+        return false;
+    for (const QQuickItem *at = topAt(centreOf(item)); at; at = at->parentItem())
+        if (at == item)
+            return true;
+    return false;
 }
 
 QPointF Walker::centreOf(const QQuickItem *item) {

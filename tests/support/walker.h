@@ -47,6 +47,12 @@ public:
 
     // Whether a user can see the item: see the class comment.
     bool isShown(const QQuickItem *item) const;
+    // The item that draws on top at a point in window coordinates (popups and their overlay
+    // included), as a user sees it there and a tap reaches it; null where nothing draws.
+    QQuickItem *topAt(const QPointF &point) const;
+    // Whether the item is shown and nothing covers its centre: what draws on top there is the
+    // item or inside it.
+    bool isOnTop(const QQuickItem *item) const;
     // The item's centre in window coordinates. A null item fails the case (a point outside the
     // window comes back), so that no step touches an item it has not found.
     static QPointF centreOf(const QQuickItem *item);

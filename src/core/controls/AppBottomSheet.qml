@@ -16,15 +16,22 @@ T.Popup {
     // sheet's heights and every opening ends where the sheet belongs.
     property real slideOffset: 0
 
+    // The greatest height: the parent's, less the room of a message shown at the bottom edge.
+    readonly property real maxHeight: parent ? parent.height - MessageRoom.height : implicitHeight
+
     parent: T.Overlay.overlay
     width: parent ? parent.width : implicitWidth
     x: 0
-    y: (parent ? parent.height - height : 0) + slideOffset
+    // A message shown at the bottom edge stands below the sheet, never over its controls.
+    y: (parent ? parent.height - height : 0) + slideOffset - MessageRoom.height
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
-    height: parent ? Math.min(implicitHeight, parent.height) : implicitHeight
+    height: Math.min(implicitHeight, maxHeight)
+    // Counted while shown: the message bar then stands at the window's bottom edge.
+    onVisibleChanged: MessageRoom.sheetsShown = Math.max(0, MessageRoom.sheetsShown + (visible ? 1 : -1))
+    Component.onDestruction: if (visible) MessageRoom.sheetsShown = Math.max(0, MessageRoom.sheetsShown - 1)
 
     padding: 16
     topPadding: 24

@@ -22,7 +22,11 @@ T.Popup {
     x: 0
     width: parent ? parent.width : 0
     height: Math.round(hostHeight * fraction)
-    y: hostHeight - height
+    // A message shown at the bottom edge stands below the sheet, never over its controls.
+    y: hostHeight - height - MessageRoom.height
+    // Counted while shown: the message bar then stands at the window's bottom edge.
+    onVisibleChanged: MessageRoom.sheetsShown = Math.max(0, MessageRoom.sheetsShown + (visible ? 1 : -1))
+    Component.onDestruction: if (visible) MessageRoom.sheetsShown = Math.max(0, MessageRoom.sheetsShown - 1)
     modal: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 0

@@ -184,7 +184,10 @@ AppDialog {
                     onClicked: {
                         const id = editor.sessionId;
                         // The editor closes once the note is stored; a failed save leaves it open.
-                        dialog.sheet.saveNote(id, area.wholeText).then(() => editor.close());
+                        dialog.sheet.saveNote(id, area.wholeText).then(saved => {
+                            if (saved)
+                                editor.close();
+                        });
                     }
                 }
             }

@@ -1,5 +1,6 @@
 #include "features/history/history_detail_model.h"
 
+#include "core/save_failure.h"
 #include "core/tagged_title.h"
 #include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
@@ -126,12 +127,10 @@ QCoro::Task<void> HistoryDetailModel::deleteSelectedTask() {
     if (ids.isEmpty() || !m_tab)
         co_return;
     QPointer<HistoryDetailModel> self(this);
-    QPointer<HistoryModel> tab = m_tab;
-    if (m_showSessions)
-        co_await tab->deleteSessionIds(ids);
-    else
-        co_await tab->deleteTaskIds(ids);
-    if (self)
+    const bool deleted = co_await runReportingFailure(m_showSessions ? m_tab->deleteSessionIds(ids)
+                                                                     : m_tab->deleteTaskIds(ids),
+                                                      QStringLiteral("History delete"));
+    if (deleted && self)
         emit self->closeRequested();
 }
 
@@ -140,9 +139,9 @@ QCoro::Task<void> HistoryDetailModel::uncompleteSelectedTask() {
     if (ids.isEmpty() || !m_tab)
         co_return;
     QPointer<HistoryDetailModel> self(this);
-    QPointer<HistoryModel> tab = m_tab;
-    co_await tab->uncompleteTaskIds(ids);
-    if (!self)
+    const bool reopened =
+        co_await runReportingFailure(m_tab->uncompleteTaskIds(ids), QStringLiteral("History mark not done"));
+    if (!reopened || !self)
         co_return;
     self->m_tasks.removeIf([&ids](const Task &t) { return ids.contains(t.id); });
     self->m_selectedTaskIds.clear();
@@ -155,28 +154,39 @@ QCoro::Task<void> HistoryDetailModel::uncompleteOneTask(QString id) {
     if (!m_tab)
         co_return;
     QPointer<HistoryDetailModel> self(this);
-    QPointer<HistoryModel> tab = m_tab;
-    co_await tab->uncompleteTask(id);
-    if (!self)
+    const bool reopened =
+        co_await runReportingFailure(m_tab->uncompleteTask(id), QStringLiteral("History reopen"));
+    if (!reopened || !self)
         co_return;
     self->m_tasks.removeIf([&id](const Task &t) { return t.id == id; });
     self->m_selectedTaskIds.removeAll(id);
     emit self->changed();
 }
 
-QCoro::Task<QString> HistoryDetailModel::saveNoteTask(QString sessionId, QString text) {
+namespace {
+
+// The tab's note save, keeping the text it stored.
+QCoro::Task<void> storeNote(QPointer<HistoryModel> tab, QString sessionId, QString text, QString *saved) {
+    *saved = co_await tab->saveNote(sessionId, text);
+}
+
+} // namespace
+
+QCoro::Task<bool> HistoryDetailModel::saveNoteTask(QString sessionId, QString text) {
     if (!m_tab)
-        co_return QString();
+        co_return false;
     QPointer<HistoryDetailModel> self(this);
-    QPointer<HistoryModel> tab = m_tab;
-    const QString saved = co_await tab->saveNote(sessionId, text);
+    QString saved;
+    if (!co_await runReportingFailure(storeNote(m_tab, sessionId, text, &saved),
+                                      QStringLiteral("History note save")))
+        co_return false;
     if (self) {
         for (PomodoroSession &s : self->m_sessions)
             if (s.id == sessionId)
                 s = copyWith(s, Value<std::optional<QString>>(std::optional<QString>(saved)));
         emit self->changed();
     }
-    co_return saved;
+    co_return true;
 }
 
 QCoro::QmlTask HistoryDetailModel::deleteSelected() {

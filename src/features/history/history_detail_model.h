@@ -74,7 +74,8 @@ public:
     Q_INVOKABLE QString uncompleteConfirmMessage() const;
 
     // After the confirmation: the shown selection goes to the tab in selection order. Deleting
-    // ends with closeRequested; marking not done removes the todos and keeps the sheet.
+    // ends with closeRequested; marking not done removes the todos and keeps the sheet. A failed
+    // write changes neither the sheet nor its selection; it is logged and shown.
     Q_INVOKABLE QCoro::QmlTask deleteSelected();
     Q_INVOKABLE QCoro::QmlTask uncompleteSelected();
     // The check circle of one todo row (no confirmation).
@@ -82,8 +83,8 @@ public:
 
     // The detail dialog's content for one listed session, none when it is not listed.
     Q_INVOKABLE QVariantMap sessionDetail(const QString &id) const;
-    // Stores the note through the tab and replaces the listed session's note; yields the saved
-    // text.
+    // Stores the note through the tab and replaces the listed session's note; yields whether it
+    // was stored (a failure is logged and shown at the bottom of the window).
     Q_INVOKABLE QCoro::QmlTask saveNote(const QString &sessionId, const QString &text);
     // The note editor's starting text: the note, or "" without one.
     Q_INVOKABLE QString noteOf(const QString &sessionId) const;
@@ -91,7 +92,7 @@ public:
     QCoro::Task<void> deleteSelectedTask();
     QCoro::Task<void> uncompleteSelectedTask();
     QCoro::Task<void> uncompleteOneTask(QString id);
-    QCoro::Task<QString> saveNoteTask(QString sessionId, QString text);
+    QCoro::Task<bool> saveNoteTask(QString sessionId, QString text);
 
     // Row texts, in the active language.
     QString sessionTitle(const PomodoroSession &s) const;

@@ -1,7 +1,6 @@
 #include "features/history/history_model.h"
 
 #include "core/clock.h"
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/providers.h"
 #include "core/strings.h"
@@ -19,24 +18,10 @@
 #include <QCoroTimer>
 #include <QQmlEngine>
 #include <QtConcurrent>
-#include <QtDebug>
 
 using namespace history;
 
 namespace {
-
-// Started without waiting; a failure ends only that action, with a log line.
-void detach(QCoro::Task<void> task, const char *what) {
-    [](QCoro::Task<void> t, const char *w) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            qWarning().noquote() << QStringLiteral("History %1 failed: ").arg(QLatin1String(w)) +
-                                        exceptionText(std::current_exception());
-            reportSaveFailure(std::current_exception());
-        }
-    }(std::move(task), what);
-}
 
 QString dateTimeText(const QDateTime &t, const AppLocalizations &texts) {
     return formatDatePattern(DatePattern::Md, t, texts.localeName()) + QLatin1Char(' ') +
@@ -281,7 +266,7 @@ void HistoryModel::recomputeNow() {
 // --- Loading -------------------------------------------------------------------------------------
 
 void HistoryModel::startLoad() {
-    detach(load(), "load");
+    runReportingFailure(load(), QStringLiteral("History load"));
 }
 
 QCoro::Task<void> HistoryModel::load() {
@@ -515,13 +500,13 @@ HistoryModel::DetailRequest HistoryModel::dayDetailRequest(QDate day) const {
 }
 
 void HistoryModel::showRangeDetail() {
-    detach(openDetail(rangeDetailRequest()), "detail");
+    runReportingFailure(openDetail(rangeDetailRequest()), QStringLiteral("History detail"));
 }
 
 void HistoryModel::showDayDetail(QDate day) {
     if (!day.isValid())
         day = Clock::now().date();
-    detach(openDetail(dayDetailRequest(day)), "detail");
+    runReportingFailure(openDetail(dayDetailRequest(day)), QStringLiteral("History detail"));
 }
 
 void HistoryModel::showTodayDetail() {

@@ -5,6 +5,7 @@
 #include "core/error_text.h"
 #include "core/locale_country.h"
 #include "core/providers.h"
+#include "core/save_failure.h"
 #include "core/text_fit.h"
 #include "data/repositories/profile_repository.h"
 #include "data/sync/backend_types.h"
@@ -229,23 +230,25 @@ void AccountController::saveNickname(const QString &text) {
 
 QCoro::Task<void> AccountController::runSaveNickname(QString userId, QString text) {
     QPointer<AccountController> self(this);
-    AppContainer *container = m_container;
-    try {
-        const NicknameUpdateResult result = co_await container->profileRepoProvider()->updateNickname(userId, text);
-        if (self) {
-            if (const std::optional<NicknameUpdateError> error = result.error()) {
-                showMessage(errMessage(*error));
-            } else {
-                const ProfilePushOutcome outcome = co_await container->syncServiceProvider()->pushProfile();
-                if (self && outcome == ProfilePushOutcome::takenConflict)
-                    showMessage(self->zh() ? u"这个昵称已经被占用,换一个吧"_s : u"This nickname is taken. Try another."_s);
-            }
-        }
-    } catch (...) {
-        qDebug().noquote() << u"Nickname save failed: "_s + exceptionText(std::current_exception());
-    }
+    co_await runReportingFailure(storeNickname(self, m_container, userId, text), u"Nickname save"_s);
     if (self)
         emit self->nicknameSaveFinished();
+}
+
+QCoro::Task<void> AccountController::storeNickname(QPointer<AccountController> self, AppContainer *container,
+                                                   QString userId, QString text) {
+    const NicknameUpdateResult result =
+        co_await container->profileRepoProvider()->updateNickname(userId, text);
+    if (!self)
+        co_return;
+    if (const std::optional<NicknameUpdateError> error = result.error()) {
+        self->showMessage(self->errMessage(*error));
+        co_return;
+    }
+    const ProfilePushOutcome outcome = co_await container->syncServiceProvider()->pushProfile();
+    if (self && outcome == ProfilePushOutcome::takenConflict)
+        self->showMessage(self->zh() ? u"这个昵称已经被占用,换一个吧"_s
+                                     : u"This nickname is taken. Try another."_s);
 }
 
 void AccountController::setCountry(const QString &code) {
@@ -257,13 +260,10 @@ void AccountController::setCountry(const QString &code) {
 
 QCoro::Task<void> AccountController::runSetCountry(QString userId, QString code) {
     QPointer<AccountController> self(this);
-    try {
-        co_await m_container->profileRepoProvider()->updateCountry(userId, code);
-        if (self)
-            kickPush();
-    } catch (...) {
-        qDebug().noquote() << u"Country update failed: "_s + exceptionText(std::current_exception());
-    }
+    if (co_await runReportingFailure(m_container->profileRepoProvider()->updateCountry(userId, code),
+                                     u"Country update"_s) &&
+        self)
+        kickPush();
 }
 
 void AccountController::setAnonymous(bool anonymous) {
@@ -275,13 +275,11 @@ void AccountController::setAnonymous(bool anonymous) {
 
 QCoro::Task<void> AccountController::runSetAnonymous(QString userId, bool anonymous) {
     QPointer<AccountController> self(this);
-    try {
-        co_await m_container->profileRepoProvider()->updateAnonymousInLeaderboard(userId, anonymous);
-        if (self)
-            kickPush();
-    } catch (...) {
-        qDebug().noquote() << u"Anonymity update failed: "_s + exceptionText(std::current_exception());
-    }
+    if (co_await runReportingFailure(
+            m_container->profileRepoProvider()->updateAnonymousInLeaderboard(userId, anonymous),
+            u"Anonymity update"_s) &&
+        self)
+        kickPush();
 }
 
 void AccountController::kickPush() {

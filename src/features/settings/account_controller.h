@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
@@ -99,6 +100,9 @@ private:
     std::optional<AuthStateSnapshot> snapshot() const;
     QCoro::Task<void> runManualLogin(QString text);
     QCoro::Task<void> runSaveNickname(QString userId, QString text);
+    // The repository's answer, then the push that finds a nickname taken by another user.
+    static QCoro::Task<void> storeNickname(QPointer<AccountController> self, AppContainer *container,
+                                           QString userId, QString text);
     QCoro::Task<void> runSetCountry(QString userId, QString code);
     QCoro::Task<void> runSetAnonymous(QString userId, bool anonymous);
     QCoro::Task<void> runBootstrap(QString userId);

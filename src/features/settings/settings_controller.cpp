@@ -1,27 +1,15 @@
 #include "features/settings/settings_controller.h"
 
 #include "core/audio_service.h"
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/providers.h"
 #include "features/settings/settings_screen_hooks.h"
 
 #include <QQmlEngine>
-#include <QtDebug>
 
 #include <cmath>
 
 namespace {
-
-QCoro::Task<void> patchDetached(SettingsNotifier *notifier, SettingsNotifier::Transform transform) {
-    try {
-        co_await notifier->patch(std::move(transform));
-    } catch (...) {
-        // The notifier has gone back to what is stored; the user is told why.
-        qDebug().noquote() << QStringLiteral("Settings save failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-    }
-}
 
 QCoro::Task<void> previewDetached(AudioService *audio, QString sound, QString tag) {
     co_await audio->previewBell(std::move(sound), std::move(tag));
@@ -79,7 +67,8 @@ QStringList SettingsController::soundNames() {
 void SettingsController::patch(SettingsNotifier::Transform transform) {
     if (!m_notifier)
         return;
-    patchDetached(m_notifier, std::move(transform));
+    // On a failure the notifier goes back to what is stored, and the user is told why.
+    runReportingFailure(m_notifier->patch(std::move(transform)), QStringLiteral("Settings save"));
 }
 
 void SettingsController::patchCopy(AppSettingsCopy changes) {

@@ -15,10 +15,7 @@ SettingsScreenHooks SettingsScreenHooks::defaults() {
     h.audio = &audioService();
     h.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     h.siteBaseUrl = BuildInfo::siteBaseUrl();
-    h.showMessage = [](const QString &text) {
-        if (MessageArea *area = notificationService().messengerKey.messageArea())
-            area->showWrappingMessage(text.toHtmlEscaped(), kSettingsMessageMs);
-    };
+    h.showMessage = [](const QString &text) { showWindowMessage(text, kSettingsMessageMs); };
     h.backendConfigured = [] { return supabaseService().initialized(); };
     h.localeName = [] { return QLocale::system().name(); };
     return h;

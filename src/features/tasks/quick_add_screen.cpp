@@ -1,6 +1,5 @@
 #include "features/tasks/quick_add_screen.h"
 
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/home_widget_store.h"
 #include "core/home_widget_sync.h"
@@ -11,7 +10,6 @@
 #include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QtDebug>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +46,24 @@ QuickAddController::Services QuickAddController::servicesFor(AppContainer *conta
     return s;
 }
 
+// Stores the task, then hands the home widget the lists that hold it.
+QCoro::Task<void> QuickAddController::storeAndPush(QPointer<QuickAddController> self, Services services,
+                                                   QString title) {
+    co_await services.create(title);
+    if (!self)
+        co_return;
+    if (services.taskListRead) {
+        co_await services.taskListRead();
+        if (!self)
+            co_return;
+    }
+    const QList<Task> all = services.taskList ? services.taskList() : QList<Task>{};
+    const TimerState timer = services.timerState ? services.timerState() : TimerState{};
+    const QList<Task> active = services.activeTasks ? services.activeTasks() : QList<Task>{};
+    if (services.pushHomeWidget)
+        co_await services.pushHomeWidget(active, all, timer);
+}
+
 void QuickAddController::save(const QString &text) {
     saveNow(text);
 }
@@ -65,28 +81,8 @@ QCoro::Task<void> QuickAddController::saveNow(QString text) {
     m_saving = true;
     emit savingChanged();
     QPointer<QuickAddController> self(this);
-    const Services services = m_services;
-    try {
-        co_await services.create(title);
-        if (!self)
-            co_return;
-        if (services.taskListRead) {
-            co_await services.taskListRead();
-            if (!self)
-                co_return;
-        }
-        const QList<Task> all = services.taskList ? services.taskList() : QList<Task>{};
-        const TimerState timer = services.timerState ? services.timerState() : TimerState{};
-        const QList<Task> active = services.activeTasks ? services.activeTasks() : QList<Task>{};
-        if (services.pushHomeWidget)
-            co_await services.pushHomeWidget(active, all, timer);
-    } catch (...) {
-        // The card stays open with its buttons disabled; a tap outside still closes it.
-        qWarning().noquote() << u"Quick add failed: "_s + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-        co_return;
-    }
-    if (self)
+    // After a failure the card stays open with its buttons disabled; a tap outside still closes it.
+    if (co_await runReportingFailure(storeAndPush(self, m_services, title), u"Quick add"_s) && self)
         self->close();
 }
 

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -60,6 +61,9 @@ signals:
     void popRequested();
 
 private:
+    static QCoro::Task<void> storeAndPush(QPointer<QuickAddController> self, Services services,
+                                          QString title);
+
     Services m_services;
     bool m_saving = false;
 };

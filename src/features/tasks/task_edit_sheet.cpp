@@ -1,7 +1,6 @@
 #include "features/tasks/task_edit_sheet.h"
 
 #include "core/clock.h"
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/strings.h"
 #include "core/tagged_title.h"
@@ -13,7 +12,6 @@
 #include <QQuickTextDocument>
 #include <QTextDocument>
 #include <QTimeZone>
-#include <QtDebug>
 
 #include <stdexcept>
 
@@ -346,7 +344,7 @@ QCoro::Task<void> TaskEditController::saveNow(QString titleText, QString notesTe
     TaskRepository *tasks = m_services.tasks;
     if (!tasks)
         co_return;
-    co_await closeAfter(u"Task save failed: "_s, [this, tasks, title, notes]() -> QCoro::Task<void> {
+    co_await closeAfter(u"Task save"_s, [this, tasks, title, notes]() -> QCoro::Task<void> {
         if (!m_existing) {
             TaskCreateOptions o;
             o.notes = notes;
@@ -397,7 +395,7 @@ QCoro::Task<void> TaskEditController::removeNow() {
         co_return;
     TaskRepository *tasks = m_services.tasks;
     const Task existing = *m_existing;
-    co_await closeAfter(u"Task delete failed: "_s, [this, tasks, existing]() -> QCoro::Task<void> {
+    co_await closeAfter(u"Task delete"_s, [this, tasks, existing]() -> QCoro::Task<void> {
         if (m_scope == RepeatEditMode::templateSeries)
             co_await tasks->deleteRepeatSeries(existing.repeatTemplateId.value_or(existing.id));
         else
@@ -405,23 +403,16 @@ QCoro::Task<void> TaskEditController::removeNow() {
     });
 }
 
-QCoro::Task<void> TaskEditController::closeAfter(QString failure, std::function<QCoro::Task<void>()> action) {
+QCoro::Task<void> TaskEditController::closeAfter(QString what, std::function<QCoro::Task<void>()> action) {
     setBusy(true);
     QPointer<TaskEditController> self(this);
-    try {
-        co_await action();
-    } catch (...) {
-        // The sheet stays open with the edits, so the user can try again.
-        qWarning().noquote() << failure + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-        if (self)
-            self->setBusy(false);
-        co_return;
-    }
+    const bool done = co_await runReportingFailure(action(), what);
     if (!self)
         co_return;
     setBusy(false);
-    close();
+    // A failed write keeps the sheet open with the edits, so the user can try again.
+    if (done)
+        close();
 }
 
 void TaskEditController::close() {

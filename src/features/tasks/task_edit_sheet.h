@@ -170,9 +170,9 @@ private:
     AppSettings settings() const;
     TasksCompanion changeSet(const QString &title, const std::optional<QString> &notes) const;
     void setBusy(bool busy);
-    // Runs a store write with the sheet busy and closes it after; a failure is logged after
-    // `failure` and leaves the sheet open.
-    QCoro::Task<void> closeAfter(QString failure, std::function<QCoro::Task<void>()> action);
+    // Runs a store write with the sheet busy and closes it after; a failure is reported as `what`
+    // failed and leaves the sheet open.
+    QCoro::Task<void> closeAfter(QString what, std::function<QCoro::Task<void>()> action);
 
     TaskEditServices m_services;
     std::optional<Task> m_existing;

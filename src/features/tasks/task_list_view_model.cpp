@@ -1,7 +1,6 @@
 #include "features/tasks/task_list_view_model.h"
 
 #include "core/clock.h"
-#include "core/error_text.h"
 #include "core/save_failure.h"
 #include "core/providers.h"
 #include "data/repositories/task_repository.h"
@@ -10,30 +9,18 @@
 #include <QCoroTask>
 #include <QQmlEngine>
 #include <QTimer>
-#include <QtDebug>
 
 namespace {
 
-// Work of a row or the add bar, started without waiting: the lists keep showing what the store
-// holds; a failure is logged, and a failure of the store is shown at the bottom of the window.
-QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qDebug().noquote() << what + QStringLiteral(" failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-    }
+// Work of a row or the add bar is started without waiting: the lists keep showing what the store
+// holds, and a failure is reported (runReportingFailure).
+QCoro::Task<void> create(TaskRepository *repo, QString title) {
+    co_await repo->create(title);
 }
 
 QCoro::Task<void> createDetached(TaskRepository *repo, QString title, QPointer<TaskListViewModel> model) {
-    try {
-        co_await repo->create(title);
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Add task failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-        if (model)
-            emit model->addFailed(title);
-    }
+    if (!co_await runReportingFailure(create(repo, title), QStringLiteral("Add task")) && model)
+        emit model->addFailed(title);
 }
 
 QList<TaskRowItem> subtaskRows(const QList<Task> &children) {
@@ -221,27 +208,27 @@ int TaskListViewModel::openSubtaskCount(const QString &taskId) const {
 
 void TaskListViewModel::complete(const QString &taskId) {
     if (TaskRepository *repo = repository())
-        runDetached(repo->complete(taskId), QStringLiteral("Complete task"));
+        runReportingFailure(repo->complete(taskId), QStringLiteral("Complete task"));
 }
 
 void TaskListViewModel::uncomplete(const QString &taskId) {
     if (TaskRepository *repo = repository())
-        runDetached(repo->uncomplete(taskId), QStringLiteral("Reopen task"));
+        runReportingFailure(repo->uncomplete(taskId), QStringLiteral("Reopen task"));
 }
 
 void TaskListViewModel::completeWithChildren(const QString &taskId) {
     if (TaskRepository *repo = repository())
-        runDetached(repo->completeWithChildren(taskId), QStringLiteral("Complete task"));
+        runReportingFailure(repo->completeWithChildren(taskId), QStringLiteral("Complete task"));
 }
 
 void TaskListViewModel::setPinned(const QString &taskId, bool pinned) {
     if (TaskRepository *repo = repository())
-        runDetached(repo->togglePin(taskId, pinned), QStringLiteral("Pin task"));
+        runReportingFailure(repo->togglePin(taskId, pinned), QStringLiteral("Pin task"));
 }
 
 void TaskListViewModel::deleteTask(const QString &taskId) {
     if (TaskRepository *repo = repository())
-        runDetached(repo->deleteTask(taskId), QStringLiteral("Delete task"));
+        runReportingFailure(repo->deleteTask(taskId), QStringLiteral("Delete task"));
 }
 
 std::optional<QList<Task>> TaskListViewModel::reorderedSiblings(const QList<Task> &list, int from, int to) {
@@ -266,7 +253,7 @@ bool TaskListViewModel::reorder(const QList<Task> &list, int from, int to) {
     TaskRepository *repo = repository();
     if (!copy || !repo)
         return false;
-    runDetached(repo->reorderSiblings(*copy), QStringLiteral("Reorder tasks"));
+    runReportingFailure(repo->reorderSiblings(*copy), QStringLiteral("Reorder tasks"));
     return true;
 }
 

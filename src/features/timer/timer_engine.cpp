@@ -457,16 +457,12 @@ QCoro::Task<void> TimerEngine::persist(TimerState s) {
             ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
             : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
     };
-    try {
-        // One transaction: a kill or a failed write leaves the transition before it or after it,
-        // never a mix (a break phase without its pending tomato, a running status after work).
-        co_await m_deps.settingsRepository->setStrings(entries);
-    } catch (...) {
-        // A failed write never stops the timer; the next transition writes the keys again. The
-        // user is told, since a restart before then would not find this transition.
-        qWarning().noquote() << QStringLiteral("Timer state save failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-    }
+    // One transaction: a kill or a failed write leaves the transition before it or after it,
+    // never a mix (a break phase without its pending tomato, a running status after work). A
+    // failed write never stops the timer; the next transition writes the keys again. The user is
+    // told, since a restart before then would not find this transition.
+    co_await runReportingFailure(m_deps.settingsRepository->setStrings(entries),
+                                 QStringLiteral("Timer state save"));
 }
 
 QCoro::Task<void> TimerEngine::restore() {

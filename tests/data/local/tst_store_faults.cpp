@@ -2,6 +2,8 @@
 // savepoint, the COMMIT, even the ROLLBACK), the job is undone whole, no transaction or lock is
 // left behind, and the next job works. A busy file is waited for within the busy wait.
 
+#include "core/save_failure.h"
+#include "core/strings.h"
 #include "data/local/app_database.h"
 #include "support/await.h"
 #include "support/temp_home.h"
@@ -78,6 +80,8 @@ private slots:
     void readLockWithinTheBusyWaitIsWaitedFor();
     void fullDatabaseFailsTheBatchAlone();
     void fullDiskFailsTheBatchAlone();
+    void fileRemovedOrReplacedIsSaidSo_data();
+    void fileRemovedOrReplacedIsSaidSo();
 };
 
 void TestStoreFaults::failedStatementLeavesACleanConnection_data() {
@@ -285,6 +289,56 @@ void TestStoreFaults::fullDiskFailsTheBatchAlone() {
         QCOMPARE(countTasks(db), 2);
         await(db.close());
     }
+}
+
+void TestStoreFaults::fileRemovedOrReplacedIsSaidSo_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// The file deleted, or another put in its place, while the app runs: SQLite refuses every later
+// write of the open connection, and the user is told what happened and what to do, not that the
+// file is read-only. The file put in its place is left as it was.
+void TestStoreFaults::fileRemovedOrReplacedIsSaidSo() {
+    QFETCH(bool, replaced);
+    TempHome home;
+    AppDatabase db(home.databasePath());
+    await(db.transaction([](SqlExecutor &ex) { ex.insert(TasksTable(), minimalTask("t-a")); }));
+    QVERIFY(QFile::remove(db.filePath()));
+    if (replaced) {
+        const QString other = db.filePath() + QStringLiteral(".other");
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(other.toUtf8().constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "CREATE TABLE kept (x INTEGER); INSERT INTO kept VALUES (7);", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+        QVERIFY(QFile::rename(other, db.filePath()));
+    }
+    for (const char *id : {"t-b", "t-c"}) {
+        try {
+            await(db.transaction(
+                [id](SqlExecutor &ex) { ex.insert(TasksTable(), minimalTask(QLatin1String(id))); }));
+            QFAIL("a write to a file that is gone must fail");
+        } catch (const SqliteException &e) {
+            QCOMPARE(e.code(), SQLITE_READONLY_DBMOVED);
+            const std::exception_ptr error = std::current_exception();
+            QCOMPARE(saveFailureKind(error), std::optional<SaveFailureKind>(SaveFailureKind::moved));
+            for (const char *language : {"en", "zh"}) {
+                const QString text =
+                    saveFailureText(*appStringsFor(QLatin1String(language)), SaveFailureKind::moved);
+                QVERIFY(text !=
+                        saveFailureText(*appStringsFor(QLatin1String(language)), SaveFailureKind::readOnly));
+                QVERIFY2(text.contains(QLatin1String(language) == QLatin1String("en")
+                                           ? QStringLiteral("removed or replaced")
+                                           : QStringLiteral("删除或替换")),
+                         qPrintable(text));
+            }
+        }
+    }
+    if (replaced)
+        QCOMPARE(walk::sqlValue(db.filePath(), QStringLiteral("SELECT x FROM kept")), QStringLiteral("7"));
 }
 
 QTEST_GUILESS_MAIN(TestStoreFaults)

@@ -231,6 +231,8 @@ void TestWriterFaults::userIsToldWhy_data() {
     QTest::newRow("full, en") << int(SQLITE_FULL) << "en" << en->saveFailedFull();
     QTest::newRow("full, zh") << int(SQLITE_FULL) << "zh" << zh->saveFailedFull();
     QTest::newRow("read-only, en") << int(SQLITE_READONLY) << "en" << en->saveFailedReadOnly();
+    QTest::newRow("file moved, en") << int(SQLITE_READONLY_DBMOVED) << "en" << en->saveFailedMoved();
+    QTest::newRow("file moved, zh") << int(SQLITE_READONLY_DBMOVED) << "zh" << zh->saveFailedMoved();
     QTest::newRow("disk error, zh") << int(SQLITE_IOERR_FSYNC) << "zh" << zh->saveFailedDisk();
     QTest::newRow("constraint, en") << int(SQLITE_CONSTRAINT_PRIMARYKEY) << "en" << en->saveFailedOther();
 }
@@ -244,11 +246,22 @@ void TestWriterFaults::userIsToldWhy() {
     const QString oldLanguage = service.languageCode;
     service.languageCode = language;
     service.messengerKey.install(&area);
-    reportSaveFailure(
-        std::make_exception_ptr(SqliteException(code, QStringLiteral("x"), QStringLiteral("COMMIT"))));
-    // Not the store's: an argument refused before any SQL ran, or another error, shows nothing.
-    reportSaveFailure(std::make_exception_ptr(InvalidDataException(QStringLiteral("tasks"), {})));
-    reportSaveFailure(std::make_exception_ptr(std::runtime_error("other")));
+    const auto failing = [](std::exception_ptr error) -> QCoro::Task<void> {
+        std::rethrow_exception(error);
+        co_return;
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Pin task failed: .*x")));
+    QVERIFY(!await(runReportingFailure(failing(std::make_exception_ptr(SqliteException(
+                                           code, QStringLiteral("x"), QStringLiteral("COMMIT")))),
+                                       QStringLiteral("Pin task"))));
+    // Not the store's: an argument refused before any SQL ran, or another error, is only logged.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Add task failed: ")));
+    QVERIFY(!await(runReportingFailure(
+        failing(std::make_exception_ptr(InvalidDataException(QStringLiteral("tasks"), {}))),
+        QStringLiteral("Add task"))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings save failed: other")));
+    QVERIFY(!await(runReportingFailure(failing(std::make_exception_ptr(std::runtime_error("other"))),
+                                       QStringLiteral("Settings save"))));
     service.messengerKey.uninstall(&area);
     service.languageCode = oldLanguage;
     QCOMPARE(area.shown, QStringList{expected.toHtmlEscaped()});

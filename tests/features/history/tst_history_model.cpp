@@ -2,6 +2,7 @@
 // openers and the edits of the detail sheet.
 
 #include "core/clock.h"
+#include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/text_fit.h"
@@ -16,8 +17,11 @@
 #include "support/fake_auth.h"
 #include "support/history_store.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace history;
 using storetest::local;
@@ -54,6 +58,17 @@ struct Rig : historytest::Store<FakeAuth> {
         await(container->sessionAttributionRepoProvider()->applyFromRemote(a));
     }
     Task stored(const QString &id) { return *await(container->taskRepoProvider()->getById(id)); }
+    // Opens the detail sheet of the shown range, or of `day`, and waits for it; null when none came.
+    HistoryDetailModel *openSheet(std::optional<QDate> day = std::nullopt) {
+        QSignalSpy ready(&model, &HistoryModel::detailSheetReady);
+        if (day)
+            model.showDayDetail(*day);
+        else
+            model.showRangeDetail();
+        if (!QTest::qWaitFor([&] { return ready.count() == 1; }, 5000))
+            return nullptr;
+        return ready.first().first().value<HistoryDetailModel *>();
+    }
 };
 
 } // namespace
@@ -80,6 +95,7 @@ private slots:
     void bulkTaskActionsAreOneBatch();
     void sheetSelectionAndSegments();
     void notesAreTrimmed();
+    void refusedEditsLeaveTheSheetAndAreTold();
     void megabyteTextsAreShownBounded();
 };
 
@@ -444,10 +460,7 @@ void TstHistoryModel::detailLinksOfTheSheet() {
     rig.put(historytest::workSession("none", local(2025, 3, 19, 11)));
     rig.start();
 
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
     QVERIFY(sheet);
     QCOMPARE(sheet->sessionCount(), 4);
     QCOMPARE(sheet->taskCount(), 2);
@@ -533,10 +546,8 @@ void TstHistoryModel::sheetSelectionAndSegments() {
                         local(2025, 3, 19, 9 + i)));
     rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showDayDetail(QDate(2025, 3, 19));
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet(QDate(2025, 3, 19));
+    QVERIFY(sheet);
     QCOMPARE(sheet->title(), QStringLiteral("3/19/2025"));
 
     // A tomato selected, todos segment and back: still selected; "Done" clears both.
@@ -586,23 +597,69 @@ void TstHistoryModel::notesAreTrimmed() {
     Rig rig;
     rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QStringLiteral("25-min pomodoro"));
     QCOMPARE(sheet->noteOf("s"), QString());
 
-    QCOMPARE(await(sheet->saveNoteTask("s", "  line one\nline two  \n")),
-             QStringLiteral("line one\nline two"));
+    QVERIFY(await(sheet->saveNoteTask("s", "  line one\nline two  \n")));
+    QCOMPARE(sheet->noteOf("s"), QStringLiteral("line one\nline two"));
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("line one\nline two"));
     // Only blanks: stored as an empty note, not none; the row's title is empty, the dialog says so.
-    QCOMPARE(await(sheet->saveNoteTask("s", "   ")), QString());
+    QVERIFY(await(sheet->saveNoteTask("s", "   ")));
+    QCOMPARE(sheet->noteOf("s"), QString());
     const std::optional<PomodoroSession> stored = await(rig.container->pomodoroRepoProvider()->getById("s"));
     QCOMPARE(stored->note, std::optional<QString>(QString()));
     QCOMPARE(sheet->rows().at(1).toMap().value("title").toString(), QString());
     QCOMPARE(sheet->sessionDetail("s").value("note").toString(), QStringLiteral("No note"));
     QCOMPARE(sheet->rows().at(0).toMap().value("label").toString(), QStringLiteral("March 2025"));
+}
+
+// Every edit of the sheet that the store refuses (another program holds the file) leaves the
+// sheet as it was, is logged under its name and tells the user why; the sheet stays open.
+void TstHistoryModel::refusedEditsLeaveTheSheetAndAreTold() {
+    Rig rig;
+    rig.put(taskRow("t0", "T0", {}, std::nullopt, local(2025, 3, 19, 9)));
+    rig.put(historytest::workSession("s", local(2025, 3, 19, 8)));
+    rig.start();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
+    QSignalSpy close(sheet, &HistoryDetailModel::closeRequested);
+    struct Area : MessageArea {
+        int shown = 0;
+        void showMessage(const QString &, int) override { ++shown; }
+        QColor primaryColor() const override { return {}; }
+    } area;
+    notificationService().messengerKey.install(&area);
+    rig.container->dbProvider()->setFaultHook([](const QString &sql) {
+        return sql.startsWith(QLatin1String("UPDATE")) ? int(SQLITE_BUSY) : int(SQLITE_OK);
+    });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History note save failed: "));
+    QVERIFY(!await(sheet->saveNoteTask("s", "Deep work")));
+    QCOMPARE(sheet->noteOf("s"), QString());
+    sheet->enterSelection();
+    sheet->toggle("s");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History delete failed: "));
+    await(sheet->deleteSelectedTask());
+    QCOMPARE(sheet->sessionCount(), 1);
+    sheet->setShowSessions(false);
+    sheet->toggle("t0");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History mark not done failed: "));
+    await(sheet->uncompleteSelectedTask());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^History reopen failed: "));
+    await(sheet->uncompleteOneTask("t0"));
+    rig.container->dbProvider()->setFaultHook({});
+    notificationService().messengerKey.uninstall(&area);
+
+    QCOMPARE(area.shown, 4);
+    QCOMPARE(close.count(), 0);
+    QCOMPARE(sheet->taskCount(), 1);
+    QVERIFY(sheet->selecting());
+    QCOMPARE(sheet->selectedTaskIds(), QStringList{"t0"});
+    QCOMPARE(sheet->selectedSessionIds(), QStringList{"s"});
+    QVERIFY(rig.stored("t0").isCompleted);
+    QCOMPARE(await(rig.container->pomodoroRepoProvider()->getById("s"))->deletedAt, std::nullopt);
 }
 
 // A megabyte note and a megabyte title: the rows, the session's detail and the top-task ranking
@@ -616,10 +673,8 @@ void TstHistoryModel::megabyteTextsAreShownBounded() {
     s.note = note;
     rig.put(s);
     rig.start();
-    QSignalSpy ready(&rig.model, &HistoryModel::detailSheetReady);
-    rig.model.showRangeDetail();
-    QTRY_COMPARE(ready.count(), 1);
-    auto *sheet = ready.first().first().value<HistoryDetailModel *>();
+    HistoryDetailModel *sheet = rig.openSheet();
+    QVERIFY(sheet);
     const qsizetype bound = 4 * kDisplayUnits;
     const QVariantMap session = sheet->rows().at(1).toMap();
     QVERIFY(session.value("title").toString().startsWith(QStringLiteral("Said n")));
