@@ -22,7 +22,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
@@ -114,31 +113,53 @@ private slots:
 };
 
 void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
-    localeRows();
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    // 0: due tomorrow at 09:00, reminded the same day at 08:00. 1: a daily all-day task due the
+    // day after tomorrow, reminded the day before at 18:00.
+    QTest::addColumn<int>("task");
+    for (const char *locale : {"en", "zh"})
+        for (int width : {360, 300})
+            for (int task : {0, 1})
+                QTest::addRow("%s-%d-%s", locale, width, task == 0 ? "timed" : "daily")
+                    << QString::fromLatin1(locale) << width << task;
 }
 
-// A task due tomorrow at 09:00, reminded the same day at 08:00, with one subtask: at 360 pixels
-// the meta line keeps the deadline, the reminder's time and the count readable, side by side.
+// A task with a deadline, a reminder on another day than today and one subtask, at 360 and 300
+// pixels: the meta line keeps the deadline, the reminder's time and the count readable, in order,
+// each whole and inside the line (on a line of its own where they do not fit side by side), and
+// a reminder shown without its words keeps its date: the time alone would read as today.
 void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QFETCH(QString, locale);
+    QFETCH(int, width);
+    QFETCH(int, task);
     StoreSetup setup = inLanguage(locale);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    setup.write = [tomorrow](AppContainer &container) {
+    const QString title = task == 0 ? QStringLiteral("Plan the trip") : QStringLiteral("Water the plants");
+    setup.write = [=](AppContainer &container) {
         TaskRepository *repo = container.taskRepoProvider();
         TaskCreateOptions o;
-        o.deadline = QDateTime(tomorrow, QTime(9, 0));
-        o.reminderAt = QDateTime(tomorrow, QTime(8, 0));
-        const Task trip = await(repo->create(QStringLiteral("Plan the trip"), o));
+        if (task == 0) {
+            o.deadline = QDateTime(tomorrow, QTime(9, 0));
+            o.reminderAt = QDateTime(tomorrow, QTime(8, 0));
+        } else {
+            o.deadline = QDateTime(tomorrow.addDays(1), QTime(0, 0), Qt::UTC);
+            o.deadlineIsDateOnly = true;
+            o.reminderAt = QDateTime(tomorrow, QTime(18, 0));
+            o.repeatType = QStringLiteral("daily");
+        }
+        const Task parent = await(repo->create(title, o));
         TaskCreateOptions sub;
-        sub.parentId = trip.id;
-        await(repo->create(QStringLiteral("Book the hotel"), sub));
+        sub.parentId = parent.id;
+        await(repo->create(QStringLiteral("Fill the can"), sub));
     };
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
-    QQuickItem *row = launch.row(QStringLiteral("Plan the trip"));
+    launch.app->window()->resize(width, launch.app->window()->height());
+    QTRY_COMPARE(launch.app->window()->width(), width);
+    QVERIFY(launch.waitRowTitle(title));
+    QQuickItem *row = launch.row(title);
     QVERIFY(row);
     QQuickItem *line = walk.waitNamed(QStringLiteral("metaLine"), row);
     QQuickItem *deadline = walk.named(QStringLiteral("deadlineLabel"), row);
@@ -149,21 +170,42 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QVERIFY(walk.waitStill(line));
     shot(walk, QStringLiteral("row"));
     const QString reminderText = reminder->property("text").toString();
-    QVERIFY2(!truncated(reminder) && reminderText.endsWith(QStringLiteral("08:00")),
+    const QString time = task == 0 ? QStringLiteral("08:00") : QStringLiteral("18:00");
+    const bool zh = locale == QLatin1String("zh");
+    const QString words = task == 0 ? (zh ? QStringLiteral("当天") : QStringLiteral("Same day"))
+                                    : (zh ? QStringLiteral("前一天") : QStringLiteral("1 day before"));
+    // The whole label, or the one without words that keeps its date: the time alone stands for
+    // today.
+    QVERIFY2(!truncated(reminder) && (reminderText == words + u' ' + time ||
+                                      reminderText == tomorrow.toString(QStringLiteral("MM/dd ")) + time),
              qPrintable(reminderText));
     QVERIFY2(!truncated(deadline), qPrintable(deadline->property("text").toString()));
-    QCOMPARE(deadline->property("text").toString(), tomorrow.toString(QStringLiteral("MM/dd")) + " 09:00");
+    QCOMPARE(deadline->property("text").toString(),
+             task == 0 ? tomorrow.toString(QStringLiteral("MM/dd")) + " 09:00"
+                       : tomorrow.addDays(1).toString(QStringLiteral("MM/dd")));
     QVERIFY2(!truncated(countText), qPrintable(countText->property("text").toString()));
     QVERIFY(countText->property("text").toString().startsWith(QStringLiteral("0/1")));
-    // In order, apart, and inside the line.
+    // In order: side by side on one line, or the later one on a line below; all inside the line.
     const QRectF l = sceneBox(line);
-    const QRectF d = sceneBox(deadline), r = sceneBox(reminder), c = sceneBox(count);
-    QVERIFY2(
-        d.right() <= r.left() && r.right() <= c.left(),
-        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(d.right()).arg(r.left()).arg(r.right()).arg(c.left())));
-    QVERIFY2(c.right() <= l.right() + 0.5, qPrintable(QString::number(c.right() - l.right())));
+    const QRectF parts[] = {sceneBox(deadline), sceneBox(reminder), sceneBox(count)};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(l.adjusted(-0.5, -0.5, 0.5, 0.5).contains(parts[i]), qPrintable(QString::number(i)));
+        if (i == 0)
+            continue;
+        const QRectF &a = parts[i - 1], &b = parts[i];
+        QVERIFY2((qAbs(a.center().y() - b.center().y()) < 1 && a.right() <= b.left()) ||
+                     b.top() >= a.bottom(),
+                 qPrintable(QStringLiteral("%1: %2,%3 %4,%5")
+                                .arg(i)
+                                .arg(a.right())
+                                .arg(a.top())
+                                .arg(b.left())
+                                .arg(b.top())));
+    }
     for (const QQuickItem *text : {deadline, reminder, countText})
         QVERIFY(text->width() + 0.5 >= text->property("implicitWidth").toReal());
+    // The row holds its meta line whole.
+    QVERIFY(sceneBox(row).contains(l));
 }
 
 void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
