@@ -165,6 +165,8 @@ Flickable {
                 glyph: "cancel"
                 tint: Theme.colors.error
                 text: buttons.inBreak ? Strings.cancelRest : Strings.cancelPomodoro
+                // Gone with the period it cancelled: its focus goes on to Start in its place.
+                onVisibleChanged: if (!visible && activeFocus) primary.forceActiveFocus()
                 onClicked: {
                     if (buttons.inBreak)
                         screen.timer.abandon();
@@ -222,6 +224,9 @@ Flickable {
         width: Math.max(240, Math.min(320, screen.width - 32))
         // The harmless answer holds the focus, so that a second Enter keeps the tomato.
         defaultButton: keepGrowing
+        // The tomato cancelled, the cancel button that opened the question is gone: Start in
+        // its place takes the focus back.
+        onClosed: if (!cancel.visible) primary.forceActiveFocus()
 
         AppText {
             // From the same source as the dialog's width, not from it: that would loop.
