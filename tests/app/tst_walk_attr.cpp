@@ -20,7 +20,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
@@ -205,6 +204,7 @@ private slots:
     void rowMenuEditsAndComesBack();
     void listKeepsItsPlaceOnTaps();
     void keysWorkTheSheet();
+    void keysTabFollowsTheDrawnOrder();
     void keysPasteAMegabyteIntoARemark();
     void guardMessageCoversNoButton();
 };
@@ -224,7 +224,8 @@ void TestWalkAttr::rowMenuEditsAndComesBack() {
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
     // Each entry reads once, beside its icon.
     QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuEdit")), QStringLiteral("Edit")), 1);
-    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuAddSub")), QStringLiteral("Add sub-todo")), 1);
+    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuAddSub")), QStringLiteral("Add sub-todo")),
+             1);
     QVERIFY(!rowSelected(walk, callMom));
     QVERIFY(rowSelected(walk, kTimerTask));
 
@@ -421,6 +422,51 @@ void TestWalkAttr::keysWorkTheSheet() {
     QCOMPARE(pointer.count(), 0);
 }
 
+// By keys alone, with a task chosen: a round of Tab over the sheet goes down it as it is drawn:
+// the remark and its remove button above the list, the list, "+ New todo", Abandon, Harvest, and
+// round to the remark again.
+void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
+    Waiting waiting;
+    Launch launch(false, longList());
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+    QVERIFY(finishTheTomatoByKeys(walk, waiting));
+    const QString errand = taskId(launch, QStringLiteral("Errand 3"));
+    QVERIFY(tabToList(walk));
+    QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
+    walk.key(Qt::Key_Space);
+    const QString remark = QStringLiteral("attributionRemark_") + errand;
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(remark); }));
+
+    // The stops from the remark round to it again, each where it is drawn as it takes the focus.
+    QStringList names;
+    QList<QRectF> boxes;
+    for (int i = 0; i < 12; ++i) {
+        walk.key(Qt::Key_Tab);
+        QVERIFY(Walker::waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
+        if (walk.focusIn(remark))
+            break;
+        QQuickItem *focus = walk.focus();
+        names << (walk.focusIn(QStringLiteral("attributionAddRow")) ? QStringLiteral("add")
+                  : walk.focusIn(QStringLiteral("attributionList")) ? QStringLiteral("list")
+                                                                    : focus->objectName());
+        // The list scrolls its rows and "+ New todo" into view: they stand where the list does.
+        boxes << sceneBox(walk.focusIn(QStringLiteral("attributionList")) ? list(walk) : focus);
+    }
+    QVERIFY2(walk.focusIn(remark), qPrintable(names.join(u' ')));
+    QCOMPARE(names, (QStringList{QStringLiteral("attributionChipRemove_") + errand, QStringLiteral("list"),
+                                 QStringLiteral("add"), QStringLiteral("attributionAbandonButton"),
+                                 QStringLiteral("attributionHarvestButton")}));
+    // Each stop right of the one before on its line, or below it (in the list, after it).
+    for (int i = 1; i < boxes.size(); ++i)
+        QVERIFY2(boxes[i].top() >= boxes[i - 1].bottom() - 1 || boxes[i] == boxes[i - 1] ||
+                     (qAbs(boxes[i].center().y() - boxes[i - 1].center().y()) < 4 &&
+                      boxes[i].left() >= boxes[i - 1].right() - 1),
+                 qPrintable(names[i]));
+    QCOMPARE(pointer.count(), 0);
+}
+
 // By keys alone: a megabyte pasted into a chip's remark. The field holds all of it while its text
 // item lays out only a window around the caret, the sheet keeps answering, typing goes on at the
 // end, and Harvest stores the whole remark behind the title in the session's note.
@@ -453,7 +499,8 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     QVERIFY(remark->width() <= 150);
     QVERIFY(answers(walk.window()));
     walk.type(QStringLiteral(" end"));
-    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand), pasted + QStringLiteral(" end"), Walker::kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand), pasted + QStringLiteral(" end"),
+                              Walker::kTimeoutMs);
     QVERIFY(answers(walk.window()));
 
     QVERIFY(walk.tabTo(QStringLiteral("attributionHarvestButton")));
@@ -463,7 +510,8 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT length(note) FROM pomodoro_sessions WHERE id = ") + quoted(session)),
         QString::number(QStringLiteral("Errand 3").size() + pasted.size() + 4), Walker::kTimeoutMs);
-    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+    QCOMPARE(sqlValue(launch.file(),
+                      QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
              QStringLiteral("Errand 3") + pasted + QStringLiteral(" end"));
     QCOMPARE(pointer.count(), 0);
 }
