@@ -95,6 +95,8 @@ private slots:
 
     void taskRowMetaKeepsTheReminderTime_data();
     void taskRowMetaKeepsTheReminderTime();
+    void cancelQuestionAnswersLookApart_data();
+    void cancelQuestionAnswersLookApart();
     void breakEndQuestionPutsRestFirst_data();
     void breakEndQuestionPutsRestFirst();
     void timerIconsStandWithTheirLabels_data();
@@ -206,6 +208,79 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
         QVERIFY(text->width() + 0.5 >= text->property("implicitWidth").toReal());
     // The row holds its meta line whole.
     QVERIFY(sceneBox(row).contains(l));
+}
+
+void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("width");
+    for (const char *locale : {"en", "zh"})
+        for (const char *theme : {"light", "dark"})
+            for (int width : {360, 300})
+                QTest::addRow("%s-%s-%d", locale, theme, width)
+                    << QString::fromLatin1(locale) << QString::fromLatin1(theme) << width;
+}
+
+// The cancel question of a running tomato: "Keep growing" is the filled default, "Cancel
+// pomodoro" outlined in the error colour, so that the safe and the destructive answer do not look
+// alike; both whole, in the dialog, in order, side by side on one baseline or stacked.
+void TestWalkScreens2::cancelQuestionAnswersLookApart() {
+    QFETCH(QString, locale);
+    QFETCH(QString, theme);
+    QFETCH(int, width);
+    Launch launch(false, inLanguage(locale, theme));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    launch.app->window()->resize(width, launch.app->window()->height());
+    QTRY_COMPARE(launch.app->window()->width(), width);
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
+    QVERIFY(walk.tap(cancel));
+    QVERIFY(waitOpened(walk, QStringLiteral("abandonDialog")));
+    QQuickItem *keep = walk.waitNamed(QStringLiteral("keepGrowingButton"));
+    QQuickItem *confirm = walk.waitNamed(QStringLiteral("confirmAbandonButton"));
+    QVERIFY(keep && confirm);
+    QVERIFY(walk.waitStill(keep) && walk.waitStill(confirm));
+    // The pointer off both, so that neither shows its hover tint.
+    QTest::mouseMove(walk.window(), QPoint(2, 2));
+    QTest::qWait(300); // the theme's colours and the hover tints have settled
+    if (!qEnvironmentVariableIsEmpty("QLM_WALK_SHOTS"))
+        walk.window()->grabWindow().save(qEnvironmentVariable("QLM_WALK_SHOTS") + u'/' +
+                                         QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                                         QString::fromLatin1(QTest::currentDataTag()) +
+                                         QStringLiteral(".png"));
+
+    auto *dialog =
+        walk.object(QStringLiteral("abandonDialog"))->property("contentItem").value<QQuickItem *>();
+    QVERIFY(dialog);
+    const ThemeColorScheme &colours =
+        appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light).colorScheme();
+    const QImage image = walk.window()->grabWindow();
+    const QRectF k = sceneBox(keep), c = sceneBox(confirm);
+    // Inside each button, clear of its text and corners; and the cancel's border.
+    const QColor keepFill = pixel(image, QPointF(k.left() + 6, k.center().y()));
+    const QColor confirmFill = pixel(image, QPointF(c.left() + 6, c.center().y()));
+    const QColor confirmBorder = pixel(image, QPointF(c.left() + 0.5, c.center().y()));
+    QVERIFY2(sameColour(keepFill, colours.primary, 12), qPrintable(colourText(keepFill)));
+    QVERIFY2(sameColour(confirmFill, colours.surface, 12), qPrintable(colourText(confirmFill)));
+    QVERIFY2(sameColour(confirmBorder, colours.error, 40), qPrintable(colourText(confirmBorder)));
+    QVERIFY2(distance(keepFill, confirmFill) > 150,
+             qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill)));
+    for (QQuickItem *button : {keep, confirm}) {
+        QQuickItem *text = textIn(button);
+        QVERIFY(text && !truncated(text));
+    }
+    const QRectF box = sceneBox(dialog->parentItem());
+    QVERIFY2(box.contains(k) && box.contains(c),
+             qPrintable(QStringLiteral("%1 %2").arg(k.left()).arg(c.right())));
+    if (qAbs(k.top() - c.top()) < 0.5) {
+        QVERIFY(k.right() + 8 <= c.left() + 0.5);
+        QCOMPARE(baselineOf(textIn(keep)), baselineOf(textIn(confirm)));
+    } else {
+        QVERIFY(k.bottom() + 8 <= c.top() + 0.5);
+    }
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
 }
 
 void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
