@@ -22,6 +22,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
@@ -97,6 +100,7 @@ private slots:
     void taskRowMetaKeepsTheReminderTime();
     void cancelQuestionAnswersLookApart_data();
     void cancelQuestionAnswersLookApart();
+    void detailSheetRowsStayForTheActions();
     void breakEndQuestionPutsRestFirst_data();
     void breakEndQuestionPutsRestFirst();
     void timerIconsStandWithTheirLabels_data();
@@ -281,6 +285,53 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
     }
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
+}
+
+// The demo's detail sheet, todos, in selection mode: the first row chosen brings in the bulk
+// actions, and the rows stay where they were, so the next tap on the bottom row chooses it too.
+void TestWalkScreens2::detailSheetRowsStayForTheActions() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(keysOpenHistoryDetail(walk));
+    QVERIFY(walk.tapNamed(QStringLiteral("segment1")));
+    QVERIFY(walk.tapNamed(QStringLiteral("selectButton")));
+    QQuickItem *list = walk.waitNamed(QStringLiteral("recordList"));
+    QVERIFY(list && walk.waitStill(list));
+    // The todo rows on screen, top to bottom.
+    const auto rows = [&] {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> scan = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QLatin1String("taskRow_")) && walk.isShown(item))
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                scan(child);
+        };
+        scan(list);
+        std::sort(found.begin(), found.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return sceneBox(a).top() < sceneBox(b).top(); });
+        return found;
+    };
+    QVERIFY(Walker::waitFor([&] { return rows().size() >= 2; }));
+    // By name and place: a choice makes the rows again.
+    const auto shown = [&] {
+        QList<QPair<QString, QRectF>> out;
+        for (QQuickItem *row : rows())
+            out << qMakePair(row->objectName(), sceneBox(row));
+        return out;
+    };
+    const QList<QPair<QString, QRectF>> before = shown();
+    const QRectF listBox = sceneBox(list);
+    QVERIFY(walk.tap(rows().first()));
+    QVERIFY(walk.waitNamed(QStringLiteral("bulkActions")));
+    QVERIFY(walk.waitStill(walk.named(QStringLiteral("bulkActions"))));
+    shot(walk, QStringLiteral("one-chosen"));
+    QCOMPARE(sceneBox(list), listBox);
+    QCOMPARE(shown(), before);
+    QVERIFY(walk.tap(rows().last()));
+    QVERIFY(
+        Walker::waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
+    QVERIFY(!popupOpen(walk, QStringLiteral("confirmDialog")));
 }
 
 void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
