@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 using namespace walk;
@@ -224,8 +225,7 @@ void TestWalkAttr::rowMenuEditsAndComesBack() {
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
     // Each entry reads once, beside its icon.
     QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuEdit")), QStringLiteral("Edit")), 1);
-    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuAddSub")), QStringLiteral("Add sub-todo")),
-             1);
+    QCOMPARE(shownTexts(walk.named(QStringLiteral("attributionMenuAddSub")), QStringLiteral("Add sub-todo")), 1);
     QVERIFY(!rowSelected(walk, callMom));
     QVERIFY(rowSelected(walk, kTimerTask));
 
@@ -499,8 +499,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     QVERIFY(remark->width() <= 150);
     QVERIFY(answers(walk.window()));
     walk.type(QStringLiteral(" end"));
-    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand), pasted + QStringLiteral(" end"),
-                              Walker::kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet(launch)->remark(errand), pasted + QStringLiteral(" end"), Walker::kTimeoutMs);
     QVERIFY(answers(walk.window()));
 
     QVERIFY(walk.tabTo(QStringLiteral("attributionHarvestButton")));
@@ -510,8 +509,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT length(note) FROM pomodoro_sessions WHERE id = ") + quoted(session)),
         QString::number(QStringLiteral("Errand 3").size() + pasted.size() + 4), Walker::kTimeoutMs);
-    QCOMPARE(sqlValue(launch.file(),
-                      QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+    QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
              QStringLiteral("Errand 3") + pasted + QStringLiteral(" end"));
     QCOMPARE(pointer.count(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "app/app_startup.h"
 #include "core/app_identity.h"
+#include "features/timer/timer_persistence.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
@@ -24,18 +25,21 @@ using namespace walk;
 
 namespace {
 
-// With QLM_WALK_SHOTS set to a folder, writes the window there as <name>.png, to look at.
-void shot(const Walker &walk, const QString &name) {
-    const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    walk.window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-int scheduleMode(const Walker &walk) {
-    QObject *modes = walk.object(QStringLiteral("scheduleMode"));
-    return modes ? modes->property("currentIndex").toInt() : -1;
+// An English store with a short break after the first tomato: idle, its 300 seconds to come, or
+// running, to end a few seconds after the launch.
+StoreSetup aBreak(bool running) {
+    StoreSetup setup = english();
+    setup.settings << qMakePair(QString::fromLatin1(TimerKeys::phase), QStringLiteral("rest"))
+                   << qMakePair(QString::fromLatin1(TimerKeys::status),
+                                running ? QStringLiteral("running") : QStringLiteral("idle"))
+                   << qMakePair(QString::fromLatin1(TimerKeys::totalSeconds), QStringLiteral("300"))
+                   << qMakePair(QString::fromLatin1(TimerKeys::completedWorkCount), QStringLiteral("1"));
+    if (running)
+        setup.settings << qMakePair(QString::fromLatin1(TimerKeys::endAt),
+                                    formatTimerEndAt(QDateTime::currentDateTime().addSecs(6)));
+    else
+        setup.settings << qMakePair(QString::fromLatin1(TimerKeys::remainingSeconds), QStringLiteral("300"));
+    return setup;
 }
 
 } // namespace
@@ -56,13 +60,7 @@ private slots:
 // By keys alone: "Cancel rest" of a break and "Cancel pomodoro" confirmed in the question take
 // their button away; Start, in its place, has the focus with its ring, and Space starts a tomato.
 void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
-    StoreSetup setup = english();
-    setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
-                   << qMakePair(QStringLiteral("timer_status"), QStringLiteral("idle"))
-                   << qMakePair(QStringLiteral("timer_totalSeconds"), QStringLiteral("300"))
-                   << qMakePair(QStringLiteral("timer_remainingSeconds"), QStringLiteral("300"))
-                   << qMakePair(QStringLiteral("timer_completedWorkCount"), QStringLiteral("1"));
-    Launch launch(false, setup);
+    Launch launch(false, aBreak(false));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
@@ -88,7 +86,7 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
                                                                      "WHERE type = 'work'")),
                               QStringLiteral("abandoned"), Walker::kTimeoutMs);
     QVERIFY_FOCUS_RING(walk, "startButton");
-    shot(walk, QStringLiteral("cancelled"));
+    saveShot(walk, QStringLiteral("cancelled"));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QVERIFY(walk.focusIn(QStringLiteral("pauseButton")));
@@ -99,22 +97,14 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
 // pomodoro", with its ring, so that Enter plainly starts the next tomato; Tab goes to "Rest a
 // bit more".
 void TestWalkKeys4::keysBreakEndShowsItsDefault() {
-    StoreSetup setup = english();
-    setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
-                   << qMakePair(QStringLiteral("timer_status"), QStringLiteral("running"))
-                   << qMakePair(QStringLiteral("timer_totalSeconds"), QStringLiteral("300"))
-                   << qMakePair(QStringLiteral("timer_endAt"),
-                                QDateTime::currentDateTime().addSecs(6).toString(
-                                    QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
-                   << qMakePair(QStringLiteral("timer_completedWorkCount"), QStringLiteral("1"));
-    Launch launch(false, setup);
+    Launch launch(false, aBreak(true));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
     QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QVERIFY_FOCUS_RING(walk, "startNextButton");
-    shot(walk, QStringLiteral("break-end"));
+    saveShot(walk, QStringLiteral("break-end"));
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "restAgainButton");
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -141,7 +131,7 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
     walk.key(Qt::Key_Menu);
     QVERIFY(waitOpened(walk, QStringLiteral("taskMenu")));
     QVERIFY_FOCUS_RING(walk, "menuPin");
-    shot(walk, QStringLiteral("row-menu"));
+    saveShot(walk, QStringLiteral("row-menu"));
     walk.key(Qt::Key_Down);
     QVERIFY_FOCUS_RING(walk, "menuEdit");
     walk.key(Qt::Key_Escape);
@@ -175,7 +165,7 @@ void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
     QVERIFY(waitTabReady(walk, 2));
     QVERIFY(walk.focusIn(QStringLiteral("customRangeRepick")));
     QVERIFY(walk.named(QStringLiteral("modeTab5")));
-    shot(walk, QStringLiteral("custom-range-picked"));
+    saveShot(walk, QStringLiteral("custom-range-picked"));
 
     walk.key(Qt::Key_Space);
     QVERIFY_FOCUS_RING(walk, "grainCard0");
@@ -227,7 +217,7 @@ void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_FOCUS_RING(walk, "segment0");
-    shot(walk, QStringLiteral("schedule-reopened"));
+    saveShot(walk, QStringLiteral("schedule-reopened"));
     walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
 }

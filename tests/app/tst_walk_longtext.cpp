@@ -61,6 +61,26 @@ QString noteText(qsizetype bytes) {
     return out;
 }
 
+// A store with one task, "Plan the trip".
+StoreSetup oneTask() {
+    StoreSetup setup;
+    setup.write = [](AppContainer &container) {
+        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
+    };
+    return setup;
+}
+
+// By keys: the editor of "Plan the trip" opened from its row, and Tab to its notes; the notes
+// field once it has the focus, else null.
+QQuickItem *keysToNotes(Walker &walk) {
+    if (!keysToRow(walk, QStringLiteral("Plan the trip")))
+        return nullptr;
+    walk.key(Qt::Key_Return);
+    if (!waitOpened(walk, QStringLiteral("taskEditSheet")) || !walk.tabTo(QStringLiteral("notesField")))
+        return nullptr;
+    return walk.named(QStringLiteral("notesField"));
+}
+
 // The task row's title lays out a bounded part of a long title (its markup included).
 bool rowTitleBounded(QQuickItem *title) {
     const QString shown = title ? title->property("text").toString() : QString();
@@ -180,11 +200,7 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
 // ends, Enter breaks a line, the window answers throughout, and Enter in the title saves the
 // whole note. The task's row then shows its title as before.
 void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
-    StoreSetup setup;
-    setup.write = [](AppContainer &container) {
-        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
-    };
-    Launch launch(false, setup);
+    Launch launch(false, oneTask());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
@@ -192,11 +208,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
     const QString pasted = noteText(1024 * 1024);
     QVERIFY(pasted.count(u'\n') > 1000);
     QGuiApplication::clipboard()->setText(pasted);
-    QVERIFY(keysToRow(walk, QStringLiteral("Plan the trip")));
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-    QVERIFY(walk.tabTo(QStringLiteral("notesField")));
-    QQuickItem *notes = walk.named(QStringLiteral("notesField"));
+    QQuickItem *notes = keysToNotes(walk);
     QVERIFY(notes);
     const auto whole = [notes] { return notes->property("wholeText").toString(); };
     const auto shown = [notes] { return notes->property("text").toString().size(); };
@@ -249,11 +261,7 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes_data() {
 // and its lines stand on the left as the whole text's do, at the end and at the start.
 void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
     QFETCH(bool, lines);
-    StoreSetup setup;
-    setup.write = [](AppContainer &container) {
-        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
-    };
-    Launch launch(false, setup);
+    Launch launch(false, oneTask());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
@@ -269,11 +277,7 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
         pasted += line + (lines ? u'\n' : u' ');
     }
     QGuiApplication::clipboard()->setText(pasted);
-    QVERIFY(keysToRow(walk, QStringLiteral("Plan the trip")));
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-    QVERIFY(walk.tabTo(QStringLiteral("notesField")));
-    QQuickItem *notes = walk.named(QStringLiteral("notesField"));
+    QQuickItem *notes = keysToNotes(walk);
     QVERIFY(notes);
     const auto whole = [notes] { return notes->property("wholeText").toString(); };
     walk.key(Qt::Key_V, Qt::ControlModifier);
@@ -297,11 +301,7 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
         QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
     };
     check("at the end");
-    QTest::qWait(200);
-    if (!qEnvironmentVariableIsEmpty("QLM_WALK_SHOTS"))
-        walk.window()->grabWindow().save(
-            qEnvironmentVariable("QLM_WALK_SHOTS") + QStringLiteral("/mixed-notes-") +
-            QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    saveShot(walk, QStringLiteral("mixed-notes-") + QString::fromLatin1(QTest::currentDataTag()));
     walk.key(Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(Walker::waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
     QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));

@@ -247,29 +247,29 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
     QVERIFY(walk.waitStill(keep) && walk.waitStill(confirm));
     // The pointer off both, so that neither shows its hover tint.
     QTest::mouseMove(walk.window(), QPoint(2, 2));
-    QTest::qWait(300); // the theme's colours and the hover tints have settled
-    if (!qEnvironmentVariableIsEmpty("QLM_WALK_SHOTS"))
-        walk.window()->grabWindow().save(qEnvironmentVariable("QLM_WALK_SHOTS") + u'/' +
-                                         QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
-                                         QString::fromLatin1(QTest::currentDataTag()) +
-                                         QStringLiteral(".png"));
-
     auto *dialog =
         walk.object(QStringLiteral("abandonDialog"))->property("contentItem").value<QQuickItem *>();
     QVERIFY(dialog);
     const ThemeColorScheme &colours =
         appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light).colorScheme();
-    const QImage image = walk.window()->grabWindow();
     const QRectF k = sceneBox(keep), c = sceneBox(confirm);
     // Inside each button, clear of its text and corners; and the cancel's border.
-    const QColor keepFill = pixel(image, QPointF(k.left() + 6, k.center().y()));
-    const QColor confirmFill = pixel(image, QPointF(c.left() + 6, c.center().y()));
-    const QColor confirmBorder = pixel(image, QPointF(c.left() + 0.5, c.center().y()));
-    QVERIFY2(sameColour(keepFill, colours.primary, 12), qPrintable(colourText(keepFill)));
-    QVERIFY2(sameColour(confirmFill, colours.surface, 12), qPrintable(colourText(confirmFill)));
-    QVERIFY2(sameColour(confirmBorder, colours.error, 40), qPrintable(colourText(confirmBorder)));
+    QColor keepFill, confirmFill, confirmBorder;
+    const auto look = [&] {
+        const QImage image = walk.window()->grabWindow();
+        keepFill = pixel(image, QPointF(k.left() + 6, k.center().y()));
+        confirmFill = pixel(image, QPointF(c.left() + 6, c.center().y()));
+        confirmBorder = pixel(image, QPointF(c.left() + 0.5, c.center().y()));
+        return sameColour(keepFill, colours.primary, 12) && sameColour(confirmFill, colours.surface, 12) &&
+               sameColour(confirmBorder, colours.error, 40);
+    };
+    // Once the stored theme has taken over and the hover tints have faded.
+    QVERIFY2(Walker::waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
+                                               colourText(confirmBorder)));
     QVERIFY2(distance(keepFill, confirmFill) > 150,
              qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill)));
+    saveShot(walk, QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                       QString::fromLatin1(QTest::currentDataTag()));
     for (QQuickItem *button : {keep, confirm}) {
         QQuickItem *text = textIn(button);
         QVERIFY(text && !truncated(text));
