@@ -78,7 +78,7 @@ AppBottomSheet {
             discardDialog.open();
         }
 
-        // The title, the question, the composer's place and the list.
+        // The title, the question, the composer and the list.
         Column {
             id: upper
             width: parent.width
@@ -107,10 +107,57 @@ AppBottomSheet {
                 text: sheet.zh ? "这个番茄属于哪个土豆？" : "Which todo does this tomato belong to?"
             }
             Item { width: 1; height: 12 }
+            // The remarks and their remove buttons, drawn above the list and walked by Tab
+            // before it.
             Item {
-                id: composerSlot
+                id: composer
+                objectName: "attributionComposer"
                 width: parent.width
-                height: composer.height
+                readonly property int chipCount: sheet.controller ? sheet.controller.chips.count : 0
+                implicitHeight: chipCount === 0 ? emptyHint.implicitHeight + 8 : chipBox.implicitHeight
+                height: implicitHeight
+
+                Text {
+                    id: emptyHint
+                    objectName: "attributionComposerHint"
+                    visible: composer.chipCount === 0
+                    y: 4
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.hint
+                    text: sheet.zh ? "点击下方土豆，可在名称后加备注" : "Tap a todo below; you can add a note after its name."
+                }
+                Rectangle {
+                    id: chipBox
+                    visible: composer.chipCount > 0
+                    width: parent.width
+                    implicitHeight: chipFlow.implicitHeight + 20
+                    height: implicitHeight
+                    radius: 12
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.palette.outline
+                    Flow {
+                        id: chipFlow
+                        x: 10
+                        y: 10
+                        width: parent.width - 20
+                        spacing: 8
+                        Repeater {
+                            model: sheet.controller ? sheet.controller.chips : null
+                            delegate: AttributionChip {
+                                required property var row
+                                task: row
+                                controller: sheet.controller
+                                maxWidth: chipFlow.width
+                                // A chip removed from the keyboard leaves the focus with the list.
+                                onRemovedByKey: (list.currentItem || list).forceActiveFocus(Qt.TabFocusReason)
+                            }
+                        }
+                    }
+                }
             }
             Item { width: 1; height: 12 }
 
@@ -212,60 +259,6 @@ AppBottomSheet {
                             list.positionViewAtEnd();
                         else
                             Qt.callLater(list.addRowLast);
-                    }
-                }
-            }
-        }
-
-        // The composer stands above the list but follows it in the Tab order: the list, then
-        // the remarks and their remove buttons, then the buttons.
-        Item {
-            id: composer
-            objectName: "attributionComposer"
-            y: composerSlot.y
-            width: parent.width
-            readonly property int chipCount: sheet.controller ? sheet.controller.chips.count : 0
-            implicitHeight: chipCount === 0 ? emptyHint.implicitHeight + 8 : chipBox.implicitHeight
-            height: implicitHeight
-
-            Text {
-                id: emptyHint
-                objectName: "attributionComposerHint"
-                visible: composer.chipCount === 0
-                y: 4
-                width: parent.width
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                font: Theme.text.bodyMedium.font
-                color: Theme.hint
-                text: sheet.zh ? "点击下方土豆，可在名称后加备注" : "Tap a todo below; you can add a note after its name."
-            }
-            Rectangle {
-                id: chipBox
-                visible: composer.chipCount > 0
-                width: parent.width
-                implicitHeight: chipFlow.implicitHeight + 20
-                height: implicitHeight
-                radius: 12
-                color: "transparent"
-                border.width: 1
-                border.color: Theme.palette.outline
-                Flow {
-                    id: chipFlow
-                    x: 10
-                    y: 10
-                    width: parent.width - 20
-                    spacing: 8
-                    Repeater {
-                        model: sheet.controller ? sheet.controller.chips : null
-                        delegate: AttributionChip {
-                            required property var row
-                            task: row
-                            controller: sheet.controller
-                            maxWidth: chipFlow.width
-                            // A chip removed from the keyboard leaves the focus with the list.
-                            onRemovedByKey: (list.currentItem || list).forceActiveFocus(Qt.TabFocusReason)
-                        }
                     }
                 }
             }

@@ -18,6 +18,8 @@ AppDialog {
     width: Math.max(240, Math.min(340, hostWidth - 32))
     title: Strings.zh ? "休息结束" : "Break finished"
     defaultButton: startNextButton
+    // It opens as the break ends, by itself.
+    ringOnDefault: true
 
     AppText {
         // From the same source as the dialog's width, not from it: that would loop.

@@ -56,6 +56,9 @@ class TagAutocompleteFieldState : public QObject {
     // The whole text: the text item's and what the window keeps hidden.
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(int hiddenLength READ hiddenLength NOTIFY textChanged)
+    // Whether the whole text runs right to left (see TextWindow::rightToLeft), for the text
+    // item's alignment while it holds a window.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY textChanged)
     // A selection reaches past the window (select all, Shift+Home or Shift+End of a long text).
     Q_PROPERTY(bool wideSelection READ wideSelection NOTIFY wideSelectionChanged)
     // A multi-line text (the notes of WindowedTextArea): line breaks are kept. Set before any text.
@@ -83,6 +86,7 @@ public:
 
     QString text() const { return m_window.whole(m_text); }
     int hiddenLength() const { return m_window.hiddenLength(); }
+    bool rightToLeft() const { return m_window.rightToLeft(); }
     bool wideSelection() const { return m_wide.has_value(); }
     bool multiLine() const { return m_window.multiLine(); }
     void setMultiLine(bool multiLine);

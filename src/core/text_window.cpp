@@ -1,8 +1,72 @@
 #include "core/text_window.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// `at`, or the start of the grapheme cluster it falls in: a letter and its combining marks, an
+// emoji sequence or a surrogate pair are never split. Found in a stretch around `at`, so that a
+// megabyte is not read for it.
+int clusterStart(const QString &text, int at) {
+    if (at <= 0 || at >= text.size())
+        return at;
+    const int from = std::max(0, at - 64);
+    const int to = std::min(int(text.size()), at + 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? at : from + int(previous);
+}
+
+// The side a strong character runs to: 1 right to left, -1 left to right, 0 none.
+int strongSide(QChar c) {
+    switch (c.direction()) {
+    case QChar::DirL:
+        return -1;
+    case QChar::DirR:
+    case QChar::DirAL:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool firstStrongIsRightToLeft(QStringView text) {
+    for (const QChar c : text)
+        if (const int side = strongSide(c))
+            return side > 0;
+    return false;
+}
+
+// Where a window of a multi-line text that would start at `from` starts, at most `room`
+// characters before it: the start of its line, where it lies within the room. Further in a long
+// line, the start of the nearest word from which the window's first strong character runs to
+// the line's side: the text item takes the side of each of its lines from that character, and a
+// window that starts on a word of another script would lay out the whole line the other way.
+int windowLineStart(const QString &text, int from, int room) {
+    const QStringView all(text);
+    const qsizetype br = from > 0 ? all.first(from).lastIndexOf(u'\n') : -1;
+    const int lineStart = int(br) + 1;
+    if (from - lineStart <= room)
+        return lineStart;
+    const int side = firstStrongIsRightToLeft(all.sliced(lineStart)) ? 1 : -1;
+    int first = 0;
+    for (int i = from; i > from - room; --i) {
+        if (const int s = strongSide(text.at(i - 1)))
+            first = s;
+        if (first == side && text.at(i - 2).isSpace())
+            return i - 1;
+    }
+    return from;
+}
+
+} // namespace
 
 QString TextWindow::whole(const QString &shown) const {
     if (m_before.isEmpty() && m_after.isEmpty())
@@ -21,8 +85,10 @@ TextWindow::View TextWindow::place(QString &&text, int anchor, int cursor) {
     if (n <= kMaxShown) {
         m_before.clear();
         m_after.clear();
+        m_rightToLeft = false;
         return {std::move(text), anchor, cursor};
     }
+    m_rightToLeft = firstStrongIsRightToLeft(text);
     const auto [from, to] = span(text, anchor, cursor);
     View view{text.sliced(from, to - from), std::clamp(anchor, from, to) - from, cursor - from};
     m_after = text.sliced(to);
@@ -48,13 +114,10 @@ std::pair<int, int> TextWindow::span(const QString &text, int anchor, int cursor
         to = std::min(n, cursor + kReach);
     }
     if (m_multiLine) {
-        // Moved out to the nearest line break within kEdge, while the window stays in size.
-        if (from > 0) {
-            const int reach = std::min(from, kEdge);
-            const qsizetype br = QStringView(text).sliced(from - reach, reach).lastIndexOf(u'\n');
-            if (br >= 0 && to - (from - reach + int(br) + 1) <= kMaxShown)
-                from = from - reach + int(br) + 1;
-        }
+        // The start moved back to the start of its line (or of a word, see windowLineStart), and
+        // the end out to the nearest line break within kEdge, while the window stays in size.
+        if (from > 0)
+            from = windowLineStart(text, from, std::max(0, kMaxShown - (to - from)));
         if (to < n) {
             const int reach = std::min(n - to, kEdge);
             const qsizetype br = QStringView(text).sliced(to, reach).indexOf(u'\n');
@@ -62,12 +125,8 @@ std::pair<int, int> TextWindow::span(const QString &text, int anchor, int cursor
                 to += int(br);
         }
     }
-    // A character outside the basic plane is never split between the window and the rest.
-    if (from > 0 && text.at(from).isLowSurrogate())
-        --from;
-    if (to < n && text.at(to).isLowSurrogate())
-        ++to;
-    return {from, to};
+    // A character is never split between the window and the rest.
+    return {clusterStart(text, from), clusterStart(text, to)};
 }
 
 std::optional<TextWindow::View> TextWindow::follow(const QString &shown, int anchor, int cursor) {
@@ -150,14 +209,15 @@ QString TextWindow::oneLine(QString text) {
     // "\r\n" is one break, as a paste into the text item takes it.
     if (text.contains(u"\r\n"))
         text.replace(u"\r\n"_qs, u" "_qs);
-    replaceBreaks(text, [](char16_t u) { return u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029'; },
-                  u' ');
+    replaceBreaks(
+        text, [](char16_t u) { return u == u'\n' || u == u'\r' || u == u'\u2028' || u == u'\u2029'; }, u' ');
     return text;
 }
 
 QString TextWindow::plainLines(QString text) {
     if (text.contains(u"\r\n"))
         text.replace(u"\r\n"_qs, u"\n"_qs);
-    replaceBreaks(text, [](char16_t u) { return u == u'\r' || u == u'\u2028' || u == u'\u2029'; }, u'\n');
+    replaceBreaks(
+        text, [](char16_t u) { return u == u'\r' || u == u'\u2028' || u == u'\u2029'; }, u'\n');
     return text;
 }

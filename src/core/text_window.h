@@ -28,10 +28,16 @@ public:
         bool operator==(const View &) const = default;
     };
 
-    // A multi-line text (a note) keeps its line breaks, and its window starts and ends at line
-    // breaks where one is near, so that its lines wrap in the text item as in the whole text.
+    // A multi-line text (a note) keeps its line breaks, and its window starts at the start of the
+    // line it falls in where the window's size allows, and ends at a line break where one is
+    // near, so that its lines wrap in the text item as in the whole text.
     bool multiLine() const { return m_multiLine; }
     void setMultiLine(bool multiLine) { m_multiLine = multiLine; }
+
+    // Whether the whole text runs right to left, by its first strong character (left to right
+    // without one). The text item would take it from the window's own first strong character,
+    // which can be another script's than the text's.
+    bool rightToLeft() const { return m_rightToLeft; }
 
     const QString &before() const { return m_before; }
     const QString &after() const { return m_after; }
@@ -68,4 +74,5 @@ private:
     QString m_before;
     QString m_after;
     bool m_multiLine = false;
+    bool m_rightToLeft = false;
 };

@@ -205,6 +205,7 @@ private slots:
     void rowMenuEditsAndComesBack();
     void listKeepsItsPlaceOnTaps();
     void keysWorkTheSheet();
+    void keysTabFollowsTheDrawnOrder();
     void keysPasteAMegabyteIntoARemark();
     void guardMessageCoversNoButton();
 };
@@ -418,6 +419,51 @@ void TestWalkAttr::keysWorkTheSheet() {
                                                    "deleted_at IS NULL AND session_id = %1 AND task_id = %2")
                                         .arg(quoted(session), quoted(id))),
             QStringLiteral("1"));
+    QCOMPARE(pointer.count(), 0);
+}
+
+// By keys alone, with a task chosen: a round of Tab over the sheet goes down it as it is drawn:
+// the remark and its remove button above the list, the list, "+ New todo", Abandon, Harvest, and
+// round to the remark again.
+void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
+    Waiting waiting;
+    Launch launch(false, longList());
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+    QVERIFY(finishTheTomatoByKeys(walk, waiting));
+    const QString errand = taskId(launch, QStringLiteral("Errand 3"));
+    QVERIFY(tabToList(walk));
+    QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
+    walk.key(Qt::Key_Space);
+    const QString remark = QStringLiteral("attributionRemark_") + errand;
+    QVERIFY(Walker::waitFor([&] { return walk.focusIn(remark); }));
+
+    // The stops from the remark round to it again, each where it is drawn as it takes the focus.
+    QStringList names;
+    QList<QRectF> boxes;
+    for (int i = 0; i < 12; ++i) {
+        walk.key(Qt::Key_Tab);
+        QVERIFY(Walker::waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
+        if (walk.focusIn(remark))
+            break;
+        QQuickItem *focus = walk.focus();
+        names << (walk.focusIn(QStringLiteral("attributionAddRow")) ? QStringLiteral("add")
+                  : walk.focusIn(QStringLiteral("attributionList")) ? QStringLiteral("list")
+                                                                    : focus->objectName());
+        // The list scrolls its rows and "+ New todo" into view: they stand where the list does.
+        boxes << sceneBox(walk.focusIn(QStringLiteral("attributionList")) ? list(walk) : focus);
+    }
+    QVERIFY2(walk.focusIn(remark), qPrintable(names.join(u' ')));
+    QCOMPARE(names, (QStringList{QStringLiteral("attributionChipRemove_") + errand, QStringLiteral("list"),
+                                 QStringLiteral("add"), QStringLiteral("attributionAbandonButton"),
+                                 QStringLiteral("attributionHarvestButton")}));
+    // Each stop right of the one before on its line, or below it (in the list, after it).
+    for (int i = 1; i < boxes.size(); ++i)
+        QVERIFY2(boxes[i].top() >= boxes[i - 1].bottom() - 1 || boxes[i] == boxes[i - 1] ||
+                     (qAbs(boxes[i].center().y() - boxes[i - 1].center().y()) < 4 &&
+                      boxes[i].left() >= boxes[i - 1].right() - 1),
+                 qPrintable(names[i]));
     QCOMPARE(pointer.count(), 0);
 }
 

@@ -105,15 +105,6 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
 
-// With QLM_WALK_SHOTS set to a folder, writes the window there as <name>.png, to look at.
-void shot(const Walker &walk, const QString &name) {
-    const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    walk.window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // From the editor's title, backwards to the Schedule row and Enter: the schedule sheet is in.
 bool keysOpenSchedule(Walker &walk) {
     if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
@@ -162,11 +153,6 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
         const QByteArray why = keysOpenCustomDays(walk, QStringLiteral(tile));                               \
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
-
-int scheduleMode(const Walker &walk) {
-    QObject *modes = walk.object(QStringLiteral("scheduleMode"));
-    return modes ? modes->property("currentIndex").toInt() : -1;
-}
 
 } // namespace
 
@@ -362,7 +348,7 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     QVERIFY_FOCUS_RING(walk, "attributionAddButton");
     QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
     QVERIFY_RING_WHOLE(walk, "attributionAddButton");
-    shot(walk, QStringLiteral("attribution-add-row"));
+    saveShot(walk, QStringLiteral("attribution-add-row"));
     // Back to the rows, then up to the top: Tab into the list again brings its row into view.
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(Walker::waitFor([&] {
@@ -481,7 +467,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY_EVERY_STOP_SHOWS(walk, "historyDetailSheet");
     QVERIFY(walk.waitStill(walk.named(QStringLiteral("recordList"))));
     QTest::qWait(300);
-    shot(walk, QStringLiteral("detail-sheet"));
+    saveShot(walk, QStringLiteral("detail-sheet"));
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("historyDetailSheet")));
 
@@ -712,18 +698,18 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
     QVERIFY_TAB_TO(walk, "editorClose", true);
     QVERIFY_RING_WHOLE(walk, "editorClose");
-    shot(walk, tag + QStringLiteral("editor-close"));
+    saveShot(walk, tag + QStringLiteral("editor-close"));
     QVERIFY_TAB_TO(walk, "scheduleRow", true);
     QVERIFY_RING_WHOLE(walk, "scheduleRow");
-    shot(walk, tag + QStringLiteral("editor-schedule-row"));
+    saveShot(walk, tag + QStringLiteral("editor-schedule-row"));
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "segment0");
     QVERIFY_TAB_TO(walk, "calendarGrid");
     QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor")); }));
-    shot(walk, tag + QStringLiteral("calendar-today"));
+    saveShot(walk, tag + QStringLiteral("calendar-today"));
     walk.key(Qt::Key_Right);
-    shot(walk, tag + QStringLiteral("calendar-next"));
+    saveShot(walk, tag + QStringLiteral("calendar-next"));
     QVERIFY_TAB_TO(walk, "segment1", true);
     walk.key(Qt::Key_Return);
     QVERIFY_TAB_TO(walk, "typeChip-weekly");
@@ -733,17 +719,17 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_FOCUS_RING(walk, "weekdayChip-3");
     walk.key(Qt::Key_Space);
     QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("weekdayChip-3"))->property("checked").toBool(); }));
-    shot(walk, tag + QStringLiteral("repeat-chip"));
+    saveShot(walk, tag + QStringLiteral("repeat-chip"));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     QVERIFY(walk.waitStill(walk.focus()));
     QVERIFY_RING_WHOLE(walk, "scheduleOk");
-    shot(walk, tag + QStringLiteral("repeat-ok"));
+    saveShot(walk, tag + QStringLiteral("repeat-ok"));
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     QVERIFY_TAB_TO(walk, "editorSave");
     QVERIFY_RING_WHOLE(walk, "editorSave");
-    shot(walk, tag + QStringLiteral("editor-save"));
+    saveShot(walk, tag + QStringLiteral("editor-save"));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY_FOCUS_RING(walk, "taskTile");
@@ -753,7 +739,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("abandonDialog")));
     QVERIFY_FOCUS_RING(walk, "keepGrowingButton");
-    shot(walk, tag + QStringLiteral("cancel-question"));
+    saveShot(walk, tag + QStringLiteral("cancel-question"));
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
 
@@ -766,7 +752,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     walk.key(Qt::Key_Return);
     QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("timedReminderTileDaysCustomDialogRange")); }));
     QVERIFY(walk.focusIn(QStringLiteral("timedReminderTileDaysCustomDialogField")));
-    shot(walk, tag + QStringLiteral("custom-days"));
+    saveShot(walk, tag + QStringLiteral("custom-days"));
     walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
 }

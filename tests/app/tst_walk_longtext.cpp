@@ -37,6 +37,8 @@ private slots:
     void keysEditAPastedMegabyteInTheAddBar();
     void keysEditAStoredMegabyteTitle();
     void keysEditAPastedMegabyteInTheNotes();
+    void keysPasteMixedScriptsIntoTheNotes_data();
+    void keysPasteMixedScriptsIntoTheNotes();
 };
 
 namespace {
@@ -57,6 +59,26 @@ QString noteText(qsizetype bytes) {
         }
     }
     return out;
+}
+
+// A store with one task, "Plan the trip".
+StoreSetup oneTask() {
+    StoreSetup setup;
+    setup.write = [](AppContainer &container) {
+        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
+    };
+    return setup;
+}
+
+// By keys: the editor of "Plan the trip" opened from its row, and Tab to its notes; the notes
+// field once it has the focus, else null.
+QQuickItem *keysToNotes(Walker &walk) {
+    if (!keysToRow(walk, QStringLiteral("Plan the trip")))
+        return nullptr;
+    walk.key(Qt::Key_Return);
+    if (!waitOpened(walk, QStringLiteral("taskEditSheet")) || !walk.tabTo(QStringLiteral("notesField")))
+        return nullptr;
+    return walk.named(QStringLiteral("notesField"));
 }
 
 // The task row's title lays out a bounded part of a long title (its markup included).
@@ -178,11 +200,7 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
 // ends, Enter breaks a line, the window answers throughout, and Enter in the title saves the
 // whole note. The task's row then shows its title as before.
 void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
-    StoreSetup setup;
-    setup.write = [](AppContainer &container) {
-        await(container.taskRepoProvider()->create(QStringLiteral("Plan the trip")));
-    };
-    Launch launch(false, setup);
+    Launch launch(false, oneTask());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
@@ -190,11 +208,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
     const QString pasted = noteText(1024 * 1024);
     QVERIFY(pasted.count(u'\n') > 1000);
     QGuiApplication::clipboard()->setText(pasted);
-    QVERIFY(keysToRow(walk, QStringLiteral("Plan the trip")));
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-    QVERIFY(walk.tabTo(QStringLiteral("notesField")));
-    QQuickItem *notes = walk.named(QStringLiteral("notesField"));
+    QQuickItem *notes = keysToNotes(walk);
     QVERIFY(notes);
     const auto whole = [notes] { return notes->property("wholeText").toString(); };
     const auto shown = [notes] { return notes->property("text").toString().size(); };
@@ -232,6 +246,67 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT notes FROM tasks")), typed);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
     QVERIFY(answers(walk.window()));
+    QCOMPARE(pointer.count(), 0);
+}
+
+void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes_data() {
+    QTest::addColumn<bool>("lines");
+    QTest::newRow("lines") << true;
+    QTest::newRow("one line") << false;
+}
+
+// By keys alone: a megabyte of lines (or one line) that start in Latin and go on in Hebrew with
+// its marks, emoji and Chinese, pasted into the notes. The text item's window starts on its
+// line (or, in one long line, on a word that runs as the line does) and on a whole character,
+// and its lines stand on the left as the whole text's do, at the end and at the start.
+void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
+    QFETCH(bool, lines);
+    Launch launch(false, oneTask());
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    PointerEventCounter pointer(walk.window());
+
+    const QStringList words = {QStringLiteral("שָׁלוֹם"), QString::fromUcs4(U"\U0001F600"),
+                               QStringLiteral("עולם"), QString::fromUcs4(U"\U0001F469\u200D\U0001F4BB"),
+                               QStringLiteral("世界"), QStringLiteral("e\u0301\u0323")};
+    QString pasted;
+    while (pasted.size() < 1024 * 1024) {
+        QString line = QStringLiteral("Latin first");
+        for (int i = 0; line.size() < 3000; ++i)
+            line += u' ' + words.at(i % words.size());
+        pasted += line + (lines ? u'\n' : u' ');
+    }
+    QGuiApplication::clipboard()->setText(pasted);
+    QQuickItem *notes = keysToNotes(walk);
+    QVERIFY(notes);
+    const auto whole = [notes] { return notes->property("wholeText").toString(); };
+    walk.key(Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(whole().size(), pasted.size(), Walker::kTimeoutMs);
+    QVERIFY(answers(walk.window()));
+
+    const auto check = [&](const char *where) {
+        const QString shown = notes->property("text").toString();
+        const QString all = whole();
+        const qsizetype start = all.indexOf(shown);
+        QVERIFY2(start >= 0 && shown.size() < all.size(), where);
+        if (start > 0)
+            QVERIFY2(all.at(start - 1) == (lines ? u'\n' : u' '), where);
+        QVERIFY2(shown.front().category() != QChar::Mark_NonSpacing && !shown.front().isLowSurrogate() &&
+                     shown.front() != u'\u200D',
+                 where);
+        const auto firstStrong = std::find_if(shown.begin(), shown.end(), [](QChar c) {
+            return c.direction() == QChar::DirL || c.direction() == QChar::DirR;
+        });
+        QVERIFY2(firstStrong != shown.end() && firstStrong->direction() == QChar::DirL, where);
+        QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
+    };
+    check("at the end");
+    saveShot(walk, QStringLiteral("mixed-notes-") + QString::fromLatin1(QTest::currentDataTag()));
+    walk.key(Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(Walker::waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
+    QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
+    QCOMPARE(whole(), pasted);
+    walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
 }
 

@@ -22,6 +22,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -96,6 +98,9 @@ private slots:
 
     void taskRowMetaKeepsTheReminderTime_data();
     void taskRowMetaKeepsTheReminderTime();
+    void cancelQuestionAnswersLookApart_data();
+    void cancelQuestionAnswersLookApart();
+    void detailSheetRowsStayForTheActions();
     void breakEndQuestionPutsRestFirst_data();
     void breakEndQuestionPutsRestFirst();
     void timerIconsStandWithTheirLabels_data();
@@ -114,31 +119,53 @@ private slots:
 };
 
 void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
-    localeRows();
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    // 0: due tomorrow at 09:00, reminded the same day at 08:00. 1: a daily all-day task due the
+    // day after tomorrow, reminded the day before at 18:00.
+    QTest::addColumn<int>("task");
+    for (const char *locale : {"en", "zh"})
+        for (int width : {360, 300})
+            for (int task : {0, 1})
+                QTest::addRow("%s-%d-%s", locale, width, task == 0 ? "timed" : "daily")
+                    << QString::fromLatin1(locale) << width << task;
 }
 
-// A task due tomorrow at 09:00, reminded the same day at 08:00, with one subtask: at 360 pixels
-// the meta line keeps the deadline, the reminder's time and the count readable, side by side.
+// A task with a deadline, a reminder on another day than today and one subtask, at 360 and 300
+// pixels: the meta line keeps the deadline, the reminder's time and the count readable, in order,
+// each whole and inside the line (on a line of its own where they do not fit side by side), and
+// a reminder shown without its words keeps its date: the time alone would read as today.
 void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QFETCH(QString, locale);
+    QFETCH(int, width);
+    QFETCH(int, task);
     StoreSetup setup = inLanguage(locale);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    setup.write = [tomorrow](AppContainer &container) {
+    const QString title = task == 0 ? QStringLiteral("Plan the trip") : QStringLiteral("Water the plants");
+    setup.write = [=](AppContainer &container) {
         TaskRepository *repo = container.taskRepoProvider();
         TaskCreateOptions o;
-        o.deadline = QDateTime(tomorrow, QTime(9, 0));
-        o.reminderAt = QDateTime(tomorrow, QTime(8, 0));
-        const Task trip = await(repo->create(QStringLiteral("Plan the trip"), o));
+        if (task == 0) {
+            o.deadline = QDateTime(tomorrow, QTime(9, 0));
+            o.reminderAt = QDateTime(tomorrow, QTime(8, 0));
+        } else {
+            o.deadline = QDateTime(tomorrow.addDays(1), QTime(0, 0), Qt::UTC);
+            o.deadlineIsDateOnly = true;
+            o.reminderAt = QDateTime(tomorrow, QTime(18, 0));
+            o.repeatType = QStringLiteral("daily");
+        }
+        const Task parent = await(repo->create(title, o));
         TaskCreateOptions sub;
-        sub.parentId = trip.id;
-        await(repo->create(QStringLiteral("Book the hotel"), sub));
+        sub.parentId = parent.id;
+        await(repo->create(QStringLiteral("Fill the can"), sub));
     };
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
-    QQuickItem *row = launch.row(QStringLiteral("Plan the trip"));
+    launch.app->window()->resize(width, launch.app->window()->height());
+    QTRY_COMPARE(launch.app->window()->width(), width);
+    QVERIFY(launch.waitRowTitle(title));
+    QQuickItem *row = launch.row(title);
     QVERIFY(row);
     QQuickItem *line = walk.waitNamed(QStringLiteral("metaLine"), row);
     QQuickItem *deadline = walk.named(QStringLiteral("deadlineLabel"), row);
@@ -149,21 +176,162 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QVERIFY(walk.waitStill(line));
     shot(walk, QStringLiteral("row"));
     const QString reminderText = reminder->property("text").toString();
-    QVERIFY2(!truncated(reminder) && reminderText.endsWith(QStringLiteral("08:00")),
+    const QString time = task == 0 ? QStringLiteral("08:00") : QStringLiteral("18:00");
+    const bool zh = locale == QLatin1String("zh");
+    const QString words = task == 0 ? (zh ? QStringLiteral("当天") : QStringLiteral("Same day"))
+                                    : (zh ? QStringLiteral("前一天") : QStringLiteral("1 day before"));
+    // The whole label, or the one without words that keeps its date: the time alone stands for
+    // today.
+    QVERIFY2(!truncated(reminder) && (reminderText == words + u' ' + time ||
+                                      reminderText == tomorrow.toString(QStringLiteral("MM/dd ")) + time),
              qPrintable(reminderText));
     QVERIFY2(!truncated(deadline), qPrintable(deadline->property("text").toString()));
-    QCOMPARE(deadline->property("text").toString(), tomorrow.toString(QStringLiteral("MM/dd")) + " 09:00");
+    QCOMPARE(deadline->property("text").toString(),
+             task == 0 ? tomorrow.toString(QStringLiteral("MM/dd")) + " 09:00"
+                       : tomorrow.addDays(1).toString(QStringLiteral("MM/dd")));
     QVERIFY2(!truncated(countText), qPrintable(countText->property("text").toString()));
     QVERIFY(countText->property("text").toString().startsWith(QStringLiteral("0/1")));
-    // In order, apart, and inside the line.
+    // In order: side by side on one line, or the later one on a line below; all inside the line.
     const QRectF l = sceneBox(line);
-    const QRectF d = sceneBox(deadline), r = sceneBox(reminder), c = sceneBox(count);
-    QVERIFY2(
-        d.right() <= r.left() && r.right() <= c.left(),
-        qPrintable(QStringLiteral("%1 %2 %3 %4").arg(d.right()).arg(r.left()).arg(r.right()).arg(c.left())));
-    QVERIFY2(c.right() <= l.right() + 0.5, qPrintable(QString::number(c.right() - l.right())));
+    const QRectF parts[] = {sceneBox(deadline), sceneBox(reminder), sceneBox(count)};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(l.adjusted(-0.5, -0.5, 0.5, 0.5).contains(parts[i]), qPrintable(QString::number(i)));
+        if (i == 0)
+            continue;
+        const QRectF &a = parts[i - 1], &b = parts[i];
+        QVERIFY2((qAbs(a.center().y() - b.center().y()) < 1 && a.right() <= b.left()) ||
+                     b.top() >= a.bottom(),
+                 qPrintable(QStringLiteral("%1: %2,%3 %4,%5")
+                                .arg(i)
+                                .arg(a.right())
+                                .arg(a.top())
+                                .arg(b.left())
+                                .arg(b.top())));
+    }
     for (const QQuickItem *text : {deadline, reminder, countText})
         QVERIFY(text->width() + 0.5 >= text->property("implicitWidth").toReal());
+    // The row holds its meta line whole.
+    QVERIFY(sceneBox(row).contains(l));
+}
+
+void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("width");
+    for (const char *locale : {"en", "zh"})
+        for (const char *theme : {"light", "dark"})
+            for (int width : {360, 300})
+                QTest::addRow("%s-%s-%d", locale, theme, width)
+                    << QString::fromLatin1(locale) << QString::fromLatin1(theme) << width;
+}
+
+// The cancel question of a running tomato: "Keep growing" is the filled default, "Cancel
+// pomodoro" outlined in the error colour, so that the safe and the destructive answer do not look
+// alike; both whole, in the dialog, in order, side by side on one baseline or stacked.
+void TestWalkScreens2::cancelQuestionAnswersLookApart() {
+    QFETCH(QString, locale);
+    QFETCH(QString, theme);
+    QFETCH(int, width);
+    Launch launch(false, inLanguage(locale, theme));
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    launch.app->window()->resize(width, launch.app->window()->height());
+    QTRY_COMPARE(launch.app->window()->width(), width);
+    QQuickItem *pause = nullptr, *cancel = nullptr;
+    QVERIFY(tapStartTimer(walk, pause, cancel));
+    QVERIFY(walk.tap(cancel));
+    QVERIFY(waitOpened(walk, QStringLiteral("abandonDialog")));
+    QQuickItem *keep = walk.waitNamed(QStringLiteral("keepGrowingButton"));
+    QQuickItem *confirm = walk.waitNamed(QStringLiteral("confirmAbandonButton"));
+    QVERIFY(keep && confirm);
+    QVERIFY(walk.waitStill(keep) && walk.waitStill(confirm));
+    // The pointer off both, so that neither shows its hover tint.
+    QTest::mouseMove(walk.window(), QPoint(2, 2));
+    auto *dialog =
+        walk.object(QStringLiteral("abandonDialog"))->property("contentItem").value<QQuickItem *>();
+    QVERIFY(dialog);
+    const ThemeColorScheme &colours =
+        appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light).colorScheme();
+    const QRectF k = sceneBox(keep), c = sceneBox(confirm);
+    // Inside each button, clear of its text and corners; and the cancel's border.
+    QColor keepFill, confirmFill, confirmBorder;
+    const auto look = [&] {
+        const QImage image = walk.window()->grabWindow();
+        keepFill = pixel(image, QPointF(k.left() + 6, k.center().y()));
+        confirmFill = pixel(image, QPointF(c.left() + 6, c.center().y()));
+        confirmBorder = pixel(image, QPointF(c.left() + 0.5, c.center().y()));
+        return sameColour(keepFill, colours.primary, 12) && sameColour(confirmFill, colours.surface, 12) &&
+               sameColour(confirmBorder, colours.error, 40);
+    };
+    // Once the stored theme has taken over and the hover tints have faded.
+    QVERIFY2(Walker::waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
+                                               colourText(confirmBorder)));
+    QVERIFY2(distance(keepFill, confirmFill) > 150,
+             qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill)));
+    saveShot(walk, QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                       QString::fromLatin1(QTest::currentDataTag()));
+    for (QQuickItem *button : {keep, confirm}) {
+        QQuickItem *text = textIn(button);
+        QVERIFY(text && !truncated(text));
+    }
+    const QRectF box = sceneBox(dialog->parentItem());
+    QVERIFY2(box.contains(k) && box.contains(c),
+             qPrintable(QStringLiteral("%1 %2").arg(k.left()).arg(c.right())));
+    if (qAbs(k.top() - c.top()) < 0.5) {
+        QVERIFY(k.right() + 8 <= c.left() + 0.5);
+        QCOMPARE(baselineOf(textIn(keep)), baselineOf(textIn(confirm)));
+    } else {
+        QVERIFY(k.bottom() + 8 <= c.top() + 0.5);
+    }
+    walk.key(Qt::Key_Escape);
+    QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
+}
+
+// The demo's detail sheet, todos, in selection mode: the first row chosen brings in the bulk
+// actions, and the rows stay where they were, so the next tap on the bottom row chooses it too.
+void TestWalkScreens2::detailSheetRowsStayForTheActions() {
+    Launch launch(true);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    QVERIFY(keysOpenHistoryDetail(walk));
+    QVERIFY(walk.tapNamed(QStringLiteral("segment1")));
+    QVERIFY(walk.tapNamed(QStringLiteral("selectButton")));
+    QQuickItem *list = walk.waitNamed(QStringLiteral("recordList"));
+    QVERIFY(list && walk.waitStill(list));
+    // The todo rows on screen, top to bottom.
+    const auto rows = [&] {
+        QList<QQuickItem *> found;
+        std::function<void(QQuickItem *)> scan = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QLatin1String("taskRow_")) && walk.isShown(item))
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                scan(child);
+        };
+        scan(list);
+        std::sort(found.begin(), found.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return sceneBox(a).top() < sceneBox(b).top(); });
+        return found;
+    };
+    QVERIFY(Walker::waitFor([&] { return rows().size() >= 2; }));
+    // By name and place: a choice makes the rows again.
+    const auto shown = [&] {
+        QList<QPair<QString, QRectF>> out;
+        for (QQuickItem *row : rows())
+            out << qMakePair(row->objectName(), sceneBox(row));
+        return out;
+    };
+    const QList<QPair<QString, QRectF>> before = shown();
+    const QRectF listBox = sceneBox(list);
+    QVERIFY(walk.tap(rows().first()));
+    QVERIFY(walk.waitNamed(QStringLiteral("bulkActions")));
+    QVERIFY(walk.waitStill(walk.named(QStringLiteral("bulkActions"))));
+    shot(walk, QStringLiteral("one-chosen"));
+    QCOMPARE(sceneBox(list), listBox);
+    QCOMPARE(shown(), before);
+    QVERIFY(walk.tap(rows().last()));
+    QVERIFY(
+        Walker::waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
+    QVERIFY(!popupOpen(walk, QStringLiteral("confirmDialog")));
 }
 
 void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {

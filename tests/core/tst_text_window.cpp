@@ -29,7 +29,11 @@ private slots:
     void replaceAcrossTheHiddenSides_data();
     void replaceAcrossTheHiddenSides();
     void surrogatePairsStayWhole();
+    void clustersStayWhole_data();
+    void clustersStayWhole();
     void multiLineWindowEndsAtLineBreaks();
+    void multiLineWindowStartsOnItsLine();
+    void rightToLeftFollowsTheWholeText();
 };
 
 void TestTextWindow::place_data() {
@@ -166,6 +170,28 @@ void TestTextWindow::surrogatePairsStayWhole() {
     }
 }
 
+void TestTextWindow::clustersStayWhole_data() {
+    QTest::addColumn<QString>("cluster");
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301\u0323");
+    QTest::newRow("emoji sequence") << QString::fromUcs4(U"\U0001F469\u200D\U0001F4BB");
+}
+
+// A letter with its marks, or an emoji sequence, is never split between the window and the rest.
+void TestTextWindow::clustersStayWhole() {
+    QFETCH(QString, cluster);
+    const QString text = cluster.repeated(M / int(cluster.size()) * 4);
+    for (bool multiLine : {false, true}) {
+        TextWindow w;
+        w.setMultiLine(multiLine);
+        for (int caret = 3 * M / 2; caret < 3 * M / 2 + int(cluster.size()); ++caret) {
+            const TextWindow::View v = w.place(text, caret, caret);
+            QCOMPARE(w.before().size() % cluster.size(), 0);
+            QCOMPARE(w.after().size() % cluster.size(), 0);
+            QCOMPARE(w.whole(v.text), text);
+        }
+    }
+}
+
 // A note: the window reaches out to a line break near each of its edges (so that its lines wrap
 // as in the whole text), stays within its size, and keeps the line breaks of an edit; with no
 // line break near, it is placed as a one-line text's.
@@ -190,6 +216,52 @@ void TestTextWindow::multiLineWindowEndsAtLineBreaks() {
 
     v = w.replace(v.text, 0, 10, QStringLiteral("a\nb\r\nc\rd\u2029e"));
     QVERIFY(w.whole(v.text).startsWith(QStringLiteral("a\nb\nc\nd\ne") + text.mid(10, 20)));
+}
+
+// A note's window starts on the start of the line it falls in where its size allows, so that the
+// text item lays that line out as the whole text does. In a line too long for that, it starts on
+// a word from which its first strong character runs as the line does (here left to right, the
+// line starting in Latin among Hebrew words).
+void TestTextWindow::multiLineWindowStartsOnItsLine() {
+    const QString line = QStringLiteral("Latin first ") + QStringLiteral("שלום abc ").repeated(300);
+    QString text = (line + u'\n').repeated(40);
+    TextWindow w;
+    w.setMultiLine(true);
+    for (int caret : {int(text.size()) / 2, int(text.size()) - 10}) {
+        const TextWindow::View v = w.place(text, caret, caret);
+        QVERIFY(w.before().isEmpty() || w.before().endsWith(u'\n'));
+        QVERIFY(v.text.startsWith(QStringLiteral("Latin first")));
+        QVERIFY(v.text.size() <= M);
+        QCOMPARE(w.whole(v.text), text);
+        QCOMPARE(w.toWhole(v.cursor), caret);
+    }
+
+    const QString longLine =
+        QStringLiteral("Latin first ") + QStringLiteral("שלום עולם abc ").repeated(20000);
+    const int caret = int(longLine.size()) / 2;
+    const TextWindow::View v = w.place(longLine, caret, caret);
+    QVERIFY(w.before().endsWith(u' '));
+    const auto firstStrong = std::find_if(v.text.begin(), v.text.end(), [](QChar c) {
+        return c.direction() == QChar::DirL || c.direction() == QChar::DirR;
+    });
+    QVERIFY(firstStrong != v.text.end());
+    QCOMPARE(firstStrong->direction(), QChar::DirL);
+    QCOMPARE(w.whole(v.text), longLine);
+    QCOMPARE(w.toWhole(v.cursor), caret);
+}
+
+// The side of a windowed text is its first strong character's, wherever the window is.
+void TestTextWindow::rightToLeftFollowsTheWholeText() {
+    TextWindow w;
+    w.setMultiLine(true);
+    const QString hebrew = QStringLiteral("שלום ").repeated(M);
+    const QString latin = QStringLiteral("hello ").repeated(M);
+    w.place(QStringLiteral("12 ") + hebrew + latin, 3 * M, 3 * M);
+    QVERIFY(w.rightToLeft());
+    w.place(QStringLiteral("12 ") + latin + hebrew, 5 * M, 5 * M);
+    QVERIFY(!w.rightToLeft());
+    w.place(QStringLiteral("short שלום"), 0, 0);
+    QVERIFY(!w.rightToLeft());
 }
 
 QTEST_APPLESS_MAIN(TestTextWindow)

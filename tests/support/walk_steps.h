@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QObject>
 #include <QQuickItem>
@@ -218,6 +219,21 @@ inline QColor pixel(const QImage &image, QPointF at) {
 // How far apart two colours are: the sum of their channels' differences.
 inline int distance(const QColor &a, const QColor &b) {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+// With QLM_WALK_SHOTS set to a folder, writes the window there as <name>.png, to look at.
+inline void saveShot(const Walker &walk, const QString &name) {
+    const QString folder = qEnvironmentVariable("QLM_WALK_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    walk.window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The schedule sheet's mode: 0 one-off, 1 repeating; -1 without the sheet.
+inline int scheduleMode(const Walker &walk) {
+    QObject *modes = walk.object(QStringLiteral("scheduleMode"));
+    return modes ? modes->property("currentIndex").toInt() : -1;
 }
 
 // Whether the item with the keyboard focus shows its focus ring (the calendar's grid shows its

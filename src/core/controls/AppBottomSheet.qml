@@ -40,10 +40,16 @@ T.Popup {
     // it; the focus goes back to where it was when it closes.
     focus: true
     readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: control }
-    // Opened by keys, the sheet shows the focus at once: on this item, else on its first Tab stop
-    // (unless a control in it has taken the focus as it opened).
+    // Every opening starts with the focus on this item, whatever held it when the sheet last
+    // closed, its ring shown when opened by keys. Without one, a sheet opened by keys shows the
+    // focus on its first Tab stop (unless a control in it has taken the focus as it opened).
     property Item initialFocus: null
-    onOpened: focusReturn.showFocusInside(initialFocus)
+    onOpened: {
+        if (initialFocus && initialFocus.visible && initialFocus.enabled)
+            initialFocus.forceActiveFocus(InputModality.keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
+        else
+            focusReturn.showFocusInside(null);
+    }
     font: Theme.text.bodyMedium.font
 
     background: Item {

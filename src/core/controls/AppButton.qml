@@ -11,6 +11,8 @@ T.Button {
     property string variant: "filled"
     // The fill of a filled button (the error colour for destructive actions).
     property color fillColor: Theme.colors.primary
+    // The border of an outlined button (the error colour for destructive actions).
+    property color outlineColor: Theme.colors.outline
 
     readonly property bool filled: variant === "filled"
     readonly property bool outlined: variant === "outlined"
@@ -68,7 +70,7 @@ T.Button {
             return "transparent";
         }
         border.width: control.outlined ? 1 : 0
-        border.color: Theme.colors.outline
+        border.color: control.outlineColor
 
         // State layer: hover and press tint the button with its own foreground.
         Rectangle {

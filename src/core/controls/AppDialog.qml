@@ -10,12 +10,15 @@ T.Dialog {
     id: control
 
     property Item defaultButton: null
+    // A dialog that opens by itself (not from the user's tap or key) shows its default button's
+    // ring at once, so that it is plain what Enter does.
+    property bool ringOnDefault: false
 
     focus: true
     // Opened by keys without a default button, the focus shows at once on the first Tab stop.
     onOpened: {
         if (defaultButton && defaultButton.visible && defaultButton.enabled)
-            defaultButton.forceActiveFocus(Qt.OtherFocusReason);
+            defaultButton.forceActiveFocus(ringOnDefault ? Qt.TabFocusReason : Qt.OtherFocusReason);
         else
             focusReturn.showFocusInside(null);
     }

@@ -61,6 +61,11 @@ T.MenuItem {
         color: control.enabled ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
     }
 
+    // The entry the keys are on (the first one as a menu opens by keys) shows its ring, as any
+    // control the keys reach does: the highlight's faint tint alone went unseen. Inside the
+    // entry, as the menu clips its list.
+    AppFocusRing { gap: -2; radius: Theme.current.radiusSmall }
+
     background: Rectangle {
         implicitWidth: 160
         implicitHeight: 40

@@ -29,6 +29,11 @@ T.TextArea {
         knownTags: []
     }
 
+    // A window's lines stand as the whole text's do: the text item would take their side from
+    // the window's first strong character, which can be another script's than the text's.
+    horizontalAlignment: logic.hiddenLength > 0 ? (logic.rightToLeft ? TextEdit.AlignRight : TextEdit.AlignLeft)
+                                                : undefined
+
     // Set while the text item takes a window from `logic`, which knows its value already.
     property bool applying: false
 

@@ -180,39 +180,51 @@ AppDraggableSheet {
             anchors.top: top.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: actions.visible ? actions.top : parent.bottom
+            anchors.bottom: actionRoom.visible ? actionRoom.top : parent.bottom
             visible: popup.sheet.visibleCount > 0
             rows: popup.sheet.rows
             rowDelegate: popup.sheet.showSessions ? sessionRow : taskRow
         }
 
-        // Bulk actions on the shown selection.
-        Column {
-            id: actions
-            objectName: "bulkActions"
-            visible: popup.sheet.selecting && popup.sheet.selectedCount > 0
+        // Bulk actions on the shown selection. Their room is kept from the start of the selection
+        // mode, so that the rows stay where they are when the first choice brings the buttons in
+        // (a tap aimed at the bottom row then landed on a button).
+        Item {
+            id: actionRoom
+            visible: popup.sheet.selecting
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 16
-            spacing: 8
-            AppButton {
-                objectName: "uncompleteSelectedButton"
-                visible: !popup.sheet.showSessions
+            // From the buttons, which the hidden column does not lay out.
+            height: (popup.sheet.showSessions ? 0 : uncompleteButton.implicitHeight + actions.spacing)
+                    + deleteButton.implicitHeight
+            Column {
+                id: actions
+                objectName: "bulkActions"
+                visible: popup.sheet.selectedCount > 0
                 width: parent.width
-                variant: "outlined"
-                text: "↺  " + (Strings.zh ? "取消完成 " + popup.sheet.selectedCount + " 个"
-                                          : "Mark " + popup.sheet.selectedCount + " as not done")
-                onClicked: confirm.ask(popup.sheet.uncompleteConfirmMessage(), Strings.confirm, () => popup.sheet.uncompleteSelected())
-            }
-            AppButton {
-                objectName: "deleteSelectedButton"
-                width: parent.width
-                variant: "filled"
-                fillColor: Theme.colors.error
-                text: "🗑  " + (Strings.zh ? "删除选中的 " + popup.sheet.selectedCount + " 个"
-                                           : "Delete " + popup.sheet.selectedCount + " selected")
-                onClicked: confirm.ask(popup.sheet.deleteConfirmMessage(), Strings.delete, () => popup.sheet.deleteSelected())
+                spacing: 8
+                AppButton {
+                    id: uncompleteButton
+                    objectName: "uncompleteSelectedButton"
+                    visible: !popup.sheet.showSessions
+                    width: parent.width
+                    variant: "outlined"
+                    text: "↺  " + (Strings.zh ? "取消完成 " + popup.sheet.selectedCount + " 个"
+                                              : "Mark " + popup.sheet.selectedCount + " as not done")
+                    onClicked: confirm.ask(popup.sheet.uncompleteConfirmMessage(), Strings.confirm, () => popup.sheet.uncompleteSelected())
+                }
+                AppButton {
+                    id: deleteButton
+                    objectName: "deleteSelectedButton"
+                    width: parent.width
+                    variant: "filled"
+                    fillColor: Theme.colors.error
+                    text: "🗑  " + (Strings.zh ? "删除选中的 " + popup.sheet.selectedCount + " 个"
+                                               : "Delete " + popup.sheet.selectedCount + " selected")
+                    onClicked: confirm.ask(popup.sheet.deleteConfirmMessage(), Strings.delete, () => popup.sheet.deleteSelected())
+                }
             }
         }
     }

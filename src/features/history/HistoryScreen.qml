@@ -229,6 +229,13 @@ Item {
         }
     }
 
+    // A range picked, the card that asked for it goes with the picker: the range bar's button,
+    // which asks again, takes the focus in its place.
+    function focusRangeBar() {
+        if (repick.visible)
+            repick.forceActiveFocus();
+    }
+
     // The custom range's grain picker, in place of the body until a range is picked.
     Loader {
         id: picker
@@ -258,7 +265,10 @@ Item {
         id: grainPicker
         CustomRangePieces {
             todayKey: () => historyModel.todayKey()
-            onPicked: (grain, startKey, endKey) => historyModel.pickCustomRangeKeys(grain, startKey, endKey)
+            onPicked: (grain, startKey, endKey) => {
+                historyModel.pickCustomRangeKeys(grain, startKey, endKey);
+                Qt.callLater(screen.focusRangeBar);
+            }
         }
     }
     Component {

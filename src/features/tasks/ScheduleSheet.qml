@@ -23,7 +23,7 @@ AppBottomSheet {
         calendar.selectedMonth = schedule.oneOffMonth;
         calendar.selectedDay = schedule.oneOffDay;
         calendar.showMonth(schedule.oneOffYear, schedule.oneOffMonth);
-        // Opened by keys: the focus on the chosen mode, or on the month's days for a subtask.
+        // The focus starts on the chosen mode, or on the month's days for a subtask.
         initialFocus = schedule.isSubtask ? calendar.dayGrid : modeSwitch.segmentAt(schedule.mode);
         open();
     }

@@ -38,7 +38,7 @@ ReorderableListView {
         required property string deadlineText
         required property string deadlineTone
         required property string reminderText
-        required property string reminderTime
+        required property string reminderShortText
         required property bool draggable
 
         objectName: "subtaskRow_" + taskId
@@ -72,7 +72,7 @@ ReorderableListView {
             deadlineText: row.deadlineText
             deadlineTone: row.deadlineTone
             reminderText: row.reminderText
-            reminderTime: row.reminderTime
+            reminderShortText: row.reminderShortText
             draggable: row.draggable
 
             onCheckTapped: list.completionRequested(row.taskId, row.isCompleted)

@@ -293,7 +293,7 @@ Item {
                 required property string deadlineText
                 required property string deadlineTone
                 required property string reminderText
-                required property string reminderTime
+                required property string reminderShortText
                 required property string repeatTooltip
                 required property bool draggable
                 required property bool dimmed
@@ -412,7 +412,7 @@ Item {
                             deadlineText: row.deadlineText
                             deadlineTone: row.deadlineTone
                             reminderText: row.reminderText
-                            reminderTime: row.reminderTime
+                            reminderShortText: row.reminderShortText
                             repeatTooltip: row.repeatTooltip
                             draggable: row.draggable
 

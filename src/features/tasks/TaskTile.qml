@@ -27,8 +27,9 @@ Item {
     // "error", "warning" or "hint".
     property string deadlineTone: "hint"
     property string reminderText
-    // The reminder's time without the words before it ("Same day"), for a line too narrow for them.
-    property string reminderTime
+    // The reminder without the words before its time, for a line too narrow for them: its date
+    // stays unless it is today.
+    property string reminderShortText
     property string repeatTooltip
     property bool draggable: false
     property bool zh: Strings.zh
@@ -291,11 +292,10 @@ Item {
                     width: parent.width
                     active: tile.hasMeta
                     visible: active
-                    sourceComponent: Row {
+                    sourceComponent: Item {
                         id: metaLine
                         objectName: "metaLine"
                         clip: true
-                        spacing: 0
 
                         readonly property bool hasDeadline: tile.deadlineText !== ""
                         readonly property bool hasReminder: tile.reminderText !== ""
@@ -304,38 +304,47 @@ Item {
                         readonly property Item reminderPart: reminderSlot.item
                         readonly property Item countPart: countSlot.item
 
-                        // The line keeps to the middle part's width. Where the whole labels do not
-                        // fit, the reminder drops the words before its time, then the subtask count
-                        // its words; only then is the reminder cut, and the deadline when nothing
-                        // else is left.
-                        readonly property real gaps: (hasDeadline && hasReminder ? 10 : 0)
-                                                     + (hasCount && (hasDeadline || hasReminder) ? 10 : 0)
-                        readonly property real icons: (hasDeadline ? 13 : 0) + (hasReminder ? 13 : 0)
-                                                      + (hasCount ? 13 : 0)
-                        readonly property real textRoom: width - gaps - icons
-                        readonly property string reminderShort: tile.reminderTime !== "" ? tile.reminderTime : tile.reminderText
+                        // Where the whole labels do not fit the middle part's width, the reminder
+                        // drops the words before its time (keeping its date when it is not today),
+                        // then the subtask count its words; where even those do not fit, the line
+                        // breaks before the part that does not, so that every label stays whole.
+                        // Only a part wider than the whole width is cut.
+                        readonly property string reminderShort: tile.reminderShortText !== "" ? tile.reminderShortText : tile.reminderText
                         readonly property string subtaskShort: tile.subtaskShortText !== "" ? tile.subtaskShortText : tile.subtaskText
-                        readonly property real deadlineFull: deadlinePart ? deadlinePart.fullWidth : 0
-                        readonly property real reminderFull: reminderPart ? reminderPart.fullWidth : 0
-                        readonly property real reminderShortWidth: reminderPart ? reminderPart.shortWidth : 0
-                        readonly property real subtaskFull: countPart ? countPart.fullWidth : 0
-                        readonly property bool shortReminder: deadlineFull + reminderFull + subtaskFull > textRoom
-                        readonly property bool shortCount: deadlineFull + (shortReminder ? reminderShortWidth : reminderFull)
-                                                           + subtaskFull > textRoom
-                        readonly property real subtaskWidth: countPart ? countPart.implicitWidth : 0
-                        readonly property real deadlineRoom: Math.max(0, width - gaps - subtaskWidth - 13
-                                                                      - (hasReminder ? 13 : 0))
-                        readonly property real deadlineShown: deadlinePart ? Math.min(deadlinePart.labelWidth, deadlineRoom) : 0
-                        readonly property real reminderRoom: Math.max(0, width - gaps - subtaskWidth - 13
-                                                                      - (hasDeadline ? 13 + deadlineShown : 0))
+                        // Each part's width with its icon (13 pixels with the gap after it).
+                        readonly property real deadlineWidth: deadlinePart ? 13 + deadlinePart.fullWidth : 0
+                        readonly property real reminderFull: reminderPart ? 13 + reminderPart.fullWidth : 0
+                        readonly property real reminderBrief: reminderPart ? 13 + Math.min(reminderPart.fullWidth, reminderPart.shortWidth) : 0
+                        readonly property real countFull: countPart ? 13 + countPart.fullWidth : 0
+                        readonly property real countBrief: countPart ? 13 + Math.min(countPart.fullWidth, countPart.shortWidth) : 0
+                        readonly property real gaps: 10 * ((hasDeadline ? 1 : 0) + (hasReminder ? 1 : 0) + (hasCount ? 1 : 0) - 1)
+                        readonly property bool shortReminder: deadlineWidth + reminderFull + countFull + gaps > width
+                        readonly property bool shortCount: deadlineWidth + reminderBrief + countFull + gaps > width
+                        readonly property real reminderShown: shortReminder ? reminderBrief : reminderFull
+                        readonly property real countShown: shortCount ? countBrief : countFull
+                        // The line each part stands on and where it starts.
+                        readonly property int reminderLine: hasDeadline && deadlineWidth + 10 + reminderShown > width ? 1 : 0
+                        readonly property real reminderX: hasDeadline && reminderLine === 0 ? deadlineWidth + 10 : 0
+                        readonly property real beforeCountEnd: hasReminder ? reminderX + reminderShown : deadlineWidth
+                        readonly property int beforeCountLine: hasReminder ? reminderLine : 0
+                        readonly property int countLine: beforeCountEnd > 0 && beforeCountEnd + 10 + countShown > width
+                                                         ? beforeCountLine + 1 : beforeCountLine
+                        readonly property real countX: beforeCountEnd > 0 && countLine === beforeCountLine ? beforeCountEnd + 10 : 0
+                        readonly property real lineHeight: Math.max(deadlinePart ? deadlinePart.implicitHeight : 0,
+                                                                    reminderPart ? reminderPart.implicitHeight : 0,
+                                                                    countPart ? countPart.implicitHeight : 0)
+                        function lineY(line, part) {
+                            return line * (lineHeight + 2) + Math.round((lineHeight - (part ? part.implicitHeight : 0)) / 2);
+                        }
+                        implicitHeight: (Math.max(hasReminder ? reminderLine : 0, hasCount ? countLine : 0) + 1) * (lineHeight + 2) - 2
 
                         Loader {
                             id: deadlineSlot
                             active: metaLine.hasDeadline
                             visible: active
+                            y: metaLine.lineY(0, item)
                             sourceComponent: Row {
                                 readonly property real fullWidth: Math.ceil(deadlineMetrics.advanceWidth)
-                                readonly property real labelWidth: deadlineLabel.implicitWidth
                                 spacing: 2
                                 TextMetrics {
                                     id: deadlineMetrics
@@ -354,7 +363,7 @@ Item {
                                     id: deadlineLabel
                                     objectName: "deadlineLabel"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: metaLine.deadlineShown
+                                    width: Math.min(implicitWidth, Math.max(0, metaLine.width - 13))
                                     elide: Text.ElideRight
                                     text: tile.deadlineText
                                     font.family: Theme.text.bodySmall.font.family
@@ -363,11 +372,12 @@ Item {
                                 }
                             }
                         }
-                        Item { visible: metaLine.hasDeadline && metaLine.hasReminder; width: 10; height: 1 }
                         Loader {
                             id: reminderSlot
                             active: metaLine.hasReminder
                             visible: active
+                            x: metaLine.reminderX
+                            y: metaLine.lineY(metaLine.reminderLine, item)
                             sourceComponent: Row {
                                 readonly property real fullWidth: Math.ceil(reminderMetrics.advanceWidth)
                                 readonly property real shortWidth: Math.ceil(reminderShortMetrics.advanceWidth)
@@ -394,33 +404,37 @@ Item {
                                     id: reminderLabel
                                     objectName: "reminderLabel"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, metaLine.reminderRoom)
+                                    width: Math.min(implicitWidth, Math.max(0, metaLine.width - 13))
                                     elide: Text.ElideRight
-                                    text: metaLine.shortReminder ? metaLine.reminderShort : tile.reminderText
+                                    text: metaLine.shortReminder && metaLine.reminderBrief < metaLine.reminderFull
+                                          ? metaLine.reminderShort : tile.reminderText
                                     font.family: Theme.text.bodySmall.font.family
                                     font.pixelSize: 11
                                     color: Theme.hint
                                 }
                             }
                         }
-                        Item {
-                            visible: (metaLine.hasDeadline || metaLine.hasReminder) && metaLine.hasCount
-                            width: 10
-                            height: 1
-                        }
                         Loader {
                             id: countSlot
                             active: metaLine.hasCount
                             visible: active
+                            x: metaLine.countX
+                            y: metaLine.lineY(metaLine.countLine, item)
                             sourceComponent: Row {
                                 id: subtaskCount
                                 objectName: "subtaskCount"
                                 readonly property real fullWidth: Math.ceil(subtaskMetrics.advanceWidth)
+                                readonly property real shortWidth: Math.ceil(subtaskShortMetrics.advanceWidth)
                                 spacing: 0
                                 TextMetrics {
                                     id: subtaskMetrics
                                     font: subtaskCountText.font
                                     text: tile.subtaskText
+                                }
+                                TextMetrics {
+                                    id: subtaskShortMetrics
+                                    font: subtaskCountText.font
+                                    text: metaLine.subtaskShort
                                 }
                                 AppGlyph {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -434,7 +448,10 @@ Item {
                                     id: subtaskCountText
                                     objectName: "subtaskCountText"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: metaLine.shortCount ? metaLine.subtaskShort : tile.subtaskText
+                                    width: Math.min(implicitWidth, Math.max(0, metaLine.width - 13))
+                                    elide: Text.ElideRight
+                                    text: metaLine.shortCount && metaLine.countBrief < metaLine.countFull
+                                          ? metaLine.subtaskShort : tile.subtaskText
                                     font.family: Theme.text.bodySmall.font.family
                                     font.pixelSize: 11
                                     color: Theme.hint

@@ -57,7 +57,7 @@ QString deadlineLabel(const Task &task) {
     return task.deadline->toLocalTime().toString(kDateTimeFmt);
 }
 
-ReminderParts reminderParts(const Task &task, const QDateTime &now, bool zh) {
+QString reminderLabel(const Task &task, const QDateTime &now, bool zh) {
     if (!task.reminderAt)
         return {};
     const QDateTime reminder = task.reminderAt->toLocalTime();
@@ -67,20 +67,20 @@ ReminderParts reminderParts(const Task &task, const QDateTime &now, bool zh) {
         // a daylight-saving change still counts as one day.
         const qint64 days = reminder.date().daysTo(deadlineDate(task));
         if (days == 0)
-            return {zh ? QStringLiteral("当天") : QStringLiteral("Same day"), base};
+            return (zh ? QStringLiteral("当天 ") : QStringLiteral("Same day ")) + base;
         if (days == 1)
-            return {zh ? QStringLiteral("前一天") : QStringLiteral("1 day before"), base};
+            return (zh ? QStringLiteral("前一天 ") : QStringLiteral("1 day before ")) + base;
         if (days == 7)
-            return {zh ? QStringLiteral("提前一周") : QStringLiteral("1 week before"), base};
+            return (zh ? QStringLiteral("提前一周 ") : QStringLiteral("1 week before ")) + base;
     }
-    if (reminder.date() == now.toLocalTime().date())
-        return {QString(), base};
-    return {QString(), reminder.toString(kDateTimeFmt)};
+    return reminderShortLabel(task, now);
 }
 
-QString reminderLabel(const Task &task, const QDateTime &now, bool zh) {
-    const ReminderParts parts = reminderParts(task, now, zh);
-    return parts.words.isEmpty() ? parts.time : parts.words + u' ' + parts.time;
+QString reminderShortLabel(const Task &task, const QDateTime &now) {
+    if (!task.reminderAt)
+        return {};
+    const QDateTime reminder = task.reminderAt->toLocalTime();
+    return reminder.toString(reminder.date() == now.toLocalTime().date() ? kTimeOnlyFmt : kDateTimeFmt);
 }
 
 QString subtaskCountText(int done, int total, bool zh) {

@@ -36,13 +36,9 @@ QString deadlineLabel(const Task &task);
 // time alone on today's date and "MM/dd HH:mm" on another. "" without a reminder.
 QString reminderLabel(const Task &task, const QDateTime &now, bool zh);
 
-// The reminder label in its two parts: the words that tell it against the deadline ("Same day",
-// empty when there are none) and the time (or date and time) they come before.
-struct ReminderParts {
-    QString words;
-    QString time;
-};
-ReminderParts reminderParts(const Task &task, const QDateTime &now, bool zh);
+// The reminder label where a row has no room for the words before the time: the time alone
+// stands for today, so a reminder on another day keeps its date ("MM/dd HH:mm").
+QString reminderShortLabel(const Task &task, const QDateTime &now);
 
 // "done/total sub-todos" (" 小土豆" in Chinese).
 QString subtaskCountText(int done, int total, bool zh);

@@ -108,7 +108,7 @@ QHash<int, QByteArray> TaskRowModel::roleNames() const {
         {DraggableRole, "draggable"},
         {DimmedRole, "dimmed"},
         {HeaderCountRole, "headerCount"},
-        {ReminderTimeRole, "reminderTime"},
+        {ReminderShortTextRole, "reminderShortText"},
         {SubtaskShortTextRole, "subtaskShortText"},
     };
 }
@@ -186,8 +186,8 @@ QVariant TaskRowModel::data(const QModelIndex &index, int role) const {
         return {};
     case ReminderTextRole:
         return taskrow::reminderLabel(t, Clock::now(), m_zh);
-    case ReminderTimeRole:
-        return taskrow::reminderParts(t, Clock::now(), m_zh).time;
+    case ReminderShortTextRole:
+        return taskrow::reminderShortLabel(t, Clock::now());
     case RepeatTooltipRole:
         return t.repeatType && *t.repeatType != QLatin1String("none")
                    ? taskrow::formatRepeatType(t.repeatType)
@@ -325,8 +325,7 @@ void TaskRowModel::setZh(bool zh) {
         return;
     m_zh = zh;
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1),
-                         {SubtaskTextRole, ReminderTextRole, ReminderTimeRole});
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtaskTextRole, ReminderTextRole});
 }
 
 void TaskRowModel::setExpanded(const QString &taskId, bool expanded) {

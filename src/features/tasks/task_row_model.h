@@ -78,9 +78,10 @@ public:
         DraggableRole,
         DimmedRole,
         HeaderCountRole,
-        // The reminder's time without the words before it, and the subtask count without its
-        // words: what the meta line shows when the whole labels do not fit.
-        ReminderTimeRole,
+        // The reminder without the words before its time (its date kept when it is not today),
+        // and the subtask count without its words: what the meta line shows when the whole
+        // labels do not fit.
+        ReminderShortTextRole,
         SubtaskShortTextRole,
     };
 

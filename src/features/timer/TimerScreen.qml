@@ -165,6 +165,8 @@ Flickable {
                 glyph: "cancel"
                 tint: Theme.colors.error
                 text: buttons.inBreak ? Strings.cancelRest : Strings.cancelPomodoro
+                // Gone with the period it cancelled: its focus goes on to Start in its place.
+                onVisibleChanged: if (!visible && activeFocus) primary.forceActiveFocus()
                 onClicked: {
                     if (buttons.inBreak)
                         screen.timer.abandon();
@@ -222,6 +224,9 @@ Flickable {
         width: Math.max(240, Math.min(320, screen.width - 32))
         // The harmless answer holds the focus, so that a second Enter keeps the tomato.
         defaultButton: keepGrowing
+        // The tomato cancelled, the cancel button that opened the question is gone: Start in
+        // its place takes the focus back.
+        onClosed: if (!cancel.visible) primary.forceActiveFocus()
 
         AppText {
             // From the same source as the dialog's width, not from it: that would loop.
@@ -231,45 +236,56 @@ Flickable {
             text: Strings.zh ? "番茄正在生长中，确定要取消这个番茄吗？" : "The pomodoro is still growing — cancel it?"
         }
 
+        // The harmless answer is the filled default; the cancel is drawn as the timer's own
+        // cancel button is, outlined in the error colour. Drawn and walked by Tab in one order:
+        // "Keep growing" left of the cancel where both fit one line at the right, above it
+        // where they stack. The same text item in both, so that side by side they stand on one
+        // baseline.
         footer: Item {
-            implicitHeight: abandonActions.implicitHeight + 12
-            Row {
-                id: abandonActions
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                // Drawn and walked by Tab in one order: "Keep growing", then the cancel. The
-                // same text item in both, so they stand on one baseline.
-                spacing: 8
-                AppButton {
-                    id: keepGrowing
-                    objectName: "keepGrowingButton"
-                    variant: "text"
-                    text: Strings.zh ? "继续番茄" : "Keep growing"
-                    contentItem: AppText {
-                        text: parent.text
-                        textStyle: Theme.text.labelLarge
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: parent.foreground
-                    }
-                    onClicked: abandonDialog.close()
+            id: abandonActions
+            readonly property real room: width - 32
+            readonly property bool stacked: keepGrowing.implicitWidth + 8 + confirmAbandon.implicitWidth > room
+            implicitHeight: (stacked ? keepGrowing.implicitHeight + 8 + confirmAbandon.implicitHeight
+                                     : Math.max(keepGrowing.implicitHeight, confirmAbandon.implicitHeight)) + 12
+            AppButton {
+                id: keepGrowing
+                objectName: "keepGrowingButton"
+                variant: "filled"
+                horizontalPadding: 14
+                x: abandonActions.width - 16 - width - (abandonActions.stacked ? 0 : 8 + confirmAbandon.width)
+                width: Math.min(implicitWidth, abandonActions.room)
+                text: Strings.zh ? "继续番茄" : "Keep growing"
+                contentItem: AppText {
+                    text: parent.text
+                    textStyle: Theme.text.labelLarge
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    color: parent.foreground
                 }
-                AppButton {
-                    id: confirmAbandon
-                    objectName: "confirmAbandonButton"
-                    variant: "text"
-                    text: Strings.zh ? "确认取消" : "Cancel pomodoro"
-                    contentItem: AppText {
-                        text: parent.text
-                        textStyle: Theme.text.labelLarge
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.colors.error
-                    }
-                    onClicked: {
-                        screen.timer.abandon();
-                        abandonDialog.close();
-                    }
+                onClicked: abandonDialog.close()
+            }
+            AppButton {
+                id: confirmAbandon
+                objectName: "confirmAbandonButton"
+                variant: "outlined"
+                outlineColor: Theme.colors.error
+                horizontalPadding: 14
+                x: abandonActions.width - 16 - width
+                y: abandonActions.stacked ? keepGrowing.height + 8 : 0
+                width: Math.min(implicitWidth, abandonActions.room)
+                text: Strings.zh ? "确认取消" : "Cancel pomodoro"
+                contentItem: AppText {
+                    text: parent.text
+                    textStyle: Theme.text.labelLarge
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    color: Theme.colors.error
+                }
+                onClicked: {
+                    screen.timer.abandon();
+                    abandonDialog.close();
                 }
             }
         }

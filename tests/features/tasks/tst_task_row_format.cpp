@@ -103,6 +103,8 @@ void TestTaskRowFormat::reminderLabel_data() {
     QTest::addColumn<Task>("task");
     QTest::addColumn<bool>("zh");
     QTest::addColumn<QString>("label");
+    // Without the words: the time alone only for a reminder today.
+    QTest::addColumn<QString>("shortLabel");
 
     // now: 2026-12-15 12:00
     const auto with = [](Task t, const QDateTime &reminder) {
@@ -111,34 +113,56 @@ void TestTaskRowFormat::reminderLabel_data() {
     };
     const Task timed22 = timedDeadline(local(2026, 12, 22, 10));
     QTest::newRow("a week before") << with(timed22, local(2026, 12, 15, 9, 30)) << false
-                                   << "1 week before 09:30";
+                                   << "1 week before 09:30"
+                                   << "09:30";
     QTest::newRow("a week before, Chinese")
-        << with(timed22, local(2026, 12, 15, 9, 30)) << true << "提前一周 09:30";
-    QTest::newRow("a day before") << with(timed22, local(2026, 12, 21, 20)) << false << "1 day before 20:00";
-    QTest::newRow("a day before, Chinese")
-        << with(timed22, local(2026, 12, 21, 20)) << true << "前一天 20:00";
-    QTest::newRow("same day") << with(timed22, local(2026, 12, 22, 8)) << false << "Same day 08:00";
-    QTest::newRow("same day, Chinese") << with(timed22, local(2026, 12, 22, 8)) << true << "当天 08:00";
+        << with(timed22, local(2026, 12, 15, 9, 30)) << true << "提前一周 09:30"
+        << "09:30";
+    QTest::newRow("a day before") << with(timed22, local(2026, 12, 21, 20)) << false << "1 day before 20:00"
+                                  << "12/21 20:00";
+    QTest::newRow("a day before, Chinese") << with(timed22, local(2026, 12, 21, 20)) << true << "前一天 20:00"
+                                           << "12/21 20:00";
+    QTest::newRow("same day") << with(timed22, local(2026, 12, 22, 8)) << false << "Same day 08:00"
+                              << "12/22 08:00";
+    QTest::newRow("same day, Chinese") << with(timed22, local(2026, 12, 22, 8)) << true << "当天 08:00"
+                                       << "12/22 08:00";
+    QTest::newRow("same day, today") << with(timedDeadline(local(2026, 12, 15, 18)), local(2026, 12, 15, 17))
+                                     << false << "Same day 17:00"
+                                     << "17:00";
     QTest::newRow("2 days before, on another day")
-        << with(timed22, local(2026, 12, 20, 9)) << false << "12/20 09:00";
+        << with(timed22, local(2026, 12, 20, 9)) << false << "12/20 09:00"
+        << "12/20 09:00";
     QTest::newRow("2 days before, today")
-        << with(timedDeadline(local(2026, 12, 17, 10)), local(2026, 12, 15, 9)) << false << "09:00";
-    QTest::newRow("no deadline, today") << with(Task(), local(2026, 12, 15, 18, 45)) << false << "18:45";
+        << with(timedDeadline(local(2026, 12, 17, 10)), local(2026, 12, 15, 9)) << false << "09:00"
+        << "09:00";
+    QTest::newRow("no deadline, today") << with(Task(), local(2026, 12, 15, 18, 45)) << false << "18:45"
+                                        << "18:45";
     QTest::newRow("no deadline, another day")
-        << with(Task(), local(2026, 12, 18, 7)) << false << "12/18 07:00";
+        << with(Task(), local(2026, 12, 18, 7)) << false << "12/18 07:00"
+        << "12/18 07:00";
     QTest::newRow("all-day deadline counts its UTC date")
-        << with(allDayDeadline(2026, 12, 16), local(2026, 12, 15, 9)) << false << "1 day before 09:00";
+        << with(allDayDeadline(2026, 12, 16), local(2026, 12, 15, 9)) << false << "1 day before 09:00"
+        << "09:00";
+    // Yesterday's reminder of an all-day deadline today: its date, not a time that reads as today.
+    QTest::newRow("a day before, yesterday")
+        << with(allDayDeadline(2026, 12, 15), local(2026, 12, 14, 18)) << false << "1 day before 18:00"
+        << "12/14 18:00";
     // 2026-03-29 has 23 hours: the day before still reads as the day before.
     QTest::newRow("a day before across the clock change")
-        << with(allDayDeadline(2026, 3, 30), local(2026, 3, 29, 9)) << false << "1 day before 09:00";
-    QTest::newRow("no reminder") << timed22 << false << "";
+        << with(allDayDeadline(2026, 3, 30), local(2026, 3, 29, 9)) << false << "1 day before 09:00"
+        << "03/29 09:00";
+    QTest::newRow("no reminder") << timed22 << false << ""
+                                 << "";
 }
 
 void TestTaskRowFormat::reminderLabel() {
     QFETCH(Task, task);
     QFETCH(bool, zh);
     QFETCH(QString, label);
-    QCOMPARE(taskrow::reminderLabel(task, local(2026, 12, 15, 12), zh), label);
+    QFETCH(QString, shortLabel);
+    const QDateTime now = local(2026, 12, 15, 12);
+    QCOMPARE(taskrow::reminderLabel(task, now, zh), label);
+    QCOMPARE(taskrow::reminderShortLabel(task, now), shortLabel);
 }
 
 void TestTaskRowFormat::pomodoroBadge_data() {
