@@ -7,6 +7,7 @@
 #include "core/save_failure.h"
 #include "core/settings_notifier.h"
 #include "core/tray_icon_service.h"
+#include "data/local/settings_dao.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/settings_repository.h"
@@ -25,6 +26,23 @@ namespace {
 
 QString sessionType(TimerPhase phase) {
     return phase == TimerPhase::work ? QStringLiteral("work") : QStringLiteral("break");
+}
+
+// The stored form of a state: every key, then the end of a running period or the time left of
+// any other.
+QList<QPair<QString, QString>> timerEntries(const TimerState &s, const QDateTime &endAt) {
+    return {
+        {TimerKeys::phase, timerPhaseName(s.phase)},
+        {TimerKeys::status, timerStatusName(s.status)},
+        {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
+        {TimerKeys::completedWorkCount, QString::number(s.completedWorkCount)},
+        {TimerKeys::activeSessionId, s.activeSessionId.value_or(QString())},
+        {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
+        {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
+        s.status == TimerStatus::running
+            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
+            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+    };
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text) {
@@ -134,39 +152,49 @@ QCoro::Task<void> TimerEngine::inTurn(QCoro::Task<void> (TimerEngine::*locked)()
 }
 
 // --- Operations -------------------------------------------------------------------------------
+//
+// Each transition writes first and changes the state, the ticker and the end only once the store
+// has taken the write: a refused write (a busy file, a full disk) leaves the timer exactly as
+// stored and reaches the caller, which tells the user; pressing again tries again.
 
 QCoro::Task<void> TimerEngine::start() {
     return inTurn(&TimerEngine::startLocked);
 }
 
 QCoro::Task<void> TimerEngine::startLocked() {
-    QPointer<TimerEngine> self = this;
     if (m_state.status == TimerStatus::running)
         co_return;
     if (m_state.status == TimerStatus::paused) {
         co_await resumeLocked();
         co_return;
     }
+    co_await startPeriod(m_state.phase);
+}
+
+// A new period of the phase from idle: its session row and the running state in one transaction.
+QCoro::Task<void> TimerEngine::startPeriod(TimerPhase phase) {
+    QPointer<TimerEngine> self = this;
     syncAudio();
-    const TimerPhase phase = m_state.phase;
     const int d = durationFor(phase);
-    const QString id =
-        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(phase));
+    const QDateTime endAt = Clock::now().addSecs(d);
+    const TimerState next = m_state.copyWith(
+        {.phase = phase, .status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d});
+    const QString id = co_await m_deps.pomodoros->startSession(
+        d / 60, m_state.activeTaskId, sessionType(phase),
+        [next, endAt](SqlExecutor &ex, const QString &newId) {
+            SettingsDao::writeMany(ex, timerEntries(next.copyWith({.activeSessionId = newId}), endAt));
+        });
     if (!self)
         co_return;
-    m_endAt = Clock::now().addSecs(d);
-    setState(m_state.copyWith(
-        {.status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d, .activeSessionId = id}));
+    m_endAt = endAt;
+    setState(next.copyWith({.activeSessionId = id}));
     co_await announceRunning();
 }
 
-// A period that has just started or resumed is stored, told to the platform's timer and widget,
-// then ticked.
+// A period that has just started or resumed (and been stored) is told to the platform's timer
+// and widget, then ticked.
 QCoro::Task<void> TimerEngine::announceRunning() {
     QPointer<TimerEngine> self = this;
-    co_await persist(m_state);
-    if (!self)
-        co_return;
     co_await nativeTimerHook(m_endAt);
     co_await widgetHook();
     if (!self)
@@ -179,15 +207,15 @@ QCoro::Task<void> TimerEngine::pause() {
     Turn turn = co_await nextTurn();
     if (!self || m_state.status != TimerStatus::running)
         co_return;
+    // The time left when the user pressed, also when the write waited for a busy file meanwhile.
+    const TimerState next = m_state.copyWith({.status = TimerStatus::paused});
+    co_await persist(next);
+    if (!self)
+        co_return;
     m_deps.ticker->stop();
     m_endAt.reset();
-    setState(m_state.copyWith({.status = TimerStatus::paused}));
+    setState(next);
     co_await nativeTimerHook(std::nullopt);
-    if (!self)
-        co_return;
-    co_await persist(m_state);
-    if (!self)
-        co_return;
     co_await widgetHook();
 }
 
@@ -196,11 +224,17 @@ QCoro::Task<void> TimerEngine::resume() {
 }
 
 QCoro::Task<void> TimerEngine::resumeLocked() {
+    QPointer<TimerEngine> self = this;
     if (m_state.status != TimerStatus::paused)
         co_return;
     syncAudio();
-    m_endAt = Clock::now().addSecs(m_state.remainingSeconds);
-    setState(m_state.copyWith({.status = TimerStatus::running}));
+    const QDateTime endAt = Clock::now().addSecs(m_state.remainingSeconds);
+    const TimerState next = m_state.copyWith({.status = TimerStatus::running});
+    co_await persist(next, endAt);
+    if (!self)
+        co_return;
+    m_endAt = endAt;
+    setState(next);
     co_await announceRunning();
 }
 
@@ -209,19 +243,7 @@ QCoro::Task<void> TimerEngine::restAgain() {
     Turn turn = co_await nextTurn();
     if (!self || m_state.status != TimerStatus::idle)
         co_return;
-    syncAudio();
-    const int d = durationFor(TimerPhase::rest);
-    const QString id =
-        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(TimerPhase::rest));
-    if (!self)
-        co_return;
-    m_endAt = Clock::now().addSecs(d);
-    setState(m_state.copyWith({.phase = TimerPhase::rest,
-                               .status = TimerStatus::running,
-                               .totalSeconds = d,
-                               .remainingSeconds = d,
-                               .activeSessionId = id}));
-    co_await announceRunning();
+    co_await startPeriod(TimerPhase::rest);
 }
 
 QCoro::Task<void> TimerEngine::abandon() {
@@ -229,24 +251,23 @@ QCoro::Task<void> TimerEngine::abandon() {
     Turn turn = co_await nextTurn();
     if (!self)
         co_return;
-    m_deps.ticker->stop();
-    m_endAt.reset();
-    co_await nativeTimerHook(std::nullopt);
-    co_await widgetHook();
+    const int d = durationFor(TimerPhase::work);
+    const TimerState next = m_state.copyWith({.phase = TimerPhase::work,
+                                              .status = TimerStatus::idle,
+                                              .totalSeconds = d,
+                                              .remainingSeconds = d,
+                                              .clearSession = true});
+    if (const std::optional<QString> sid = m_state.activeSessionId)
+        co_await m_deps.pomodoros->abandonSession(*sid, storing(next));
+    else
+        co_await persist(next);
     if (!self)
         co_return;
-    if (const std::optional<QString> sid = m_state.activeSessionId) {
-        co_await m_deps.pomodoros->abandonSession(*sid);
-        if (!self)
-            co_return;
-    }
-    const int d = durationFor(TimerPhase::work);
-    setState(m_state.copyWith({.phase = TimerPhase::work,
-                               .status = TimerStatus::idle,
-                               .totalSeconds = d,
-                               .remainingSeconds = d,
-                               .clearSession = true}));
-    co_await persist(m_state);
+    m_deps.ticker->stop();
+    m_endAt.reset();
+    setState(next);
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
 }
 
 QCoro::Task<void> TimerEngine::abandonPending(QString sessionId) {
@@ -254,13 +275,13 @@ QCoro::Task<void> TimerEngine::abandonPending(QString sessionId) {
     Turn turn = co_await nextTurn();
     if (!self)
         co_return;
-    co_await m_deps.pomodoros->abandonSession(sessionId);
+    co_await m_deps.pomodoros->abandonSession(sessionId,
+                                              storing(m_state.copyWith({.clearAttribution = true})));
     if (!self)
         co_return;
     setState(m_state.copyWith({.clearAttribution = true}));
     // The discarded tomato no longer counts, although completedWorkCount did not move.
     emit completedSessionsChanged();
-    co_await persist(m_state);
 }
 
 QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QString> note,
@@ -271,6 +292,9 @@ QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QStrin
         co_return;
     const std::optional<QString> first =
         taskIds.isEmpty() ? std::nullopt : std::optional<QString>(taskIds.first());
+    // The links and counts come first and the cleared attribution last: each of them gives the
+    // same result when repeated, so a write refused on the way leaves the tomato pending (as
+    // stored), and the next Harvest does it all again.
     co_await m_deps.pomodoros->attribute(sessionId, note, first);
     if (!self)
         co_return;
@@ -285,8 +309,7 @@ QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QStrin
         if (!self)
             co_return;
     }
-    setState(m_state.copyWith({.clearAttribution = true}));
-    co_await persist(m_state);
+    co_await commit({.clearAttribution = true});
 }
 
 QCoro::Task<void> TimerEngine::syncCompletedCountFromDb() {
@@ -298,8 +321,7 @@ QCoro::Task<void> TimerEngine::syncCompletedCountLocked() {
     const int n = co_await m_deps.pomodoros->countCompletedWork();
     if (!self)
         co_return;
-    setState(m_state.copyWith({.completedWorkCount = n}));
-    co_await persist(m_state);
+    co_await commit({.completedWorkCount = n});
 }
 
 QCoro::Task<void> TimerEngine::settled() {
@@ -336,12 +358,12 @@ void TimerEngine::tick() {
         setState(m_state.copyWith({.remainingSeconds = remaining}));
         // The moved end is stored, so that a start after a kill goes on from it too.
         if (endMoved)
-            persist(m_state);
+            runReportingFailure(persist(m_state), QStringLiteral("Timer state save"));
         return;
     }
     // Stopped before anything waits, so no further tick arrives while the completion writes.
     m_deps.ticker->stop();
-    completeFromTick();
+    runReportingFailure(completeFromTick(), QStringLiteral("Timer completion"));
 }
 
 QCoro::Task<void> TimerEngine::completeFromTick() {
@@ -353,55 +375,34 @@ QCoro::Task<void> TimerEngine::completeFromTick() {
     try {
         co_await onComplete();
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Timer completion failed: ") +
-                                    exceptionText(std::current_exception());
+        // The store did not take the end: the period stays as stored, running at its last
+        // second, and the next tick tries again.
+        if (self && m_state.status == TimerStatus::running)
+            startTicker();
+        throw;
     }
 }
 
 QCoro::Task<void> TimerEngine::onComplete() {
     QPointer<TimerEngine> self = this;
-    m_deps.ticker->stop();
-    const std::optional<QDateTime> endAt = std::exchange(m_endAt, std::nullopt);
+    const std::optional<QDateTime> endAt = m_endAt;
     const std::optional<QString> sid = m_state.activeSessionId;
     const bool workEnded = m_state.phase == TimerPhase::work;
 
-    const AppSettings atEnd = settings();
-    m_audio->playBell(workEnded ? atEnd.workBellSound : atEnd.breakBellSound);
-    m_tray->flashCompletion(
-        [self] {
-            if (self)
-                self->syncTrayIcon(self->m_state);
-        },
-        workEnded);
-
+    // Completing the row again on a retry gives the same row, and a restart before the timer's
+    // keys are stored completes it once more from them.
     if (sid) {
         co_await m_deps.pomodoros->completeSession(*sid);
         if (!self)
             co_return;
-        // A tick that came late (the machine slept) ends the period when it really ended, as a
-        // period that ended while the app was closed does.
+        // A tick that came late (the machine slept, or the store was busy) ends the period when
+        // it really ended, as a period that ended while the app was closed does.
         const QDateTime now = Clock::now();
         if (endAt && endAt->msecsTo(now) >= 1000) {
             co_await endSessionAt(*sid, *endAt, now);
             if (!self)
                 co_return;
         }
-    }
-    co_await nativeTimerHook(std::nullopt);
-    co_await widgetHook();
-    if (!self)
-        co_return;
-
-    const AppSettings s = settings();
-    const QString mode =
-        workEnded ? s.pomodoroNotifyMode
-                  : (s.splitNotifyMode && s.breakNotifyMode ? *s.breakNotifyMode : s.pomodoroNotifyMode);
-    if (mode == QLatin1String("system")) {
-        if (workEnded)
-            m_notifications->showSystemNotification(s.workCompleteTitleOrNull(), s.workCompleteBodyOrNull());
-        else
-            m_notifications->showSystemNotification(s.breakCompleteTitleOrNull(),
-                                                    s.breakCompleteBodyOrNull());
     }
 
     int n = m_state.completedWorkCount;
@@ -425,8 +426,37 @@ QCoro::Task<void> TimerEngine::onComplete() {
         change.breakEndedTick = m_state.breakEndedTick + 1;
         change.clearAttribution = true;
     }
-    setState(m_state.copyWith(change));
-    co_await persist(m_state);
+    const TimerState done = m_state.copyWith(change);
+    co_await persist(done);
+    if (!self)
+        co_return;
+
+    // Rung and flashed once the end is stored, so a refused completion that is tried again
+    // rings once. The flash image stays while the state moves on to idle.
+    const AppSettings s = settings();
+    m_audio->playBell(workEnded ? s.workBellSound : s.breakBellSound);
+    m_tray->flashCompletion(
+        [self] {
+            if (self)
+                self->syncTrayIcon(self->m_state);
+        },
+        workEnded);
+    m_endAt.reset();
+    setState(done);
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
+    if (!self)
+        co_return;
+    const QString mode =
+        workEnded ? s.pomodoroNotifyMode
+                  : (s.splitNotifyMode && s.breakNotifyMode ? *s.breakNotifyMode : s.pomodoroNotifyMode);
+    if (mode == QLatin1String("system")) {
+        if (workEnded)
+            m_notifications->showSystemNotification(s.workCompleteTitleOrNull(), s.workCompleteBodyOrNull());
+        else
+            m_notifications->showSystemNotification(s.breakCompleteTitleOrNull(),
+                                                    s.breakCompleteBodyOrNull());
+    }
 }
 
 QCoro::Task<int> TimerEngine::completedInCycleToday() {
@@ -440,33 +470,29 @@ QCoro::Task<int> TimerEngine::completedInCycleToday() {
 
 // --- Persistence and restore ----------------------------------------------------------------
 
-QCoro::Task<void> TimerEngine::persist(TimerState s) {
-    // Taken before the writes, so that the stored end matches the state being written. A running
-    // period keeps the end it was given when its countdown started.
-    const QDateTime endAt =
-        s.status == TimerStatus::running && m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds);
-    const QList<QPair<QString, QString>> entries{
-        {TimerKeys::phase, timerPhaseName(s.phase)},
-        {TimerKeys::status, timerStatusName(s.status)},
-        {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
-        {TimerKeys::completedWorkCount, QString::number(s.completedWorkCount)},
-        {TimerKeys::activeSessionId, s.activeSessionId.value_or(QString())},
-        {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
-        {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
-        s.status == TimerStatus::running
-            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
-            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+QList<QPair<QString, QString>> TimerEngine::entriesFor(const TimerState &s,
+                                                       std::optional<QDateTime> endAt) const {
+    // A running period keeps the end it was given when its countdown started.
+    return timerEntries(s, endAt ? *endAt : m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds));
+}
+
+QCoro::Task<void> TimerEngine::persist(TimerState s, std::optional<QDateTime> endAt) {
+    // One transaction: a kill or a refused write leaves the transition before it or after it,
+    // never a mix (a break phase without its pending tomato, a running status after work).
+    return m_deps.settingsRepository->setStrings(entriesFor(s, endAt));
+}
+
+BaseDao::Alongside TimerEngine::storing(const TimerState &s) const {
+    return [entries = entriesFor(s, std::nullopt)](SqlExecutor &ex, const QString &) {
+        SettingsDao::writeMany(ex, entries);
     };
-    try {
-        // One transaction: a kill or a failed write leaves the transition before it or after it,
-        // never a mix (a break phase without its pending tomato, a running status after work).
-        co_await m_deps.settingsRepository->setStrings(entries);
-    } catch (...) {
-        // A failed write never stops the timer; the next transition writes the keys again. The
-        // user is told, since a restart before then would not find this transition.
-        qWarning().noquote() << QStringLiteral("Timer state save failed: ") + exceptionText(std::current_exception());
-        reportSaveFailure(std::current_exception());
-    }
+}
+
+QCoro::Task<void> TimerEngine::commit(TimerStateCopy change) {
+    QPointer<TimerEngine> self = this;
+    co_await persist(m_state.copyWith(change));
+    if (self)
+        setState(m_state.copyWith(change));
 }
 
 QCoro::Task<void> TimerEngine::restore() {
@@ -588,6 +614,7 @@ QCoro::Task<void> TimerEngine::restore() {
     } catch (...) {
         qWarning().noquote() << QStringLiteral("Timer restore failed: ") +
                                     exceptionText(std::current_exception());
+        reportSaveFailure(std::current_exception());
         co_return;
     }
     try {
@@ -639,8 +666,7 @@ QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<Q
         change.clearAttribution = true;
         change.breakEndedTick = m_state.breakEndedTick + 1;
     }
-    setState(m_state.copyWith(change));
-    co_await persist(m_state);
+    co_await commit(change);
 }
 
 QCoro::Task<void> TimerEngine::endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now) {
