@@ -61,15 +61,16 @@ QCoro::Task<void> PomodoroRepository::endAndPublish(QString sessionId, PomodoroS
         self->publishWrite();
 }
 
-QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId) {
+QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId, std::optional<QDateTime> endedAt,
+                                                       BaseDao::Alongside alongside) {
     const QDateTime now = Clock::now();
     PomodoroSessionsCompanion c;
     c.status = QStringLiteral("completed");
-    c.endedAt = std::optional<QDateTime>(now);
+    c.endedAt = std::optional<QDateTime>(endedAt.value_or(now));
     c.note = std::optional<QString>();
     c.updatedAt = now;
     c.syncedAt = std::optional<QDateTime>();
-    return endAndPublish(sessionId, c);
+    return endAndPublish(sessionId, c, std::move(alongside));
 }
 
 QCoro::Task<void> PomodoroRepository::abandonSession(QString sessionId, BaseDao::Alongside alongside) {

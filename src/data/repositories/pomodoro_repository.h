@@ -23,8 +23,11 @@ public:
     // Returns its id. `alongside` is stored in the same transaction, given the new id.
     QCoro::Task<QString> startSession(int plannedMinutes, std::optional<QString> taskId, QString type,
                                       BaseDao::Alongside alongside = {});
-    // "completed", ended now, note cleared. Publishes also when no row has that id.
-    QCoro::Task<void> completeSession(QString sessionId);
+    // "completed", ended now (or at `endedAt`, for a period that really ended earlier), note
+    // cleared. Publishes also when no row has that id. `alongside` is stored in the same
+    // transaction.
+    QCoro::Task<void> completeSession(QString sessionId, std::optional<QDateTime> endedAt = std::nullopt,
+                                      BaseDao::Alongside alongside = {});
     // "abandoned", ended now; the note is kept. Publishes also when no row has that id.
     // `alongside` is stored in the same transaction.
     QCoro::Task<void> abandonSession(QString sessionId, BaseDao::Alongside alongside = {});

@@ -385,50 +385,14 @@ QCoro::Task<void> TimerEngine::completeFromTick() {
 
 QCoro::Task<void> TimerEngine::onComplete() {
     QPointer<TimerEngine> self = this;
-    const std::optional<QDateTime> endAt = m_endAt;
-    const std::optional<QString> sid = m_state.activeSessionId;
     const bool workEnded = m_state.phase == TimerPhase::work;
-
-    // Completing the row again on a retry gives the same row, and a restart before the timer's
-    // keys are stored completes it once more from them.
-    if (sid) {
-        co_await m_deps.pomodoros->completeSession(*sid);
-        if (!self)
-            co_return;
-        // A tick that came late (the machine slept, or the store was busy) ends the period when
-        // it really ended, as a period that ended while the app was closed does.
-        const QDateTime now = Clock::now();
-        if (endAt && endAt->msecsTo(now) >= 1000) {
-            co_await endSessionAt(*sid, *endAt, now);
-            if (!self)
-                co_return;
-        }
-    }
-
-    int n = m_state.completedWorkCount;
-    if (workEnded) {
-        n = co_await completedInCycleToday();
-        if (!self)
-            co_return;
-    }
-    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
-    const int d = durationFor(next);
-    TimerStateCopy change{.phase = next,
-                          .status = TimerStatus::idle,
-                          .totalSeconds = d,
-                          .remainingSeconds = d,
-                          .clearSession = true};
-    if (workEnded) {
-        change.completedWorkCount = m_state.completedWorkCount + 1;
-        if (sid)
-            change.pendingAttributionSessionId = sid;
-    } else {
-        change.breakEndedTick = m_state.breakEndedTick + 1;
-        change.clearAttribution = true;
-    }
-    const TimerState done = m_state.copyWith(change);
-    co_await persist(done);
-    if (!self)
+    // A tick that came late (the machine slept, or the store was busy) ends the period when it
+    // really ended, as a period that ended while the app was closed does.
+    const QDateTime now = Clock::now();
+    const QDateTime endedAt = m_endAt && m_endAt->msecsTo(now) >= 1000 ? *m_endAt : now;
+    const std::optional<TimerState> done =
+        co_await storeEnd(m_state.phase, m_state.activeSessionId, m_state.completedWorkCount, endedAt, {});
+    if (!self || !done)
         co_return;
 
     // Rung and flashed once the end is stored, so a refused completion that is tried again
@@ -442,7 +406,7 @@ QCoro::Task<void> TimerEngine::onComplete() {
         },
         workEnded);
     m_endAt.reset();
-    setState(done);
+    setState(*done);
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
     if (!self)
@@ -459,9 +423,60 @@ QCoro::Task<void> TimerEngine::onComplete() {
     }
 }
 
-QCoro::Task<int> TimerEngine::completedInCycleToday() {
+QCoro::Task<std::optional<TimerState>> TimerEngine::storeEnd(TimerPhase phase, std::optional<QString> sid,
+                                                             int count, QDateTime endedAt,
+                                                             TimerStateCopy change) {
+    QPointer<TimerEngine> self = this;
+    const bool workEnded = phase == TimerPhase::work;
+    int n = count;
+    if (workEnded) {
+        n = co_await completedInCycleToday(sid, endedAt);
+        if (!self)
+            co_return std::nullopt;
+    }
+    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
+    const int d = durationFor(next);
+    change.phase = next;
+    change.status = TimerStatus::idle;
+    change.totalSeconds = change.remainingSeconds = d;
+    change.clearSession = true;
+    if (workEnded) {
+        change.completedWorkCount = count + 1;
+        if (sid)
+            change.pendingAttributionSessionId = sid;
+    } else {
+        change.breakEndedTick = m_state.breakEndedTick + 1;
+        change.clearAttribution = true;
+    }
+    const TimerState done = m_state.copyWith(change);
+    // The session's completion and the state after it are stored together or not at all: a
+    // refused end leaves the period running, as stored.
+    if (sid)
+        co_await m_deps.pomodoros->completeSession(*sid, endedAt, storing(done));
+    else
+        co_await persist(done);
+    if (!self)
+        co_return std::nullopt;
+    co_return done;
+}
+
+QCoro::Task<int> TimerEngine::completedInCycleToday(std::optional<QString> finishingId, QDateTime endedAt) {
+    QPointer<TimerEngine> self = this;
+    PomodoroRepository *pomodoros = m_deps.pomodoros;
     const auto [start, end] = todayWindow(Clock::now());
-    QList<PomodoroSession> sessions = co_await m_deps.pomodoros->getCompletedWorkByDateRange(start, end);
+    QList<PomodoroSession> sessions = co_await pomodoros->getCompletedWorkByDateRange(start, end);
+    // The finishing session counts as the completed one it is about to be, when it started today.
+    if (finishingId && self) {
+        std::optional<PomodoroSession> row = co_await pomodoros->getById(*finishingId);
+        const bool listed = std::any_of(sessions.cbegin(), sessions.cend(),
+                                        [&](const PomodoroSession &s) { return s.id == *finishingId; });
+        if (row && !listed && !row->deletedAt && row->type == QLatin1String("work") &&
+            row->startedAt >= start && row->startedAt <= end) {
+            row->status = QStringLiteral("completed");
+            row->endedAt = std::max(endedAt, row->startedAt);
+            sessions << *row;
+        }
+    }
     std::stable_sort(
         sessions.begin(), sessions.end(),
         [](const PomodoroSession &a, const PomodoroSession &b) { return a.startedAt < b.startedAt; });
@@ -631,50 +646,14 @@ QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<Q
     co_await widgetHook();
     if (!self)
         co_return;
-    const bool workEnded = phase == TimerPhase::work;
-    if (sessionId) {
-        // The period ended while the app was closed: it ended at its stored end, not now, so that
-        // the history, the cycle rule and the attribution window see when it really finished.
-        const QDateTime now = Clock::now();
-        co_await m_deps.pomodoros->completeSession(*sessionId);
-        if (!self)
-            co_return;
-        co_await endSessionAt(*sessionId, std::min(endAt, now), now);
-        if (!self)
-            co_return;
-    }
-    int n = count;
-    if (workEnded) {
-        n = co_await completedInCycleToday();
-        if (!self)
-            co_return;
-    }
-    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
-    const int d = durationFor(next);
-    TimerStateCopy change{.phase = next,
-                          .status = TimerStatus::idle,
-                          .totalSeconds = d,
-                          .remainingSeconds = d,
-                          .activeTaskId = taskId,
-                          .completedWorkCount = workEnded ? count + 1 : count,
-                          .clearSession = true};
+    // The period ended while the app was closed: it ended at its stored end, not now, so that the
+    // history, the cycle rule and the attribution window see when it really finished.
+    TimerStateCopy change{.activeTaskId = taskId};
     change.clearTask = !taskId;
-    if (workEnded) {
-        if (sessionId)
-            change.pendingAttributionSessionId = sessionId;
-    } else {
-        change.clearAttribution = true;
-        change.breakEndedTick = m_state.breakEndedTick + 1;
-    }
-    co_await commit(change);
-}
-
-QCoro::Task<void> TimerEngine::endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now) {
-    PomodoroSessionsCompanion fix;
-    fix.endedAt = std::optional<QDateTime>(endedAt);
-    fix.updatedAt = now;
-    fix.syncedAt = std::optional<QDateTime>();
-    co_await m_deps.pomodoros->dao().endEntry(sessionId, fix);
+    const std::optional<TimerState> done =
+        co_await storeEnd(phase, sessionId, count, std::min(endAt, Clock::now()), change);
+    if (self && done)
+        setState(*done);
 }
 
 // --- State, settings, bell and tray ---------------------------------------------------------

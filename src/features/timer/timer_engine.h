@@ -117,9 +117,13 @@ private:
     BaseDao::Alongside storing(const TimerState &state) const;
     // Stores the change, then makes it the state.
     QCoro::Task<void> commit(TimerStateCopy change);
-    // Sets the end of a completed session to when its period really ended.
-    QCoro::Task<void> endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now);
-    QCoro::Task<int> completedInCycleToday();
+    // Stores the end of the period of `phase` (its session completed at `endedAt`) and the idle
+    // state that follows, `change` holding what the caller sets besides; gives that state, none
+    // when the engine went meanwhile.
+    QCoro::Task<std::optional<TimerState>> storeEnd(TimerPhase phase, std::optional<QString> sessionId,
+                                                    int count, QDateTime endedAt, TimerStateCopy change);
+    // Today's run of work sessions, the finishing one included.
+    QCoro::Task<int> completedInCycleToday(std::optional<QString> finishingId, QDateTime endedAt);
 
     void tick();
     void startTicker();
