@@ -212,8 +212,7 @@ QCoro::Task<void> TimerEngine::pause() {
     co_await persist(next);
     if (!self)
         co_return;
-    m_deps.ticker->stop();
-    m_endAt.reset();
+    stopCountdown();
     setState(next);
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
@@ -263,8 +262,7 @@ QCoro::Task<void> TimerEngine::abandon() {
         co_await persist(next);
     if (!self)
         co_return;
-    m_deps.ticker->stop();
-    m_endAt.reset();
+    stopCountdown();
     setState(next);
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
@@ -334,6 +332,12 @@ void TimerEngine::startTicker() {
     m_deps.ticker->start([this] { tick(); });
 }
 
+void TimerEngine::stopCountdown() {
+    m_deps.ticker->stop();
+    m_endAt.reset();
+    m_quietEnd = false;
+}
+
 void TimerEngine::tick() {
     if (m_state.status != TimerStatus::running)
         return;
@@ -395,6 +399,13 @@ QCoro::Task<void> TimerEngine::onComplete() {
     if (!self || !done)
         co_return;
 
+    const bool quiet = m_quietEnd;
+    stopCountdown();
+    // A period that ended while the app was closed ends without a sound, a flash or a notification.
+    if (quiet) {
+        setState(*done);
+        co_return;
+    }
     // Rung and flashed once the end is stored, so a refused completion that is tried again
     // rings once. The flash image stays while the state moves on to idle.
     const AppSettings s = settings();
@@ -405,7 +416,6 @@ QCoro::Task<void> TimerEngine::onComplete() {
                 self->syncTrayIcon(self->m_state);
         },
         workEnded);
-    m_endAt.reset();
     setState(*done);
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
@@ -571,26 +581,39 @@ QCoro::Task<void> TimerEngine::restore() {
             if (endAt > latest || (startKnown && endAt < *startedAt))
                 endAt = startKnown ? std::min(startedAt->addSecs(total), latest) : latest;
             const qint64 d = now.msecsTo(endAt) / 1000;
+            TimerStateCopy change{.phase = phase,
+                                  .status = TimerStatus::running,
+                                  .totalSeconds = total,
+                                  .remainingSeconds = int(std::clamp<qint64>(d, 1, total)),
+                                  .activeSessionId = sessionId,
+                                  .activeTaskId = taskId,
+                                  .completedWorkCount = count,
+                                  .pendingAttributionSessionId = pendingId};
+            change.clearSession = !sessionId;
+            change.clearTask = !taskId;
+            change.clearAttribution = !pendingId;
+            const auto showRunning = [this, endAt, change] {
+                m_endAt = endAt;
+                setState(m_state.copyWith(change));
+                startTicker();
+            };
             if (d < 1) {
-                co_await completeQuietly(phase, sessionId, count, taskId, endAt);
+                try {
+                    co_await completeQuietly(phase, sessionId, count, taskId, endAt);
+                } catch (...) {
+                    // The end could not be stored: the period shows as stored, at its last
+                    // second, and the next tick tries again, as quietly.
+                    if (self) {
+                        m_quietEnd = true;
+                        showRunning();
+                    }
+                    throw;
+                }
                 if (!self)
                     co_return;
             } else {
                 syncAudio();
-                TimerStateCopy change{.phase = phase,
-                                      .status = TimerStatus::running,
-                                      .totalSeconds = total,
-                                      .remainingSeconds = int(std::min<qint64>(d, total)),
-                                      .activeSessionId = sessionId,
-                                      .activeTaskId = taskId,
-                                      .completedWorkCount = count,
-                                      .pendingAttributionSessionId = pendingId};
-                change.clearSession = !sessionId;
-                change.clearTask = !taskId;
-                change.clearAttribution = !pendingId;
-                m_endAt = endAt;
-                setState(m_state.copyWith(change));
-                startTicker();
+                showRunning();
                 co_await nativeTimerHook(endAt);
                 co_await widgetHook();
                 if (!self)

@@ -127,6 +127,8 @@ private:
 
     void tick();
     void startTicker();
+    // Ticker, end and quiet end go together when a period stops running.
+    void stopCountdown();
     void setState(TimerState next);
     void onSettingsChanged(const AsyncValue<AppSettings> &previous);
     AppSettings settings() const;
@@ -146,5 +148,7 @@ private:
     TimerState m_state;
     // The end of the running period, as stored; none while nothing runs.
     std::optional<QDateTime> m_endAt;
+    // The running period ended while the app was closed, and its end is still to be stored.
+    bool m_quietEnd = false;
     std::shared_ptr<Queue> m_queue;
 };

@@ -108,6 +108,8 @@ private slots:
 
     void refusedStepLeavesTheTimerAsStored_data();
     void refusedStepLeavesTheTimerAsStored();
+    void refusedQuietEndShowsThePeriodAsStored_data();
+    void refusedQuietEndShowsThePeriodAsStored();
 };
 
 void TstTimerFaults::refusedStepLeavesTheTimerAsStored_data() {
@@ -247,6 +249,61 @@ void TstTimerFaults::refusedStepLeavesTheTimerAsStored() {
     QCOMPARE(rig.stored(TimerKeys::phase), timerPhaseName(phase));
     QCOMPARE(rig.ticker->isActive(), status == TimerStatus::running);
     QVERIFY(seen(rig) != before);
+}
+
+void TstTimerFaults::refusedQuietEndShowsThePeriodAsStored_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("busy file") << Fault::busy;
+    QTest::newRow("full disk") << Fault::full;
+}
+
+// A tomato that ended while the app was closed, and a start while its end cannot be stored: it
+// shows as stored, at its last second, until a tick stores its end, still without a bell.
+void TstTimerFaults::refusedQuietEndShowsThePeriodAsStored() {
+    QFETCH(Fault, fault);
+    Rig rig;
+    rig.patch([](AppSettings s) { return s.copyWith({.bellSoundEnabled = true}); });
+    TimerEngine *e = rig.engine();
+    await(e->start());
+    const QString sid = *e->state().activeSessionId;
+    const QDateTime startedAt = rig.session(sid)->startedAt;
+    rig.clock.advanceSecs(1505);
+    rig.restart();
+    await(rig.container->settingsProvider()->future());
+
+    FakeArea area;
+    notificationService().messengerKey.install(&area);
+    const auto texts = appStringsFor(QStringLiteral("en"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Timer restore failed: .*SqliteException")));
+    {
+        const std::shared_ptr<void> refusal = refuseWrites(rig, fault);
+        e = rig.engine();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            area.shown,
+            QStringList{
+                (fault == Fault::full ? texts->saveFailedFull() : texts->saveFailedBusy()).toHtmlEscaped()},
+            10000);
+        QCOMPARE(e->state().status, TimerStatus::running);
+        QCOMPARE(e->state().displayTime(), QStringLiteral("00:01"));
+        QCOMPARE(e->state().activeSessionId, std::optional<QString>(sid));
+        QVERIFY(rig.ticker->isActive());
+        QCOMPARE(rig.stored(TimerKeys::status), QStringLiteral("running"));
+        QCOMPARE(rig.session(sid)->status, QStringLiteral("running"));
+    }
+    notificationService().messengerKey.uninstall(&area);
+
+    QCOMPARE(rig.ticker->fire(), 1);
+    rig.settle();
+    QCOMPARE(e->state().status, TimerStatus::idle);
+    QCOMPARE(e->state().phase, TimerPhase::rest);
+    QCOMPARE(e->state().pendingAttributionSessionId, std::optional<QString>(sid));
+    QCOMPARE(rig.stored(TimerKeys::status), QStringLiteral("idle"));
+    QCOMPARE(rig.stored(TimerKeys::pendingAttributionSessionId), sid);
+    const PomodoroSession row = *rig.session(sid);
+    QCOMPARE(row.status, QStringLiteral("completed"));
+    QCOMPARE(*row.endedAt, startedAt.addSecs(1500));
+    QVERIFY(rig.rung.isEmpty());
 }
 
 QTEST_MAIN(TstTimerFaults)
