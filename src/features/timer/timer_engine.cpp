@@ -553,6 +553,21 @@ QCoro::Task<void> TimerEngine::restore() {
         const std::optional<QString> sessionId = nonEmpty(read(TimerKeys::activeSessionId));
         const std::optional<QString> taskId = nonEmpty(read(TimerKeys::activeTaskId));
         const std::optional<QString> pendingId = nonEmpty(read(TimerKeys::pendingAttributionSessionId));
+        // The stored period with the given status and time left, its ids as read.
+        const auto storedPeriod = [&](TimerStatus status, int remaining) {
+            TimerStateCopy change{.phase = phase,
+                                  .status = status,
+                                  .totalSeconds = total,
+                                  .remainingSeconds = remaining,
+                                  .activeSessionId = sessionId,
+                                  .activeTaskId = taskId,
+                                  .completedWorkCount = count,
+                                  .pendingAttributionSessionId = pendingId};
+            change.clearSession = !sessionId;
+            change.clearTask = !taskId;
+            change.clearAttribution = !pendingId;
+            return change;
+        };
 
         if (statusText == QLatin1String("running")) {
             const std::optional<QString> endText = read(TimerKeys::endAt);
@@ -581,17 +596,8 @@ QCoro::Task<void> TimerEngine::restore() {
             if (endAt > latest || (startKnown && endAt < *startedAt))
                 endAt = startKnown ? std::min(startedAt->addSecs(total), latest) : latest;
             const qint64 d = now.msecsTo(endAt) / 1000;
-            TimerStateCopy change{.phase = phase,
-                                  .status = TimerStatus::running,
-                                  .totalSeconds = total,
-                                  .remainingSeconds = int(std::clamp<qint64>(d, 1, total)),
-                                  .activeSessionId = sessionId,
-                                  .activeTaskId = taskId,
-                                  .completedWorkCount = count,
-                                  .pendingAttributionSessionId = pendingId};
-            change.clearSession = !sessionId;
-            change.clearTask = !taskId;
-            change.clearAttribution = !pendingId;
+            const TimerStateCopy change =
+                storedPeriod(TimerStatus::running, int(std::clamp<qint64>(d, 1, total)));
             const auto showRunning = [this, endAt, change] {
                 m_endAt = endAt;
                 setState(m_state.copyWith(change));
@@ -622,18 +628,8 @@ QCoro::Task<void> TimerEngine::restore() {
         } else if (statusText == QLatin1String("paused")) {
             const std::optional<int> storedRemaining = parseTimerInt(read(TimerKeys::remainingSeconds));
             m_deps.ticker->stop();
-            TimerStateCopy change{.phase = phase,
-                                  .status = TimerStatus::paused,
-                                  .totalSeconds = total,
-                                  .remainingSeconds = std::clamp(storedRemaining.value_or(total), 0, total),
-                                  .activeSessionId = sessionId,
-                                  .activeTaskId = taskId,
-                                  .completedWorkCount = count,
-                                  .pendingAttributionSessionId = pendingId};
-            change.clearSession = !sessionId;
-            change.clearTask = !taskId;
-            change.clearAttribution = !pendingId;
-            setState(m_state.copyWith(change));
+            setState(m_state.copyWith(
+                storedPeriod(TimerStatus::paused, std::clamp(storedRemaining.value_or(total), 0, total))));
             co_await nativeTimerHook(std::nullopt);
             if (!self)
                 co_return;

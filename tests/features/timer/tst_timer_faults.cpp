@@ -135,6 +135,11 @@ void TstTimerFaults::refusedStepLeavesTheTimerAsStored_data() {
         startAndFinishTomato(rig, e);
         await(e->abandonPending(*e->state().pendingAttributionSessionId));
     };
+    // The tick that ends the period, at its last second.
+    const Step lastTick = [](Rig &rig, TimerEngine *) -> std::optional<QCoro::Task<void>> {
+        rig.ticker->fire();
+        return std::nullopt;
+    };
     const Row rows[] = {
         {"start", [](Rig &, TimerEngine *e) { await(e->abandon()); },
          [](Rig &, TimerEngine *e) { return std::optional(e->start()); }, TimerStatus::running,
@@ -167,22 +172,14 @@ void TstTimerFaults::refusedStepLeavesTheTimerAsStored_data() {
              await(e->start());
              runToLastSecond(rig);
          },
-         [](Rig &rig, TimerEngine *) -> std::optional<QCoro::Task<void>> {
-             rig.ticker->fire();
-             return std::nullopt;
-         },
-         TimerStatus::idle, TimerPhase::rest},
+         lastTick, TimerStatus::idle, TimerPhase::rest},
         {"completion of a break",
          [breakAhead](Rig &rig, TimerEngine *e) {
              breakAhead(rig, e);
              await(e->start());
              runToLastSecond(rig);
          },
-         [](Rig &rig, TimerEngine *) -> std::optional<QCoro::Task<void>> {
-             rig.ticker->fire();
-             return std::nullopt;
-         },
-         TimerStatus::idle, TimerPhase::work},
+         lastTick, TimerStatus::idle, TimerPhase::work},
         {"discard the tomato", startAndFinishTomato,
          [](Rig &, TimerEngine *e) {
              return std::optional(e->abandonPending(*e->state().pendingAttributionSessionId));
