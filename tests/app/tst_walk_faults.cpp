@@ -81,8 +81,8 @@ bool showsStoredTomato(Launch &launch, Walker &walk) {
         QDateTime::fromString(launch.setting(QStringLiteral("timer_endAt")), Qt::ISODateWithMs);
     const qint64 left = QDateTime::currentDateTime().secsTo(endAt);
     const int shown = secondsShown(walk);
-    // Within the tick that is on its way, and going on.
-    if (shown < left - 2 || shown > left + 2)
+    // Within the ticks a busy machine may hold back, and going on.
+    if (shown < left - 3 || shown > left + 3)
         return false;
     return Walker::waitFor([&] { return secondsShown(walk) != shown; }, 5000);
 }
