@@ -12,7 +12,9 @@
 #include "core/strings.h"
 #include "data/local/app_database.h"
 #include "data/repositories/pomodoro_repository.h"
+#include "features/timer/timer_engine.h"
 #include "features/timer/timer_persistence.h"
+#include "support/await.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
@@ -95,7 +97,37 @@ QQuickItem *waitRow(const Walker &walk, const QString &prefix) {
     return found;
 }
 
-} // namespace
+
+// "24:57" as seconds.
+int secondsShown(Walker &walk) {
+    QQuickItem *time = walk.named(QStringLiteral("displayTime"));
+    if (!time)
+        return -1;
+    const QStringList parts = time->property("text").toString().split(QLatin1Char(':'));
+    return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+}
+
+// The window shows the tomato as the store holds it: running with the countdown going on toward
+// the stored end (Pause shown), or paused at the stored time left (Resume shown).
+bool showsStoredTomato(Launch &launch, Walker &walk) {
+    const QString status = launch.setting(QStringLiteral("timer_status"));
+    if (status == QLatin1String("paused"))
+        return walk.named(QStringLiteral("resumeButton")) && !walk.named(QStringLiteral("pauseButton")) &&
+               secondsShown(walk) == launch.setting(QStringLiteral("timer_remainingSeconds")).toInt();
+    if (status != QLatin1String("running") || !walk.named(QStringLiteral("pauseButton")) ||
+        walk.named(QStringLiteral("resumeButton")))
+        return false;
+    const QDateTime endAt =
+        QDateTime::fromString(launch.setting(QStringLiteral("timer_endAt")), Qt::ISODateWithMs);
+    const qint64 left = QDateTime::currentDateTime().secsTo(endAt);
+    const int shown = secondsShown(walk);
+    // Within the ticks a busy machine may hold back, and going on.
+    if (shown < left - 3 || shown > left + 3)
+        return false;
+    return Walker::waitFor([&] { return secondsShown(walk) != shown; }, 5000);
+}
+
+}  // namespace
 
 class TestWalkFaults : public QObject {
     Q_OBJECT
@@ -104,6 +136,7 @@ private slots:
     void init() { failOnQmlWarnings(); }
 
     void refusedTimerStartLeavesItIdle();
+    void heldFileKeepsTheTomatoAsStored();
     void refusedEditorSaveKeepsTheSheet();
     void refusedHarvestIsToldOverTheSheet();
     void refusedNoteSaveIsToldOverTheDialog();
@@ -134,6 +167,64 @@ void TestWalkFaults::refusedTimerStartLeavesItIdle() {
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT COUNT(*) FROM pomodoro_sessions")), QStringLiteral("1"));
+}
+
+// Pause, then Cancel and its confirmation, while another program holds the file past the wait:
+// each is refused with the reason shown, and the tomato goes on running as stored. Once the file
+// is free, Pause and Resume work.
+void TestWalkFaults::heldFileKeepsTheTomatoAsStored() {
+    Launch launch(false);
+    QVERIFY(launch.start());
+    Walker &walk = *launch.walk;
+    TimerEngine *timer = launch.app->container()->timerProvider();
+    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
+    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
+                              Walker::kTimeoutMs);
+    const QString endAt = launch.setting(QStringLiteral("timer_endAt"));
+    const QString session = launch.setting(QStringLiteral("timer_activeSessionId"));
+    QVERIFY(showsStoredTomato(launch, walk));
+
+    launch.app->container()->dbProvider()->setBusyWait(300);
+    auto hold = std::make_unique<FileLock>(launch.file(), FileLock::Hold::immediate);
+    QVERIFY(hold->held());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Timer pause failed: .*SqliteException\\(5\\)")));
+    QVERIFY(walk.tapNamed(QStringLiteral("pauseButton")));
+    QVERIFY(showsMessage(walk, userTexts()->saveFailedBusy()));
+    await(timer->settled());
+    QVERIFY(showsStoredTomato(launch, walk));
+    QCOMPARE(launch.setting(QStringLiteral("timer_endAt")), endAt);
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^Timer cancel failed: .*SqliteException\\(5\\)")));
+    QVERIFY(walk.tapNamed(QStringLiteral("cancelButton")));
+    QVERIFY(walk.tapNamed(QStringLiteral("confirmAbandonButton")));
+    QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
+    await(timer->settled());
+    QVERIFY(showsMessage(walk, userTexts()->saveFailedBusy()));
+    QVERIFY(showsStoredTomato(launch, walk));
+    QCOMPARE(launch.setting(QStringLiteral("timer_endAt")), endAt);
+    QCOMPARE(sqlValue(launch.file(),
+                      QStringLiteral("SELECT status FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+             QStringLiteral("running"));
+
+    hold.reset();
+    QVERIFY(showsStoredTomato(launch, walk));
+    QVERIFY(walk.tapNamed(QStringLiteral("pauseButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("resumeButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("paused"),
+                              Walker::kTimeoutMs);
+    QVERIFY(showsStoredTomato(launch, walk));
+    QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
+    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
+                              Walker::kTimeoutMs);
+    QVERIFY(showsStoredTomato(launch, walk));
+    QCOMPARE(sqlValue(launch.file(),
+                      QStringLiteral("SELECT status FROM pomodoro_sessions WHERE id = ") + quoted(session)),
+             QStringLiteral("running"));
 }
 
 // Save while another program holds the file past the wait: the editor stays open with the edit,

@@ -57,10 +57,11 @@ inline QString quoted(const QString &text) {
 }
 
 // Another process's hold on the database file, until release(): an exclusive transaction (no
-// one else reads or writes), or a read transaction (others read and write, but cannot commit).
+// one else reads or writes), an immediate one (others read, but cannot write), or a read
+// transaction (others read and write, but cannot commit).
 class FileLock {
 public:
-    enum class Hold { exclusive, read };
+    enum class Hold { exclusive, immediate, read };
     explicit FileLock(const QString &file, Hold hold = Hold::exclusive) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (sqlite3_open(file.toUtf8().constData(), &m_db) != SQLITE_OK)
@@ -69,7 +70,8 @@ public:
         sqlite3_busy_timeout(m_db, 10000);
         const char *sql = hold == Hold::exclusive
                               ? "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other_work (x INTEGER);"
-                              : "BEGIN; SELECT COUNT(*) FROM sqlite_master;";
+                          : hold == Hold::immediate ? "BEGIN IMMEDIATE;"
+                                                    : "BEGIN; SELECT COUNT(*) FROM sqlite_master;";
         m_held = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~FileLock() {

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -32,6 +33,11 @@ public:
     // SQLite refuses statements with more bound parameters than its limit (999 in older
     // builds); id lists are split into chunks well below it.
     static constexpr qsizetype kMaxIdsPerStatement = 500;
+
+    // Statements that must be stored together with a write on one row, given that row's id: run
+    // on the worker in the write's transaction, after it, so that either both are stored or
+    // neither (the timer's stored state with the session it starts or ends).
+    using Alongside = std::function<void(SqlExecutor &, const QString &id)>;
 
     explicit BaseDao(AppDatabase *db) : m_db(db) {}
 

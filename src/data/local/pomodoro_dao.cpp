@@ -23,8 +23,13 @@ int count(SqlExecutor &ex, const QString &sql, const QVariantList &args) {
 
 } // namespace
 
-QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes) const {
-    return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
+QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes, Alongside alongside) const {
+    if (!alongside)
+        return run([changes](SqlExecutor &ex) { ex.upsert(table(), changes); });
+    return transaction([changes, alongside](SqlExecutor &ex) {
+        ex.upsert(table(), changes);
+        alongside(ex, changes.id.value());
+    });
 }
 
 QCoro::Task<EachStored>
@@ -51,13 +56,17 @@ QCoro::Task<int> PomodoroDao::updateEntry(QString id, PomodoroSessionsCompanion 
     });
 }
 
-QCoro::Task<int> PomodoroDao::endEntry(QString id, PomodoroSessionsCompanion changes) const {
-    return transaction([id, changes](SqlExecutor &ex) mutable {
+QCoro::Task<int> PomodoroDao::endEntry(QString id, PomodoroSessionsCompanion changes,
+                                       Alongside alongside) const {
+    return transaction([id, changes, alongside](SqlExecutor &ex) mutable {
         const auto rows = ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {id});
         if (!rows.isEmpty() && changes.endedAt.present() && changes.endedAt.value() &&
             *changes.endedAt.value() < rows.first().startedAt)
             changes.endedAt = std::optional<QDateTime>(rows.first().startedAt);
-        return ex.update(table(), changes, QStringLiteral("id = ?"), {id});
+        const int changed = ex.update(table(), changes, QStringLiteral("id = ?"), {id});
+        if (alongside)
+            alongside(ex, id);
+        return changed;
     });
 }
 

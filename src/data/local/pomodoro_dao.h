@@ -21,7 +21,7 @@ public:
     using BaseDao::BaseDao;
 
     // Insert, or update the existing row with every present column; no stamps.
-    QCoro::Task<void> upsert(PomodoroSessionsCompanion changes) const;
+    QCoro::Task<void> upsert(PomodoroSessionsCompanion changes, Alongside alongside = {}) const;
     // The backend's copies of pushed rows, in one transaction: each is upserted only while the
     // stored row still equals the one pushed (its sync stamp aside).
     QCoro::Task<EachStored>
@@ -33,7 +33,7 @@ public:
     // updateEntry for a change that ends the session: an `ended_at` before the row's `started_at`
     // (the clock was set back meanwhile) is stored as `started_at`, so no session ends before it
     // began.
-    QCoro::Task<int> endEntry(QString id, PomodoroSessionsCompanion changes) const;
+    QCoro::Task<int> endEntry(QString id, PomodoroSessionsCompanion changes, Alongside alongside = {}) const;
     QCoro::Task<std::optional<PomodoroSession>> getById(QString id) const;
     // Completed work of the owner started within [start, end], latest start first.
     QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end,

@@ -40,12 +40,14 @@ QCoro::Task<void> SettingsDao::set(QString key, QString value) const {
 QCoro::Task<void> SettingsDao::setMany(QList<QPair<QString, QString>> pairs) const {
     if (pairs.isEmpty())
         return ready();
-    return transaction([pairs](SqlExecutor &ex) {
-        for (const auto &[key, value] : pairs) {
-            SettingsCompanion c;
-            c.key = key;
-            c.value = value;
-            ex.upsert(table(), c);
-        }
-    });
+    return transaction([pairs](SqlExecutor &ex) { writeMany(ex, pairs); });
+}
+
+void SettingsDao::writeMany(SqlExecutor &ex, const QList<QPair<QString, QString>> &pairs) {
+    for (const auto &[key, value] : pairs) {
+        SettingsCompanion c;
+        c.key = key;
+        c.value = value;
+        ex.upsert(table(), c);
+    }
 }

@@ -23,4 +23,6 @@ public:
     QCoro::Task<void> set(QString key, QString value) const;
     // The same for every pair, in list order, in one transaction: either all are stored or none.
     QCoro::Task<void> setMany(QList<QPair<QString, QString>> pairs) const;
+    // setMany's statements, on a job already running on the worker (inside its transaction).
+    static void writeMany(SqlExecutor &ex, const QList<QPair<QString, QString>> &pairs);
 };

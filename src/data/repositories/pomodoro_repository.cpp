@@ -24,7 +24,7 @@ void PomodoroRepository::publishWrite() {
 }
 
 QCoro::Task<QString> PomodoroRepository::startSession(int plannedMinutes, std::optional<QString> taskId,
-                                                      QString type) {
+                                                      QString type, BaseDao::Alongside alongside) {
     const PomodoroDao dao = m_dao;
     QPointer<PomodoroRepository> self(this);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -37,7 +37,7 @@ QCoro::Task<QString> PomodoroRepository::startSession(int plannedMinutes, std::o
     c.userId = userId();
     c.deletedAt = std::optional<QDateTime>();
     c.syncedAt = std::optional<QDateTime>();
-    co_await dao.upsert(c);
+    co_await dao.upsert(c, std::move(alongside));
     if (self)
         self->publishWrite();
     co_return id;
@@ -52,33 +52,35 @@ QCoro::Task<void> PomodoroRepository::updateAndPublish(QString sessionId, Pomodo
         self->publishWrite();
 }
 
-QCoro::Task<void> PomodoroRepository::endAndPublish(QString sessionId, PomodoroSessionsCompanion changes) {
+QCoro::Task<void> PomodoroRepository::endAndPublish(QString sessionId, PomodoroSessionsCompanion changes,
+                                                    BaseDao::Alongside alongside) {
     const PomodoroDao dao = m_dao;
     QPointer<PomodoroRepository> self(this);
-    co_await dao.endEntry(sessionId, changes);
+    co_await dao.endEntry(sessionId, changes, std::move(alongside));
     if (self)
         self->publishWrite();
 }
 
-QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId) {
+QCoro::Task<void> PomodoroRepository::completeSession(QString sessionId, std::optional<QDateTime> endedAt,
+                                                       BaseDao::Alongside alongside) {
     const QDateTime now = Clock::now();
     PomodoroSessionsCompanion c;
     c.status = QStringLiteral("completed");
-    c.endedAt = std::optional<QDateTime>(now);
+    c.endedAt = std::optional<QDateTime>(endedAt.value_or(now));
     c.note = std::optional<QString>();
     c.updatedAt = now;
     c.syncedAt = std::optional<QDateTime>();
-    return endAndPublish(sessionId, c);
+    return endAndPublish(sessionId, c, std::move(alongside));
 }
 
-QCoro::Task<void> PomodoroRepository::abandonSession(QString sessionId) {
+QCoro::Task<void> PomodoroRepository::abandonSession(QString sessionId, BaseDao::Alongside alongside) {
     const QDateTime now = Clock::now();
     PomodoroSessionsCompanion c;
     c.status = QStringLiteral("abandoned");
     c.endedAt = std::optional<QDateTime>(now);
     c.updatedAt = now;
     c.syncedAt = std::optional<QDateTime>();
-    return endAndPublish(sessionId, c);
+    return endAndPublish(sessionId, c, std::move(alongside));
 }
 
 QCoro::Task<void> PomodoroRepository::attribute(QString sessionId, std::optional<QString> note,

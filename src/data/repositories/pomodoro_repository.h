@@ -20,12 +20,17 @@ public:
     PomodoroRepository(AppDatabase *db, AuthService *auth, QObject *parent = nullptr);
 
     // A new running session owned by the current user (none when signed out), pending upload.
-    // Returns its id.
-    QCoro::Task<QString> startSession(int plannedMinutes, std::optional<QString> taskId, QString type);
-    // "completed", ended now, note cleared. Publishes also when no row has that id.
-    QCoro::Task<void> completeSession(QString sessionId);
+    // Returns its id. `alongside` is stored in the same transaction, given the new id.
+    QCoro::Task<QString> startSession(int plannedMinutes, std::optional<QString> taskId, QString type,
+                                      BaseDao::Alongside alongside = {});
+    // "completed", ended now (or at `endedAt`, for a period that really ended earlier), note
+    // cleared. Publishes also when no row has that id. `alongside` is stored in the same
+    // transaction.
+    QCoro::Task<void> completeSession(QString sessionId, std::optional<QDateTime> endedAt = std::nullopt,
+                                      BaseDao::Alongside alongside = {});
     // "abandoned", ended now; the note is kept. Publishes also when no row has that id.
-    QCoro::Task<void> abandonSession(QString sessionId);
+    // `alongside` is stored in the same transaction.
+    QCoro::Task<void> abandonSession(QString sessionId, BaseDao::Alongside alongside = {});
     // The session's task and note (none clears them).
     QCoro::Task<void> attribute(QString sessionId, std::optional<QString> note,
                                 std::optional<QString> taskId);
@@ -62,7 +67,8 @@ private:
     // Writes the columns on the session and publishes once the write has completed.
     QCoro::Task<void> updateAndPublish(QString sessionId, PomodoroSessionsCompanion changes);
     // The same for a change that ends the session (never before it started).
-    QCoro::Task<void> endAndPublish(QString sessionId, PomodoroSessionsCompanion changes);
+    QCoro::Task<void> endAndPublish(QString sessionId, PomodoroSessionsCompanion changes,
+                                    BaseDao::Alongside alongside = {});
     // Queued, so that listeners never run inside the publishing operation.
     void publishWrite();
 

@@ -7,6 +7,7 @@
 #include "core/save_failure.h"
 #include "core/settings_notifier.h"
 #include "core/tray_icon_service.h"
+#include "data/local/settings_dao.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/settings_repository.h"
@@ -25,6 +26,23 @@ namespace {
 
 QString sessionType(TimerPhase phase) {
     return phase == TimerPhase::work ? QStringLiteral("work") : QStringLiteral("break");
+}
+
+// The stored form of a state: every key, then the end of a running period or the time left of
+// any other.
+QList<QPair<QString, QString>> timerEntries(const TimerState &s, const QDateTime &endAt) {
+    return {
+        {TimerKeys::phase, timerPhaseName(s.phase)},
+        {TimerKeys::status, timerStatusName(s.status)},
+        {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
+        {TimerKeys::completedWorkCount, QString::number(s.completedWorkCount)},
+        {TimerKeys::activeSessionId, s.activeSessionId.value_or(QString())},
+        {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
+        {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
+        s.status == TimerStatus::running
+            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
+            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+    };
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text) {
@@ -134,39 +152,49 @@ QCoro::Task<void> TimerEngine::inTurn(QCoro::Task<void> (TimerEngine::*locked)()
 }
 
 // --- Operations -------------------------------------------------------------------------------
+//
+// Each transition writes first and changes the state, the ticker and the end only once the store
+// has taken the write: a refused write (a busy file, a full disk) leaves the timer exactly as
+// stored and reaches the caller, which tells the user; pressing again tries again.
 
 QCoro::Task<void> TimerEngine::start() {
     return inTurn(&TimerEngine::startLocked);
 }
 
 QCoro::Task<void> TimerEngine::startLocked() {
-    QPointer<TimerEngine> self = this;
     if (m_state.status == TimerStatus::running)
         co_return;
     if (m_state.status == TimerStatus::paused) {
         co_await resumeLocked();
         co_return;
     }
+    co_await startPeriod(m_state.phase);
+}
+
+// A new period of the phase from idle: its session row and the running state in one transaction.
+QCoro::Task<void> TimerEngine::startPeriod(TimerPhase phase) {
+    QPointer<TimerEngine> self = this;
     syncAudio();
-    const TimerPhase phase = m_state.phase;
     const int d = durationFor(phase);
-    const QString id =
-        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(phase));
+    const QDateTime endAt = Clock::now().addSecs(d);
+    const TimerState next = m_state.copyWith(
+        {.phase = phase, .status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d});
+    const QString id = co_await m_deps.pomodoros->startSession(
+        d / 60, m_state.activeTaskId, sessionType(phase),
+        [next, endAt](SqlExecutor &ex, const QString &newId) {
+            SettingsDao::writeMany(ex, timerEntries(next.copyWith({.activeSessionId = newId}), endAt));
+        });
     if (!self)
         co_return;
-    m_endAt = Clock::now().addSecs(d);
-    setState(m_state.copyWith(
-        {.status = TimerStatus::running, .totalSeconds = d, .remainingSeconds = d, .activeSessionId = id}));
+    m_endAt = endAt;
+    setState(next.copyWith({.activeSessionId = id}));
     co_await announceRunning();
 }
 
-// A period that has just started or resumed is stored, told to the platform's timer and widget,
-// then ticked.
+// A period that has just started or resumed (and been stored) is told to the platform's timer
+// and widget, then ticked.
 QCoro::Task<void> TimerEngine::announceRunning() {
     QPointer<TimerEngine> self = this;
-    co_await persist(m_state);
-    if (!self)
-        co_return;
     co_await nativeTimerHook(m_endAt);
     co_await widgetHook();
     if (!self)
@@ -179,15 +207,14 @@ QCoro::Task<void> TimerEngine::pause() {
     Turn turn = co_await nextTurn();
     if (!self || m_state.status != TimerStatus::running)
         co_return;
-    m_deps.ticker->stop();
-    m_endAt.reset();
-    setState(m_state.copyWith({.status = TimerStatus::paused}));
+    // The time left when the user pressed, also when the write waited for a busy file meanwhile.
+    const TimerState next = m_state.copyWith({.status = TimerStatus::paused});
+    co_await persist(next);
+    if (!self)
+        co_return;
+    stopCountdown();
+    setState(next);
     co_await nativeTimerHook(std::nullopt);
-    if (!self)
-        co_return;
-    co_await persist(m_state);
-    if (!self)
-        co_return;
     co_await widgetHook();
 }
 
@@ -196,11 +223,17 @@ QCoro::Task<void> TimerEngine::resume() {
 }
 
 QCoro::Task<void> TimerEngine::resumeLocked() {
+    QPointer<TimerEngine> self = this;
     if (m_state.status != TimerStatus::paused)
         co_return;
     syncAudio();
-    m_endAt = Clock::now().addSecs(m_state.remainingSeconds);
-    setState(m_state.copyWith({.status = TimerStatus::running}));
+    const QDateTime endAt = Clock::now().addSecs(m_state.remainingSeconds);
+    const TimerState next = m_state.copyWith({.status = TimerStatus::running});
+    co_await persist(next, endAt);
+    if (!self)
+        co_return;
+    m_endAt = endAt;
+    setState(next);
     co_await announceRunning();
 }
 
@@ -209,19 +242,7 @@ QCoro::Task<void> TimerEngine::restAgain() {
     Turn turn = co_await nextTurn();
     if (!self || m_state.status != TimerStatus::idle)
         co_return;
-    syncAudio();
-    const int d = durationFor(TimerPhase::rest);
-    const QString id =
-        co_await m_deps.pomodoros->startSession(d / 60, m_state.activeTaskId, sessionType(TimerPhase::rest));
-    if (!self)
-        co_return;
-    m_endAt = Clock::now().addSecs(d);
-    setState(m_state.copyWith({.phase = TimerPhase::rest,
-                               .status = TimerStatus::running,
-                               .totalSeconds = d,
-                               .remainingSeconds = d,
-                               .activeSessionId = id}));
-    co_await announceRunning();
+    co_await startPeriod(TimerPhase::rest);
 }
 
 QCoro::Task<void> TimerEngine::abandon() {
@@ -229,24 +250,22 @@ QCoro::Task<void> TimerEngine::abandon() {
     Turn turn = co_await nextTurn();
     if (!self)
         co_return;
-    m_deps.ticker->stop();
-    m_endAt.reset();
-    co_await nativeTimerHook(std::nullopt);
-    co_await widgetHook();
+    const int d = durationFor(TimerPhase::work);
+    const TimerState next = m_state.copyWith({.phase = TimerPhase::work,
+                                              .status = TimerStatus::idle,
+                                              .totalSeconds = d,
+                                              .remainingSeconds = d,
+                                              .clearSession = true});
+    if (const std::optional<QString> sid = m_state.activeSessionId)
+        co_await m_deps.pomodoros->abandonSession(*sid, storing(next));
+    else
+        co_await persist(next);
     if (!self)
         co_return;
-    if (const std::optional<QString> sid = m_state.activeSessionId) {
-        co_await m_deps.pomodoros->abandonSession(*sid);
-        if (!self)
-            co_return;
-    }
-    const int d = durationFor(TimerPhase::work);
-    setState(m_state.copyWith({.phase = TimerPhase::work,
-                               .status = TimerStatus::idle,
-                               .totalSeconds = d,
-                               .remainingSeconds = d,
-                               .clearSession = true}));
-    co_await persist(m_state);
+    stopCountdown();
+    setState(next);
+    co_await nativeTimerHook(std::nullopt);
+    co_await widgetHook();
 }
 
 QCoro::Task<void> TimerEngine::abandonPending(QString sessionId) {
@@ -254,13 +273,13 @@ QCoro::Task<void> TimerEngine::abandonPending(QString sessionId) {
     Turn turn = co_await nextTurn();
     if (!self)
         co_return;
-    co_await m_deps.pomodoros->abandonSession(sessionId);
+    co_await m_deps.pomodoros->abandonSession(sessionId,
+                                              storing(m_state.copyWith({.clearAttribution = true})));
     if (!self)
         co_return;
     setState(m_state.copyWith({.clearAttribution = true}));
     // The discarded tomato no longer counts, although completedWorkCount did not move.
     emit completedSessionsChanged();
-    co_await persist(m_state);
 }
 
 QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QString> note,
@@ -271,6 +290,9 @@ QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QStrin
         co_return;
     const std::optional<QString> first =
         taskIds.isEmpty() ? std::nullopt : std::optional<QString>(taskIds.first());
+    // The links and counts come first and the cleared attribution last: each of them gives the
+    // same result when repeated, so a write refused on the way leaves the tomato pending (as
+    // stored), and the next Harvest does it all again.
     co_await m_deps.pomodoros->attribute(sessionId, note, first);
     if (!self)
         co_return;
@@ -285,8 +307,7 @@ QCoro::Task<void> TimerEngine::attribute(QString sessionId, std::optional<QStrin
         if (!self)
             co_return;
     }
-    setState(m_state.copyWith({.clearAttribution = true}));
-    co_await persist(m_state);
+    co_await commit({.clearAttribution = true});
 }
 
 QCoro::Task<void> TimerEngine::syncCompletedCountFromDb() {
@@ -298,8 +319,7 @@ QCoro::Task<void> TimerEngine::syncCompletedCountLocked() {
     const int n = co_await m_deps.pomodoros->countCompletedWork();
     if (!self)
         co_return;
-    setState(m_state.copyWith({.completedWorkCount = n}));
-    co_await persist(m_state);
+    co_await commit({.completedWorkCount = n});
 }
 
 QCoro::Task<void> TimerEngine::settled() {
@@ -310,6 +330,12 @@ QCoro::Task<void> TimerEngine::settled() {
 
 void TimerEngine::startTicker() {
     m_deps.ticker->start([this] { tick(); });
+}
+
+void TimerEngine::stopCountdown() {
+    m_deps.ticker->stop();
+    m_endAt.reset();
+    m_quietEnd = false;
 }
 
 void TimerEngine::tick() {
@@ -336,12 +362,12 @@ void TimerEngine::tick() {
         setState(m_state.copyWith({.remainingSeconds = remaining}));
         // The moved end is stored, so that a start after a kill goes on from it too.
         if (endMoved)
-            persist(m_state);
+            runReportingFailure(persist(m_state), QStringLiteral("Timer state save"));
         return;
     }
     // Stopped before anything waits, so no further tick arrives while the completion writes.
     m_deps.ticker->stop();
-    completeFromTick();
+    runReportingFailure(completeFromTick(), QStringLiteral("Timer completion"));
 }
 
 QCoro::Task<void> TimerEngine::completeFromTick() {
@@ -353,46 +379,48 @@ QCoro::Task<void> TimerEngine::completeFromTick() {
     try {
         co_await onComplete();
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Timer completion failed: ") +
-                                    exceptionText(std::current_exception());
+        // The store did not take the end: the period stays as stored, running at its last
+        // second, and the next tick tries again.
+        if (self && m_state.status == TimerStatus::running)
+            startTicker();
+        throw;
     }
 }
 
 QCoro::Task<void> TimerEngine::onComplete() {
     QPointer<TimerEngine> self = this;
-    m_deps.ticker->stop();
-    const std::optional<QDateTime> endAt = std::exchange(m_endAt, std::nullopt);
-    const std::optional<QString> sid = m_state.activeSessionId;
     const bool workEnded = m_state.phase == TimerPhase::work;
+    // A tick that came late (the machine slept, or the store was busy) ends the period when it
+    // really ended, as a period that ended while the app was closed does.
+    const QDateTime now = Clock::now();
+    const QDateTime endedAt = m_endAt && m_endAt->msecsTo(now) >= 1000 ? *m_endAt : now;
+    const std::optional<TimerState> done =
+        co_await storeEnd(m_state.phase, m_state.activeSessionId, m_state.completedWorkCount, endedAt, {});
+    if (!self || !done)
+        co_return;
 
-    const AppSettings atEnd = settings();
-    m_audio->playBell(workEnded ? atEnd.workBellSound : atEnd.breakBellSound);
+    const bool quiet = m_quietEnd;
+    stopCountdown();
+    // A period that ended while the app was closed ends without a sound, a flash or a notification.
+    if (quiet) {
+        setState(*done);
+        co_return;
+    }
+    // Rung and flashed once the end is stored, so a refused completion that is tried again
+    // rings once. The flash image stays while the state moves on to idle.
+    const AppSettings s = settings();
+    m_audio->playBell(workEnded ? s.workBellSound : s.breakBellSound);
     m_tray->flashCompletion(
         [self] {
             if (self)
                 self->syncTrayIcon(self->m_state);
         },
         workEnded);
-
-    if (sid) {
-        co_await m_deps.pomodoros->completeSession(*sid);
-        if (!self)
-            co_return;
-        // A tick that came late (the machine slept) ends the period when it really ended, as a
-        // period that ended while the app was closed does.
-        const QDateTime now = Clock::now();
-        if (endAt && endAt->msecsTo(now) >= 1000) {
-            co_await endSessionAt(*sid, *endAt, now);
-            if (!self)
-                co_return;
-        }
-    }
+    setState(*done);
     co_await nativeTimerHook(std::nullopt);
     co_await widgetHook();
     if (!self)
         co_return;
-
-    const AppSettings s = settings();
     const QString mode =
         workEnded ? s.pomodoroNotifyMode
                   : (s.splitNotifyMode && s.breakNotifyMode ? *s.breakNotifyMode : s.pomodoroNotifyMode);
@@ -403,35 +431,62 @@ QCoro::Task<void> TimerEngine::onComplete() {
             m_notifications->showSystemNotification(s.breakCompleteTitleOrNull(),
                                                     s.breakCompleteBodyOrNull());
     }
+}
 
-    int n = m_state.completedWorkCount;
+QCoro::Task<std::optional<TimerState>> TimerEngine::storeEnd(TimerPhase phase, std::optional<QString> sid,
+                                                             int count, QDateTime endedAt,
+                                                             TimerStateCopy change) {
+    QPointer<TimerEngine> self = this;
+    const bool workEnded = phase == TimerPhase::work;
+    int n = count;
     if (workEnded) {
-        n = co_await completedInCycleToday();
+        n = co_await completedInCycleToday(sid, endedAt);
         if (!self)
-            co_return;
+            co_return std::nullopt;
     }
     const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
     const int d = durationFor(next);
-    TimerStateCopy change{.phase = next,
-                          .status = TimerStatus::idle,
-                          .totalSeconds = d,
-                          .remainingSeconds = d,
-                          .clearSession = true};
+    change.phase = next;
+    change.status = TimerStatus::idle;
+    change.totalSeconds = change.remainingSeconds = d;
+    change.clearSession = true;
     if (workEnded) {
-        change.completedWorkCount = m_state.completedWorkCount + 1;
+        change.completedWorkCount = count + 1;
         if (sid)
             change.pendingAttributionSessionId = sid;
     } else {
         change.breakEndedTick = m_state.breakEndedTick + 1;
         change.clearAttribution = true;
     }
-    setState(m_state.copyWith(change));
-    co_await persist(m_state);
+    const TimerState done = m_state.copyWith(change);
+    // The session's completion and the state after it are stored together or not at all: a
+    // refused end leaves the period running, as stored.
+    if (sid)
+        co_await m_deps.pomodoros->completeSession(*sid, endedAt, storing(done));
+    else
+        co_await persist(done);
+    if (!self)
+        co_return std::nullopt;
+    co_return done;
 }
 
-QCoro::Task<int> TimerEngine::completedInCycleToday() {
+QCoro::Task<int> TimerEngine::completedInCycleToday(std::optional<QString> finishingId, QDateTime endedAt) {
+    QPointer<TimerEngine> self = this;
+    PomodoroRepository *pomodoros = m_deps.pomodoros;
     const auto [start, end] = todayWindow(Clock::now());
-    QList<PomodoroSession> sessions = co_await m_deps.pomodoros->getCompletedWorkByDateRange(start, end);
+    QList<PomodoroSession> sessions = co_await pomodoros->getCompletedWorkByDateRange(start, end);
+    // The finishing session counts as the completed one it is about to be, when it started today.
+    if (finishingId && self) {
+        std::optional<PomodoroSession> row = co_await pomodoros->getById(*finishingId);
+        const bool listed = std::any_of(sessions.cbegin(), sessions.cend(),
+                                        [&](const PomodoroSession &s) { return s.id == *finishingId; });
+        if (row && !listed && !row->deletedAt && row->type == QLatin1String("work") &&
+            row->startedAt >= start && row->startedAt <= end) {
+            row->status = QStringLiteral("completed");
+            row->endedAt = std::max(endedAt, row->startedAt);
+            sessions << *row;
+        }
+    }
     std::stable_sort(
         sessions.begin(), sessions.end(),
         [](const PomodoroSession &a, const PomodoroSession &b) { return a.startedAt < b.startedAt; });
@@ -440,157 +495,170 @@ QCoro::Task<int> TimerEngine::completedInCycleToday() {
 
 // --- Persistence and restore ----------------------------------------------------------------
 
-QCoro::Task<void> TimerEngine::persist(TimerState s) {
-    // Taken before the writes, so that the stored end matches the state being written. A running
-    // period keeps the end it was given when its countdown started.
-    const QDateTime endAt =
-        s.status == TimerStatus::running && m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds);
-    const QList<QPair<QString, QString>> entries{
-        {TimerKeys::phase, timerPhaseName(s.phase)},
-        {TimerKeys::status, timerStatusName(s.status)},
-        {TimerKeys::totalSeconds, QString::number(s.totalSeconds)},
-        {TimerKeys::completedWorkCount, QString::number(s.completedWorkCount)},
-        {TimerKeys::activeSessionId, s.activeSessionId.value_or(QString())},
-        {TimerKeys::activeTaskId, s.activeTaskId.value_or(QString())},
-        {TimerKeys::pendingAttributionSessionId, s.pendingAttributionSessionId.value_or(QString())},
-        s.status == TimerStatus::running
-            ? QPair<QString, QString>{TimerKeys::endAt, formatTimerEndAt(endAt)}
-            : QPair<QString, QString>{TimerKeys::remainingSeconds, QString::number(s.remainingSeconds)},
+QList<QPair<QString, QString>> TimerEngine::entriesFor(const TimerState &s,
+                                                       std::optional<QDateTime> endAt) const {
+    // A running period keeps the end it was given when its countdown started.
+    return timerEntries(s, endAt ? *endAt : m_endAt ? *m_endAt : Clock::now().addSecs(s.remainingSeconds));
+}
+
+QCoro::Task<void> TimerEngine::persist(TimerState s, std::optional<QDateTime> endAt) {
+    // One transaction: a kill or a refused write leaves the transition before it or after it,
+    // never a mix (a break phase without its pending tomato, a running status after work).
+    return m_deps.settingsRepository->setStrings(entriesFor(s, endAt));
+}
+
+BaseDao::Alongside TimerEngine::storing(const TimerState &s) const {
+    return [entries = entriesFor(s, std::nullopt)](SqlExecutor &ex, const QString &) {
+        SettingsDao::writeMany(ex, entries);
     };
-    // One transaction: a kill or a failed write leaves the transition before it or after it,
-    // never a mix (a break phase without its pending tomato, a running status after work). A
-    // failed write never stops the timer; the next transition writes the keys again. The user is
-    // told, since a restart before then would not find this transition.
-    co_await runReportingFailure(m_deps.settingsRepository->setStrings(entries),
-                                 QStringLiteral("Timer state save"));
+}
+
+QCoro::Task<void> TimerEngine::commit(TimerStateCopy change) {
+    QPointer<TimerEngine> self = this;
+    co_await persist(m_state.copyWith(change));
+    if (self)
+        setState(m_state.copyWith(change));
 }
 
 QCoro::Task<void> TimerEngine::restore() {
     QPointer<TimerEngine> self = this;
-    SettingsRepository *repo = m_deps.settingsRepository;
-    try {
-        // Read in one statement, so that a transition written meanwhile (by a widget action) is
-        // seen whole or not at all.
-        const QHash<QString, QString> stored = co_await repo->getStrings(
-            {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
-             TimerKeys::activeSessionId, TimerKeys::activeTaskId, TimerKeys::pendingAttributionSessionId,
-             TimerKeys::endAt, TimerKeys::remainingSeconds});
-        if (!self)
-            co_return;
-        const auto read = [&stored](const char *key) -> std::optional<QString> {
-            const auto it = stored.constFind(QString::fromLatin1(key));
-            if (it == stored.constEnd())
-                return std::nullopt;
-            return *it;
-        };
-        const std::optional<QString> phaseText = read(TimerKeys::phase);
-        if (!phaseText)
-            co_return;
-        const TimerPhase phase = timerPhaseFromName(*phaseText).value_or(TimerPhase::work);
-        const QString statusText = read(TimerKeys::status).value_or(QStringLiteral("idle"));
-        // A total that no setting can give (none, negative, beyond the longest period) is the
-        // phase's length instead.
-        const std::optional<int> storedTotal = parseTimerInt(read(TimerKeys::totalSeconds));
-        const int total = storedTotal && *storedTotal >= 1 && *storedTotal <= kMostDurationMinutes * 60
-                              ? *storedTotal
-                              : durationFor(phase);
-        const int count = parseTimerInt(read(TimerKeys::completedWorkCount)).value_or(0);
-        const std::optional<QString> sessionId = nonEmpty(read(TimerKeys::activeSessionId));
-        const std::optional<QString> taskId = nonEmpty(read(TimerKeys::activeTaskId));
-        const std::optional<QString> pendingId = nonEmpty(read(TimerKeys::pendingAttributionSessionId));
-
-        if (statusText == QLatin1String("running")) {
-            const std::optional<QString> endText = read(TimerKeys::endAt);
-            const std::optional<QDateTime> storedEnd = endText ? parseTimerEndAt(*endText) : std::nullopt;
-            // Without a readable end the stored period is dropped for this run.
-            if (!storedEnd)
-                co_return;
-            std::optional<QDateTime> startedAt;
-            if (sessionId) {
-                const std::optional<PomodoroSession> row = co_await m_deps.pomodoros->getById(*sessionId);
-                if (!self)
-                    co_return;
-                if (row)
-                    startedAt = row->startedAt;
-            }
-            const QDateTime now = Clock::now();
-            // The end is stored as local time without a zone. Read in another zone than it was
-            // written in, or after the clock was set, it can lie before the period began or
-            // further ahead than the period is long. Then the period's start plus its length
-            // stands in (right unless it was paused), never further ahead than that length.
-            // A start ahead of the clock means the clock was set back since: then only the end
-            // counts.
-            const QDateTime latest = now.addSecs(total);
-            const bool startKnown = startedAt && *startedAt <= now;
-            QDateTime endAt = *storedEnd;
-            if (endAt > latest || (startKnown && endAt < *startedAt))
-                endAt = startKnown ? std::min(startedAt->addSecs(total), latest) : latest;
-            const qint64 d = now.msecsTo(endAt) / 1000;
-            if (d < 1) {
-                co_await completeQuietly(phase, sessionId, count, taskId, endAt);
-                if (!self)
-                    co_return;
-            } else {
-                syncAudio();
-                TimerStateCopy change{.phase = phase,
-                                      .status = TimerStatus::running,
-                                      .totalSeconds = total,
-                                      .remainingSeconds = int(std::min<qint64>(d, total)),
-                                      .activeSessionId = sessionId,
-                                      .activeTaskId = taskId,
-                                      .completedWorkCount = count,
-                                      .pendingAttributionSessionId = pendingId};
-                change.clearSession = !sessionId;
-                change.clearTask = !taskId;
-                change.clearAttribution = !pendingId;
-                m_endAt = endAt;
-                setState(m_state.copyWith(change));
-                startTicker();
-                co_await nativeTimerHook(endAt);
-                co_await widgetHook();
-                if (!self)
-                    co_return;
-            }
-        } else if (statusText == QLatin1String("paused")) {
-            const std::optional<int> storedRemaining = parseTimerInt(read(TimerKeys::remainingSeconds));
-            m_deps.ticker->stop();
-            TimerStateCopy change{.phase = phase,
-                                  .status = TimerStatus::paused,
-                                  .totalSeconds = total,
-                                  .remainingSeconds = std::clamp(storedRemaining.value_or(total), 0, total),
-                                  .activeSessionId = sessionId,
-                                  .activeTaskId = taskId,
-                                  .completedWorkCount = count,
-                                  .pendingAttributionSessionId = pendingId};
-            change.clearSession = !sessionId;
-            change.clearTask = !taskId;
-            change.clearAttribution = !pendingId;
-            setState(m_state.copyWith(change));
-            co_await nativeTimerHook(std::nullopt);
-            if (!self)
-                co_return;
-        } else {
-            m_deps.ticker->stop();
-            TimerStateCopy change{.phase = phase,
-                                  .totalSeconds = total,
-                                  .remainingSeconds = total,
-                                  .activeTaskId = taskId,
-                                  .completedWorkCount = count,
-                                  .pendingAttributionSessionId = pendingId};
-            change.clearTask = !taskId;
-            change.clearAttribution = !pendingId;
-            setState(m_state.copyWith(change));
-        }
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Timer restore failed: ") +
-                                    exceptionText(std::current_exception());
+    bool recount = false;
+    if (!co_await runReportingFailure(restoreStored(&recount), QStringLiteral("Timer restore")) || !self ||
+        !recount)
         co_return;
-    }
     try {
         co_await syncCompletedCountLocked();
     } catch (...) {
         // The count stays as restored; the next recount corrects it.
     }
+}
+
+// Sets *recount once a stored state has been taken whole.
+QCoro::Task<void> TimerEngine::restoreStored(bool *recount) {
+    QPointer<TimerEngine> self = this;
+    SettingsRepository *repo = m_deps.settingsRepository;
+    // Read in one statement, so that a transition written meanwhile (by a widget action) is
+    // seen whole or not at all.
+    const QHash<QString, QString> stored = co_await repo->getStrings(
+        {TimerKeys::phase, TimerKeys::status, TimerKeys::totalSeconds, TimerKeys::completedWorkCount,
+         TimerKeys::activeSessionId, TimerKeys::activeTaskId, TimerKeys::pendingAttributionSessionId,
+         TimerKeys::endAt, TimerKeys::remainingSeconds});
+    if (!self)
+        co_return;
+    const auto read = [&stored](const char *key) -> std::optional<QString> {
+        const auto it = stored.constFind(QString::fromLatin1(key));
+        if (it == stored.constEnd())
+            return std::nullopt;
+        return *it;
+    };
+    const std::optional<QString> phaseText = read(TimerKeys::phase);
+    if (!phaseText)
+        co_return;
+    const TimerPhase phase = timerPhaseFromName(*phaseText).value_or(TimerPhase::work);
+    const QString statusText = read(TimerKeys::status).value_or(QStringLiteral("idle"));
+    // A total that no setting can give (none, negative, beyond the longest period) is the
+    // phase's length instead.
+    const std::optional<int> storedTotal = parseTimerInt(read(TimerKeys::totalSeconds));
+    const int total = storedTotal && *storedTotal >= 1 && *storedTotal <= kMostDurationMinutes * 60
+                          ? *storedTotal
+                          : durationFor(phase);
+    const int count = parseTimerInt(read(TimerKeys::completedWorkCount)).value_or(0);
+    const std::optional<QString> sessionId = nonEmpty(read(TimerKeys::activeSessionId));
+    const std::optional<QString> taskId = nonEmpty(read(TimerKeys::activeTaskId));
+    const std::optional<QString> pendingId = nonEmpty(read(TimerKeys::pendingAttributionSessionId));
+    // The stored period with the given status and time left, its ids as read.
+    const auto storedPeriod = [&](TimerStatus status, int remaining) {
+        TimerStateCopy change{.phase = phase,
+                              .status = status,
+                              .totalSeconds = total,
+                              .remainingSeconds = remaining,
+                              .activeSessionId = sessionId,
+                              .activeTaskId = taskId,
+                              .completedWorkCount = count,
+                              .pendingAttributionSessionId = pendingId};
+        change.clearSession = !sessionId;
+        change.clearTask = !taskId;
+        change.clearAttribution = !pendingId;
+        return change;
+    };
+
+    if (statusText == QLatin1String("running")) {
+        const std::optional<QString> endText = read(TimerKeys::endAt);
+        const std::optional<QDateTime> storedEnd = endText ? parseTimerEndAt(*endText) : std::nullopt;
+        // Without a readable end the stored period is dropped for this run.
+        if (!storedEnd)
+            co_return;
+        std::optional<QDateTime> startedAt;
+        if (sessionId) {
+            const std::optional<PomodoroSession> row = co_await m_deps.pomodoros->getById(*sessionId);
+            if (!self)
+                co_return;
+            if (row)
+                startedAt = row->startedAt;
+        }
+        const QDateTime now = Clock::now();
+        // The end is stored as local time without a zone. Read in another zone than it was
+        // written in, or after the clock was set, it can lie before the period began or
+        // further ahead than the period is long. Then the period's start plus its length
+        // stands in (right unless it was paused), never further ahead than that length.
+        // A start ahead of the clock means the clock was set back since: then only the end
+        // counts.
+        const QDateTime latest = now.addSecs(total);
+        const bool startKnown = startedAt && *startedAt <= now;
+        QDateTime endAt = *storedEnd;
+        if (endAt > latest || (startKnown && endAt < *startedAt))
+            endAt = startKnown ? std::min(startedAt->addSecs(total), latest) : latest;
+        const qint64 d = now.msecsTo(endAt) / 1000;
+        const TimerStateCopy change =
+            storedPeriod(TimerStatus::running, int(std::clamp<qint64>(d, 1, total)));
+        const auto showRunning = [this, endAt, change] {
+            m_endAt = endAt;
+            setState(m_state.copyWith(change));
+            startTicker();
+        };
+        if (d < 1) {
+            try {
+                co_await completeQuietly(phase, sessionId, count, taskId, endAt);
+            } catch (...) {
+                // The end could not be stored: the period shows as stored, at its last
+                // second, and the next tick tries again, as quietly.
+                if (self) {
+                    m_quietEnd = true;
+                    showRunning();
+                }
+                throw;
+            }
+            if (!self)
+                co_return;
+        } else {
+            syncAudio();
+            showRunning();
+            co_await nativeTimerHook(endAt);
+            co_await widgetHook();
+            if (!self)
+                co_return;
+        }
+    } else if (statusText == QLatin1String("paused")) {
+        const std::optional<int> storedRemaining = parseTimerInt(read(TimerKeys::remainingSeconds));
+        m_deps.ticker->stop();
+        setState(m_state.copyWith(
+            storedPeriod(TimerStatus::paused, std::clamp(storedRemaining.value_or(total), 0, total))));
+        co_await nativeTimerHook(std::nullopt);
+        if (!self)
+            co_return;
+    } else {
+        m_deps.ticker->stop();
+        TimerStateCopy change{.phase = phase,
+                              .totalSeconds = total,
+                              .remainingSeconds = total,
+                              .activeTaskId = taskId,
+                              .completedWorkCount = count,
+                              .pendingAttributionSessionId = pendingId};
+        change.clearTask = !taskId;
+        change.clearAttribution = !pendingId;
+        setState(m_state.copyWith(change));
+    }
+    *recount = true;
 }
 
 QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<QString> sessionId, int count,
@@ -600,51 +668,14 @@ QCoro::Task<void> TimerEngine::completeQuietly(TimerPhase phase, std::optional<Q
     co_await widgetHook();
     if (!self)
         co_return;
-    const bool workEnded = phase == TimerPhase::work;
-    if (sessionId) {
-        // The period ended while the app was closed: it ended at its stored end, not now, so that
-        // the history, the cycle rule and the attribution window see when it really finished.
-        const QDateTime now = Clock::now();
-        co_await m_deps.pomodoros->completeSession(*sessionId);
-        if (!self)
-            co_return;
-        co_await endSessionAt(*sessionId, std::min(endAt, now), now);
-        if (!self)
-            co_return;
-    }
-    int n = count;
-    if (workEnded) {
-        n = co_await completedInCycleToday();
-        if (!self)
-            co_return;
-    }
-    const TimerPhase next = decideNextPhase(workEnded, n, settings().longBreakInterval);
-    const int d = durationFor(next);
-    TimerStateCopy change{.phase = next,
-                          .status = TimerStatus::idle,
-                          .totalSeconds = d,
-                          .remainingSeconds = d,
-                          .activeTaskId = taskId,
-                          .completedWorkCount = workEnded ? count + 1 : count,
-                          .clearSession = true};
+    // The period ended while the app was closed: it ended at its stored end, not now, so that the
+    // history, the cycle rule and the attribution window see when it really finished.
+    TimerStateCopy change{.activeTaskId = taskId};
     change.clearTask = !taskId;
-    if (workEnded) {
-        if (sessionId)
-            change.pendingAttributionSessionId = sessionId;
-    } else {
-        change.clearAttribution = true;
-        change.breakEndedTick = m_state.breakEndedTick + 1;
-    }
-    setState(m_state.copyWith(change));
-    co_await persist(m_state);
-}
-
-QCoro::Task<void> TimerEngine::endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now) {
-    PomodoroSessionsCompanion fix;
-    fix.endedAt = std::optional<QDateTime>(endedAt);
-    fix.updatedAt = now;
-    fix.syncedAt = std::optional<QDateTime>();
-    co_await m_deps.pomodoros->dao().endEntry(sessionId, fix);
+    const std::optional<TimerState> done =
+        co_await storeEnd(phase, sessionId, count, std::min(endAt, Clock::now()), change);
+    if (self && done)
+        setState(*done);
 }
 
 // --- State, settings, bell and tray ---------------------------------------------------------

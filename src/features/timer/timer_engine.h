@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async_value.h"
+#include "data/local/base_dao.h"
 #include "data/models/app_settings.h"
 #include "features/timer/timer_state.h"
 #include "features/timer/timer_ticker.h"
@@ -28,7 +29,9 @@ class TrayIconService;
 // down on a one-second ticker, opens and closes the session rows, chooses the break that follows
 // a work period (the cycle rule), records which tasks a finished tomato served, rings the bell,
 // keeps the tray icon in step and writes every transition to the settings table, so that a
-// restart resumes the timer.
+// restart resumes the timer. A transition changes the state, the ticker and the tray only once
+// the store has taken its writes (a session's row and the timer's keys in one transaction); a
+// refused one fails with the store's error and leaves the timer as stored.
 //
 // Operations never overlap: each waits until the one before it (the restore at construction
 // included) has finished, so that a second press of Start while the first still waits for its
@@ -96,21 +99,37 @@ private:
     QCoro::Task<void> inTurn(QCoro::Task<void> (TimerEngine::*locked)());
 
     QCoro::Task<void> startLocked();
+    QCoro::Task<void> startPeriod(TimerPhase phase);
     QCoro::Task<void> resumeLocked();
     QCoro::Task<void> announceRunning();
     QCoro::Task<void> syncCompletedCountLocked();
     QCoro::Task<void> completeFromTick();
     QCoro::Task<void> onComplete();
     QCoro::Task<void> restore();
+    QCoro::Task<void> restoreStored(bool *recount);
     QCoro::Task<void> completeQuietly(TimerPhase phase, std::optional<QString> sessionId, int count,
                                       std::optional<QString> taskId, QDateTime endAt);
-    QCoro::Task<void> persist(TimerState state);
-    // Sets the end of a completed session to when its period really ended.
-    QCoro::Task<void> endSessionAt(QString sessionId, QDateTime endedAt, QDateTime now);
-    QCoro::Task<int> completedInCycleToday();
+    // The keys of a state; `endAt` is the end of a period that starts running now, none for the
+    // end of the one running (or the time left of a state that does not run).
+    QList<QPair<QString, QString>> entriesFor(const TimerState &state, std::optional<QDateTime> endAt) const;
+    // Writes the keys; fails with the store's error.
+    QCoro::Task<void> persist(TimerState state, std::optional<QDateTime> endAt = std::nullopt);
+    // The keys of the state, stored in the transaction of a session's write.
+    BaseDao::Alongside storing(const TimerState &state) const;
+    // Stores the change, then makes it the state.
+    QCoro::Task<void> commit(TimerStateCopy change);
+    // Stores the end of the period of `phase` (its session completed at `endedAt`) and the idle
+    // state that follows, `change` holding what the caller sets besides; gives that state, none
+    // when the engine went meanwhile.
+    QCoro::Task<std::optional<TimerState>> storeEnd(TimerPhase phase, std::optional<QString> sessionId,
+                                                    int count, QDateTime endedAt, TimerStateCopy change);
+    // Today's run of work sessions, the finishing one included.
+    QCoro::Task<int> completedInCycleToday(std::optional<QString> finishingId, QDateTime endedAt);
 
     void tick();
     void startTicker();
+    // Ticker, end and quiet end go together when a period stops running.
+    void stopCountdown();
     void setState(TimerState next);
     void onSettingsChanged(const AsyncValue<AppSettings> &previous);
     AppSettings settings() const;
@@ -130,5 +149,7 @@ private:
     TimerState m_state;
     // The end of the running period, as stored; none while nothing runs.
     std::optional<QDateTime> m_endAt;
+    // The running period ended while the app was closed, and its end is still to be stored.
+    bool m_quietEnd = false;
     std::shared_ptr<Queue> m_queue;
 };

@@ -413,18 +413,22 @@ void TstTimerRestore::killBetweenTwoKeysRestoresAWholeTransition() {
 
     const QMap<QString, QString> before = storedTimerKeys(rig);
     failWritesOf(rig, faultKey);
+    // The transition fails with the store's error (a completion, started by the tick, logs it).
+    const auto refused = [](QCoro::Task<void> step) {
+        QVERIFY_THROWS_EXCEPTION(SqliteException, await(std::move(step)));
+    };
     if (transition == "start")
-        await(e->start());
+        refused(e->start());
     else if (transition == "pause")
-        await(e->pause());
+        refused(e->pause());
     else if (transition == "resume")
-        await(e->resume());
+        refused(e->resume());
     else if (transition == "workEnds" || transition == "breakEnds")
-        rig.runToEnd();
+        rig.ticker->fire(e->state().remainingSeconds);
     else if (transition == "attribute")
-        await(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
+        refused(e->attribute(*e->state().pendingAttributionSessionId, std::nullopt, {}));
     else if (transition == "abandon")
-        await(e->abandon());
+        refused(e->abandon());
     rig.settle();
     // Nothing of the transition reached the store, not even the keys before the failing one.
     QCOMPARE(storedTimerKeys(rig), before);
