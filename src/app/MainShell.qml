@@ -105,7 +105,8 @@ Item {
                 return;
             breakEndDialog.restAgain.connect(() => shell.controller.restAgain());
             breakEndDialog.startNext.connect(() => shell.controller.startNextPomodoro());
-            breakEndDialog.closed.connect(() => shell.controller.breakEndDialogClosed());
+            // The dialog can finish closing while the window is torn down, after the controller.
+            breakEndDialog.closed.connect(() => { if (shell.controller) shell.controller.breakEndDialogClosed(); });
         }
         breakEndDialog.open();
     }
