@@ -35,7 +35,6 @@
 #include "core/app_identity.h"
 #include "core/clock.h"
 #include "core/find_named.h"
-#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
@@ -326,8 +325,7 @@ struct Walk {
         }
 
         // Memory over 100 switches between the modes that load the most: 500 ms after the last
-        // switch, and settled, 2.5 s after it (the app gives back what the loads left free once
-        // they have been quiet for a second).
+        // switch, and 2.5 s after it.
         tapHistoryMode(1);
         bench::idleFor(500);
         const double before = rssMiB();
@@ -637,7 +635,6 @@ void printSwitchMemory(const QHash<QString, double> &figures) {
 int main(int argc, char *argv[]) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    HeapPolicy::fixThresholds();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
                          argc > 2 && qstrcmp(argv[2], "history") == 0);
