@@ -177,6 +177,15 @@ double longestKey(QQuickWindow *window) {
     return longest;
 }
 
+// Ctrl+V into the field with the focus, to the frame that shows it.
+double pasteToFrame(QQuickWindow *window) {
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    bench::nextFrame(window);
+    return bench::elapsedMs(t);
+}
+
 // `--own-clipboard <file>`: holds the file's text on the platform clipboard until killed.
 int ownClipboard(int argc, char **argv) {
     QApplication qapp(argc, argv);
@@ -276,11 +285,7 @@ int main(int argc, char **argv) {
         QGuiApplication::clipboard()->setText(text);
         if (rep == 0)
             rssBefore = rssMiB();
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        bench::nextFrame(window);
-        paste.add(bench::elapsedMs(t));
+        paste.add(pasteToFrame(window));
         if (notes->property("wholeText").toString().size() < text.size())
             std::fprintf(stderr, "the notes do not hold the pasted text\n");
         keysLong.add(longestKey(window));
@@ -329,10 +334,7 @@ int main(int argc, char **argv) {
             }
             bench::spinFor(600);
             notes->forceActiveFocus();
-            t.start();
-            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-            bench::nextFrame(window);
-            xPaste.add(bench::elapsedMs(t));
+            xPaste.add(pasteToFrame(window));
             if (notes->property("wholeText").toString().size() < text.size())
                 std::fprintf(stderr, "the notes do not hold the text pasted through X\n");
             QTest::keyClick(window, Qt::Key_Escape);
