@@ -220,11 +220,16 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
         result.stall = std::max(result.stall, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
     });
-    // Drawn: a frame whose scene was taken after the load ended, with the mode's view in place.
+    // Drawn: a frame whose scene was taken once the body shows the mode's view, its spinner gone.
+    QObject *body = findNamed(w.root, QStringLiteral("historyBody"));
     bool readyAtSync = false;
     QObject::connect(
         &w.window, &QQuickWindow::beforeSynchronizing, &ticker,
-        [&] { readyAtSync = model->mode() == int(mode) && !model->loading(); }, Qt::DirectConnection);
+        [&] {
+            readyAtSync = model->mode() == int(mode) && !model->loading() && body &&
+                          body->property("visible").toBool();
+        },
+        Qt::DirectConnection);
     QEventLoop loop;
     QObject::connect(&w.window, &QQuickWindow::frameSwapped, &ticker, [&] {
         if (readyAtSync && !result.drawn) {
