@@ -294,14 +294,18 @@ struct Walk {
     QQuickWindow *window() const { return app->window(); }
     void put(const QString &name, double value) { figures << qMakePair(name, value); }
 
-    // Taps the item and gives the longest stall until `done` has drawn.
-    double tapAndMeasure(QQuickItem *item, const std::function<bool()> &done) {
+    // Taps the item and gives the longest stall until `done` has drawn; `atTap` runs just before
+    // the tap.
+    double tapAndMeasure(QQuickItem *item, const std::function<bool()> &done,
+                         const std::function<void()> &atTap = {}) {
         if (!item || !walk->waitStill(item))
             return -1;
         const QPointF at = Walker::centreOf(item);
         QTest::mouseMove(window(), at.toPoint());
         bench::idleFor(30);
         meter.start();
+        if (atTap)
+            atTap();
         walk->tapAt(at);
         const bool ok = drawnAfter(window(), done);
         const double stall = meter.stop();
@@ -334,11 +338,13 @@ struct Walk {
                 changed = double(sinceTap.nsecsElapsed()) / 1e6;
         });
         const auto tapped = QObject::connect(model, SIGNAL(modeChanged()), window(), SLOT(update()));
-        sinceTap.start();
-        const double stall = tapAndMeasure(tab, [model, body, mode] {
-            return model->property("mode").toInt() == mode && !model->property("loading").toBool() &&
-                   body->property("visible").toBool();
-        });
+        const double stall = tapAndMeasure(
+            tab,
+            [model, body, mode] {
+                return model->property("mode").toInt() == mode && !model->property("loading").toBool() &&
+                       body->property("visible").toBool();
+            },
+            [&sinceTap] { sinceTap.start(); });
         QObject::disconnect(sync);
         QObject::disconnect(swap);
         QObject::disconnect(tapped);
@@ -691,6 +697,18 @@ QString figureText(const QHash<QString, double> &figures, const QString &name) {
     return v < 0 ? QStringLiteral("(did not finish)") : QString::number(v, 'f', 1);
 }
 
+// The time from a tap on each history mode to the first frame that shows it selected, worst of the
+// repetitions.
+void printFirstChanges(const QHash<QString, double> &figures, const QHash<QString, double> *empty) {
+    for (const char *mode : {"day", "week", "month", "year", "all-time"}) {
+        const QString name = QStringLiteral("history %1 first change").arg(QLatin1String(mode));
+        std::printf("history %s first change %s ms", mode, qPrintable(figureText(figures, name)));
+        if (empty)
+            std::printf(", empty %s ms", qPrintable(figureText(*empty, name)));
+        std::printf("\n");
+    }
+}
+
 // The resident memory around the history switches of a walk.
 void printSwitchMemory(const QHash<QString, double> &figures) {
     std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
@@ -750,11 +768,10 @@ int main(int argc, char *argv[]) {
     if (historyOnly) {
         const QHash<QString, double> walked = walkOnce(program, account, relativePath, true);
         for (const char *action :
-             {"history day", "history week", "history month", "history year", "history all-time",
-              "history day first change", "history week first change", "history month first change",
-              "history year first change", "history all-time first change"})
+             {"history day", "history week", "history month", "history year", "history all-time"})
             std::printf("longest stall %s %s ms\n", action,
                         qPrintable(figureText(walked, QString::fromLatin1(action))));
+        printFirstChanges(walked, nullptr);
         printSwitchMemory(walked);
         return 0;
     }
@@ -787,14 +804,13 @@ int main(int argc, char *argv[]) {
                 qPrintable(figureText(emptyWalk, QStringLiteral("after first frame"))));
     for (const char *action :
          {"tab timer", "tab history", "tab tasks", "history day", "history week", "history month",
-          "history year", "history all-time", "history day first change", "history week first change",
-          "history month first change", "history year first change", "history all-time first change",
-          "editor opened and closed", "attribution sheet opened", "1 MB pasted into Notes then 10 keys",
-          "1 MB in the add bar then Enter"}) {
+          "history year", "history all-time", "editor opened and closed", "attribution sheet opened",
+          "1 MB pasted into Notes then 10 keys", "1 MB in the add bar then Enter"}) {
         const QString name = QString::fromLatin1(action);
         std::printf("longest stall %s %s ms, empty %s ms\n", action, qPrintable(figureText(full, name)),
                     qPrintable(figureText(emptyWalk, name)));
     }
+    printFirstChanges(full, &emptyWalk);
     printSwitchMemory(full);
     return 0;
 }
