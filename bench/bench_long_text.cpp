@@ -193,8 +193,11 @@ int ownClipboard(int argc, char **argv) {
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
-    std::printf("ready\n");
-    std::fflush(stdout);
+    // Told once the event loop runs, which sends the claim to the display server.
+    QTimer::singleShot(100, &qapp, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
     return qapp.exec();
 }
 
@@ -214,8 +217,9 @@ struct ClipboardOwner {
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--own-clipboard"), file.fileName()});
         ready = process.waitForReadyRead(20000) && process.readAllStandardOutput().startsWith("ready");
-        // The clipboard's owner changes once the display server has told this process.
-        ready = ready && bench::turnUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); });
+        // This process learns of the new owner from the display server's events.
+        bench::spinFor(300);
+        ready = ready && !QGuiApplication::clipboard()->ownsClipboard();
     }
     ~ClipboardOwner() {
         process.kill();
@@ -322,8 +326,12 @@ int main(int argc, char **argv) {
             }
             QElapsedTimer t;
             t.start();
-            const bool whole = QGuiApplication::clipboard()->text().size() == text.size();
+            const qsizetype got = QGuiApplication::clipboard()->text().size();
             transfer.add(bench::elapsedMs(t));
+            const bool whole = got == text.size();
+            if (!whole)
+                std::fprintf(stderr, "the clipboard gave %lld of %lld characters\n",
+                             static_cast<long long>(got), static_cast<long long>(text.size()));
             auto opening = app.editor()->showTaskEditSheet();
             QQuickItem *notes = nullptr;
             if (!whole || !bench::turnUntil([&] {
