@@ -1,5 +1,7 @@
-// The app at a real account's size: 10,000 tasks (500 of them open) and 40,000 finished tomatoes
-// over five years, each figure beside the same over an empty database.
+// The app at a real account's size: 10,000 tasks (500 of them seeded open, fewer once the app's
+// migrations have completed the open subtasks of completed parents; the figures after them are
+// printed) and 40,000 finished tomatoes over five years, each figure beside the same over an
+// empty database in the same language (English, as the account's).
 //
 //   build-release/bench/bench_account [runs]
 //   build-release/bench/bench_account --seed <file>   (only writes the account's database)
@@ -7,8 +9,9 @@
 //                                                      history switches and their memory)
 //
 // Every figure comes from a process of its own, started from this program with a fresh HOME that
-// holds a copy of the seeded database as the app's own file (or nothing, for the empty one), and
-// the app started in it through the real start-up (AppStartup) in a window, as `main` starts it:
+// holds a copy of the seeded database as the app's own file (or the empty one), and
+// the app started in it through the real start-up (AppStartup) in a window, as `main` starts it.
+// Both files have the migrations done and the language stored; the empty one holds nothing else:
 //   - the first frame and the memory: `runs` starts of each kind (7 by default), interleaved
 //     account / empty, each process printing at its first frame the time since it started and its
 //     peak resident memory, then ending; the medians are printed:
@@ -19,7 +22,9 @@
 //     below, from the tap (or key) until what it opens has drawn and 200 ms more have passed:
 //       longest stall after first frame <ms> ms
 //       longest stall <action> <ms> ms, empty <ms> ms
-//     for each tab by a tap, each history mode by a tap (worst of 20), the task editor opened
+//     for each tab by a tap, each history mode by a tap (worst of 20; until the history screen
+//     shows the mode's body, its spinner gone; beside it the tap's first change, the first frame
+//     that shows the mode's tab selected: `history <mode> first change`), the task editor opened
 //     and closed (worst of 20), the attribution sheet opened (a tomato finishing while the
 //     user waits), 1 MB pasted into the editor's Notes then 10 keys, and 1 MB in the add bar
 //     then Enter; and the resident memory before and after 100 switches between history modes,
@@ -35,7 +40,6 @@
 #include "core/app_identity.h"
 #include "core/clock.h"
 #include "core/find_named.h"
-#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
@@ -63,9 +67,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,6 +90,19 @@ constexpr int kSettleMs = 200;
 
 // --- The account -------------------------------------------------------------------------------
 
+// As the app leaves a file: its one-time migrations done, the language English.
+void finishAsTheAppLeavesIt(AppDatabase &db) {
+    bench::await(runStartupMigrations(&db, SettingsRepository(SettingsDao(&db))));
+    bench::await(db.customStatement(
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', 'en')")));
+}
+
+// The empty database of the same language.
+void seedEmpty(const QString &file) {
+    AppDatabase db(file);
+    finishAsTheAppLeavesIt(db);
+}
+
 // 10,000 tasks over five years, a fifth of them subtasks, most with tags; one in twenty open
 // (a tenth of those due in the coming weeks, some overdue), the rest completed; 40,000 finished
 // tomatoes linked to them. Nobody signed in: the rows have no owner.
@@ -99,14 +116,15 @@ void seedAccount(const QString &file) {
         const bool sub = i >= kTasks - kSubtasks;
         const bool open = i % kOpenEvery == 0;
         const QDateTime created = now.addSecs(-qint64(rng.bounded(quint32(kFiveYears))));
-        TasksCompanion c = tasksCompanionInsert(bench::taskId(i),
-                                                QStringLiteral("Task number %1 with a title").arg(i), created,
-                                                created.addSecs(rng.bounded(86400)));
+        TasksCompanion c =
+            tasksCompanionInsert(bench::taskId(i), QStringLiteral("Task number %1 with a title").arg(i),
+                                 created, created.addSecs(rng.bounded(86400)));
         c.sortOrder = qint64(i) * 1000;
         if (sub) {
             // Subtasks of open parents first, so that the open rows have children to show.
             const int parent = int(rng.bounded((kTasks - kSubtasks) / kOpenEvery)) * kOpenEvery;
-            c.parentId = std::optional<QString>(bench::taskId(i % 3 == 0 ? parent : int(rng.bounded(kTasks - kSubtasks))));
+            c.parentId = std::optional<QString>(
+                bench::taskId(i % 3 == 0 ? parent : int(rng.bounded(kTasks - kSubtasks))));
         } else if (const QString tags = tagSets.at(i % tagSets.size()); !tags.isEmpty()) {
             c.tags = std::optional<QString>(tags);
         }
@@ -127,10 +145,27 @@ void seedAccount(const QString &file) {
     QList<SessionAttributionsCompanion> links;
     bench::seedSessions(rng, now, kFiveYears, kSessions, kTasks, std::nullopt, sessions, links);
     bench::insertSeed(db, tasks, sessions, links);
-    // As the app leaves the file: its one-time migrations done.
-    bench::await(runStartupMigrations(&db, SettingsRepository(SettingsDao(&db))));
-    bench::await(db.customStatement(
-        QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', 'en')")));
+    finishAsTheAppLeavesIt(db);
+}
+
+// What a seeded file holds once the app has opened it.
+struct Seeded {
+    int tasks = 0;
+    int open = 0;
+    int sessions = 0;
+};
+
+Seeded countSeeded(const QString &file) {
+    AppDatabase db(file);
+    const auto count = [&db](const char *sql) {
+        const QList<QVariantMap> rows = bench::await(db.customSelect(QString::fromLatin1(sql)));
+        return rows.isEmpty() || rows.first().isEmpty() ? 0 : int(rows.first().first().toLongLong());
+    };
+    return {
+        count("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NULL"),
+        count("SELECT COUNT(*) FROM tasks WHERE deleted_at IS NULL AND is_completed = 0 AND is_template = 0"),
+        count("SELECT COUNT(*) FROM pomodoro_sessions WHERE deleted_at IS NULL AND status = 'completed' "
+              "AND type = 'work'")};
 }
 
 // --- What the walk measures --------------------------------------------------------------------
@@ -190,11 +225,13 @@ bool drawnAfter(QQuickWindow *window, const std::function<bool()> &ready, int ti
             drawn = true;
     });
     window->update();
-    const bool ok = bench::turnUntil([&] {
-        if (!drawn)
-            window->update();
-        return drawn;
-    }, timeoutMs);
+    const bool ok = bench::turnUntil(
+        [&] {
+            if (!drawn)
+                window->update();
+            return drawn;
+        },
+        timeoutMs);
     QObject::disconnect(sync);
     QObject::disconnect(swap);
     bench::idleFor(kSettleMs);
@@ -227,8 +264,8 @@ using Figures = QList<QPair<QString, double>>;
 
 // 1 MB of text as a user pastes it: lines of words, mixed Latin and Chinese.
 QString megabyteOfText(bool lines) {
-    static const QStringList words{"tomato", "番茄", "garden", "土豆", "report", "deadline", "写周报", "review",
-                                   "#work", "notes", "读书", "call"};
+    static const QStringList words{"tomato", "番茄",   "garden", "土豆",  "report", "deadline",
+                                   "写周报", "review", "#work",  "notes", "读书",   "call"};
     QRandomGenerator rng(7);
     QString text;
     text.reserve(1 << 20);
@@ -257,14 +294,18 @@ struct Walk {
     QQuickWindow *window() const { return app->window(); }
     void put(const QString &name, double value) { figures << qMakePair(name, value); }
 
-    // Taps the item and gives the longest stall until `done` has drawn.
-    double tapAndMeasure(QQuickItem *item, const std::function<bool()> &done) {
+    // Taps the item and gives the longest stall until `done` has drawn; `atTap` runs just before
+    // the tap.
+    double tapAndMeasure(QQuickItem *item, const std::function<bool()> &done,
+                         const std::function<void()> &atTap = {}) {
         if (!item || !walk->waitStill(item))
             return -1;
         const QPointF at = Walker::centreOf(item);
         QTest::mouseMove(window(), at.toPoint());
         bench::idleFor(30);
         meter.start();
+        if (atTap)
+            atTap();
         walk->tapAt(at);
         const bool ok = drawnAfter(window(), done);
         const double stall = meter.stop();
@@ -276,14 +317,40 @@ struct Walk {
                              [this, index] { return tabReady(*walk, index); });
     }
 
-    double tapHistoryMode(int mode) {
+    // The longest stall until the history screen shows the mode's body; `firstChange` the time
+    // from the tap to the first frame that shows the mode's tab selected.
+    double tapHistoryMode(int mode, double *firstChange = nullptr) {
         QObject *model = historyModel(*walk);
         QQuickItem *tab = walk->named(QStringLiteral("modeTab%1").arg(mode));
-        if (!model || !tab)
+        QObject *body =
+            walk->object(QStringLiteral("historyBody"), walk->object(QStringLiteral("historyPage")));
+        if (!model || !tab || !body)
             return -1;
-        return tapAndMeasure(tab, [model, mode] {
-            return model->property("mode").toInt() == mode && !model->property("loading").toBool();
+        QElapsedTimer sinceTap;
+        bool selectedAtSync = false;
+        double changed = -1;
+        const auto sync = QObject::connect(
+            window(), &QQuickWindow::beforeSynchronizing, window(),
+            [&] { selectedAtSync = sinceTap.isValid() && tab->property("checked").toBool(); },
+            Qt::DirectConnection);
+        const auto swap = QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [&] {
+            if (selectedAtSync && changed < 0)
+                changed = double(sinceTap.nsecsElapsed()) / 1e6;
         });
+        const auto tapped = QObject::connect(model, SIGNAL(modeChanged()), window(), SLOT(update()));
+        const double stall = tapAndMeasure(
+            tab,
+            [model, body, mode] {
+                return model->property("mode").toInt() == mode && !model->property("loading").toBool() &&
+                       body->property("visible").toBool();
+            },
+            [&sinceTap] { sinceTap.start(); });
+        QObject::disconnect(sync);
+        QObject::disconnect(swap);
+        QObject::disconnect(tapped);
+        if (firstChange)
+            *firstChange = changed;
+        return stall;
     }
 
     QQuickItem *firstTaskTitle() const {
@@ -293,15 +360,15 @@ struct Walk {
 
     bool openEditor(double *stall) {
         *stall = tapAndMeasure(firstTaskTitle(), [this] {
-            return popupOpen(*walk, QStringLiteral("taskEditSheet")) && walk->named(QStringLiteral("titleField"));
+            return popupOpen(*walk, QStringLiteral("taskEditSheet")) &&
+                   walk->named(QStringLiteral("titleField"));
         });
         return *stall >= 0;
     }
 
     bool closeEditor(double *stall) {
-        *stall = tapAndMeasure(walk->waitNamed(QStringLiteral("editorClose")), [this] {
-            return !walk->named(QStringLiteral("taskEditSheet"));
-        });
+        *stall = tapAndMeasure(walk->waitNamed(QStringLiteral("editorClose")),
+                               [this] { return !walk->named(QStringLiteral("taskEditSheet")); });
         return *stall >= 0;
     }
 
@@ -317,17 +384,23 @@ struct Walk {
         static const char *const modeNames[] = {"day", "week", "month", "year", "all-time"};
         for (int mode = 0; mode < 5; ++mode) {
             double worst = 0;
+            std::vector<double> changes;
             for (int i = 0; i < kRepeats; ++i) {
                 tapHistoryMode(mode == 1 ? 0 : 1);
-                const double s = tapHistoryMode(mode);
+                double change = -1;
+                const double s = tapHistoryMode(mode, &change);
                 worst = s < 0 || worst < 0 ? -1 : std::max(worst, s);
+                changes.push_back(change);
             }
             put(QStringLiteral("history %1").arg(QLatin1String(modeNames[mode])), worst);
+            const bool allChanged =
+                std::all_of(changes.begin(), changes.end(), [](double c) { return c >= 0; });
+            put(QStringLiteral("history %1 first change").arg(QLatin1String(modeNames[mode])),
+                allChanged ? *std::max_element(changes.begin(), changes.end()) : -1);
         }
 
         // Memory over 100 switches between the modes that load the most: 500 ms after the last
-        // switch, and settled, 2.5 s after it (the app gives back what the loads left free once
-        // they have been quiet for a second).
+        // switch, and 2.5 s after it.
         tapHistoryMode(1);
         bench::idleFor(500);
         const double before = rssMiB();
@@ -376,7 +449,8 @@ struct Walk {
             clockOffset->fetch_add(3600);
             const bool ok = drawnAfter(window(), [this] {
                 QObject *view = walk->object(QStringLiteral("attributionSheet"));
-                return view && view->property("opened").toBool() && walk->named(QStringLiteral("attributionList"));
+                return view && view->property("opened").toBool() &&
+                       walk->named(QStringLiteral("attributionList"));
             });
             sheet = ok ? meter.stop() : (meter.stop(), -1.0);
         }
@@ -426,8 +500,8 @@ struct Walk {
             bool ok = drawnAfter(window(), [] { return true; });
             walk->key(Qt::Key_Return);
             ok = ok && drawnAfter(window(), [model, before] {
-                return model->property("currentCount").toInt() == before + 1;
-            });
+                     return model->property("currentCount").toInt() == before + 1;
+                 });
             add = ok ? meter.stop() : (meter.stop(), -1.0);
         }
         put(QStringLiteral("1 MB in the add bar then Enter"), add);
@@ -530,11 +604,12 @@ struct Home {
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 
-    // A fresh HOME, with a copy of `database` (none: empty) as the app's own file.
+    // A fresh HOME, with a copy of `database` as the app's own file (none: no file).
     explicit Home(const QString &database, const QString &relativePath) {
         const QString runtime = dir.filePath(QStringLiteral("run"));
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QStringLiteral("HOME"), dir.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral(".config")));
@@ -622,6 +697,18 @@ QString figureText(const QHash<QString, double> &figures, const QString &name) {
     return v < 0 ? QStringLiteral("(did not finish)") : QString::number(v, 'f', 1);
 }
 
+// The time from a tap on each history mode to the first frame that shows it selected, worst of the
+// repetitions.
+void printFirstChanges(const QHash<QString, double> &figures, const QHash<QString, double> *empty) {
+    for (const char *mode : {"day", "week", "month", "year", "all-time"}) {
+        const QString name = QStringLiteral("history %1 first change").arg(QLatin1String(mode));
+        std::printf("history %s first change %s ms", mode, qPrintable(figureText(figures, name)));
+        if (empty)
+            std::printf(", empty %s ms", qPrintable(figureText(*empty, name)));
+        std::printf("\n");
+    }
+}
+
 // The resident memory around the history switches of a walk.
 void printSwitchMemory(const QHash<QString, double> &figures) {
     std::printf("rss after %d history switches %s MiB, before %s MiB\n", kHistorySwitches,
@@ -637,7 +724,6 @@ void printSwitchMemory(const QHash<QString, double> &figures) {
 int main(int argc, char *argv[]) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    HeapPolicy::fixThresholds();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
                          argc > 2 && qstrcmp(argv[2], "history") == 0);
@@ -667,19 +753,25 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir seedDir;
     const QString account = seedDir.filePath(QStringLiteral("account.sqlite"));
+    const QString empty = seedDir.filePath(QStringLiteral("empty.sqlite"));
     QElapsedTimer seeding;
     seeding.start();
     seedAccount(account);
-    std::printf("seeded %d tasks (%d open), %d sessions with attributions in %.0f ms\n", kTasks,
-                kTasks / kOpenEvery, kSessions, double(seeding.elapsed()));
+    seedEmpty(empty);
+    const Seeded seeded = countSeeded(account);
+    std::printf("seeded %d tasks (%d open after the migrations), %d sessions with attributions in %.0f ms; "
+                "both databases in English\n",
+                seeded.tasks, seeded.open, seeded.sessions, double(seeding.elapsed()));
     std::printf("QT_QPA_PLATFORM=%s, %d starts of each kind, interleaved\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))), runs);
     std::fflush(stdout);
     if (historyOnly) {
         const QHash<QString, double> walked = walkOnce(program, account, relativePath, true);
-        for (const char *action : {"history day", "history week", "history month", "history year", "history all-time"})
+        for (const char *action :
+             {"history day", "history week", "history month", "history year", "history all-time"})
             std::printf("longest stall %s %s ms\n", action,
                         qPrintable(figureText(walked, QString::fromLatin1(action))));
+        printFirstChanges(walked, nullptr);
         printSwitchMemory(walked);
         return 0;
     }
@@ -688,7 +780,7 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < runs; ++i) {
         for (int kind = 0; kind < 2; ++kind) {
             const std::optional<FrameSample> s =
-                firstFrameOnce(program, kind == 0 ? account : QString(), relativePath);
+                firstFrameOnce(program, kind == 0 ? account : empty, relativePath);
             if (!s) {
                 std::fprintf(stderr, "run %d: the app did not report its first frame\n", i + 1);
                 return 1;
@@ -706,18 +798,19 @@ int main(int argc, char *argv[]) {
     std::fflush(stdout);
 
     const QHash<QString, double> full = walkOnce(program, account, relativePath);
-    const QHash<QString, double> empty = walkOnce(program, QString(), relativePath);
+    const QHash<QString, double> emptyWalk = walkOnce(program, empty, relativePath);
     std::printf("longest stall after first frame %s ms, empty %s ms\n",
                 qPrintable(figureText(full, QStringLiteral("after first frame"))),
-                qPrintable(figureText(empty, QStringLiteral("after first frame"))));
+                qPrintable(figureText(emptyWalk, QStringLiteral("after first frame"))));
     for (const char *action :
-         {"tab timer", "tab history", "tab tasks", "history day", "history week", "history month", "history year",
-          "history all-time", "editor opened and closed", "attribution sheet opened",
+         {"tab timer", "tab history", "tab tasks", "history day", "history week", "history month",
+          "history year", "history all-time", "editor opened and closed", "attribution sheet opened",
           "1 MB pasted into Notes then 10 keys", "1 MB in the add bar then Enter"}) {
         const QString name = QString::fromLatin1(action);
         std::printf("longest stall %s %s ms, empty %s ms\n", action, qPrintable(figureText(full, name)),
-                    qPrintable(figureText(empty, name)));
+                    qPrintable(figureText(emptyWalk, name)));
     }
+    printFirstChanges(full, &emptyWalk);
     printSwitchMemory(full);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Loading and counting of the history tab's month (this year loaded), year and all-time views
-// over five years of records, each beside the floor: a raw sqlite3_step loop over the same rows
-// on its own connection, reading every column and building nothing. Also, per load, the longest
+// over five years of records, each beside the floor: a raw sqlite3_step loop over the same
+// columns of the same rows on its own connection, building nothing. Also, per load, the longest
 // stall of the UI event loop (a 1 ms timer measures the gaps between its ticks) and the UI
 // thread's own CPU time (measured in a second pass without the timer). The loads run through the
 // tab's model, so replacing the previous load's records is part of each one.
@@ -14,8 +14,8 @@
 // Last, in a process of its own over the same file (so that nothing of the runs above counts), the
 // screen opens in its day mode and is switched by taps through day, week, month, year and all
 // time 100 times, back to the day mode: `rss after 100 history switches <MiB> MiB, before <MiB>
-// MiB` (the resident memory once the day mode has settled for 2.5 s, before and after), with the
-// heap in use and held free beside it.
+// MiB` (the resident memory 500 ms after the last switch, and before the first once the day mode
+// has settled for 2.5 s), with the figure 2.5 s after and the heap in use and held free beside it.
 //
 //   build-release/bench/bench_history [repetitions]
 //   build-release/bench/bench_history --only-rss      (the switching process alone)
@@ -27,7 +27,6 @@
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/find_named.h"
-#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "core/providers.h"
 #include "core/strings.h"
@@ -135,29 +134,31 @@ int rawScan(sqlite3 *db, const char *sql, qint64 a, qint64 b) {
     return rows;
 }
 
-// The same rows a load reads: sessions and tasks of the window, the sessions' links, and the
-// linked tasks that were not among the completed ones (with their parents).
+// The same columns of the same rows a load reads: the sessions' starts with the tasks they count
+// for, the completion times of the window's tasks, and the linked tasks with their parents.
 int rawFloor(sqlite3 *db, const TimeWindow &w) {
     const qint64 a = w.start.toSecsSinceEpoch(), b = w.end.toSecsSinceEpoch();
-    int rows = rawScan(db,
-                       "SELECT * FROM pomodoro_sessions WHERE deleted_at IS NULL AND type = 'work' AND "
-                       "status = 'completed' AND started_at BETWEEN ?1 AND ?2 AND user_id IS NULL "
-                       "ORDER BY started_at DESC",
-                       a, b);
+    const char *const linked =
+        "SELECT COALESCE(l.task_id, s.task_id) FROM pomodoro_sessions s LEFT JOIN session_attributions l ON "
+        "l.session_id = s.id AND l.deleted_at IS NULL WHERE s.deleted_at IS NULL AND s.type = 'work' AND "
+        "s.status = 'completed' AND s.started_at BETWEEN ?1 AND ?2 AND s.user_id IS NULL";
+    int rows =
+        rawScan(db,
+                "SELECT s.rowid, s.started_at, COALESCE(l.task_id, s.task_id) FROM pomodoro_sessions s "
+                "LEFT JOIN session_attributions l ON l.session_id = s.id AND l.deleted_at IS NULL "
+                "WHERE s.deleted_at IS NULL AND s.type = 'work' AND s.status = 'completed' AND "
+                "s.started_at BETWEEN ?1 AND ?2 AND s.user_id IS NULL ORDER BY s.started_at DESC, "
+                "s.rowid, l.rowid",
+                a, b);
     rows += rawScan(db,
-                    "SELECT * FROM tasks WHERE deleted_at IS NULL AND is_completed = 1 AND is_template = 0 "
-                    "AND completed_at BETWEEN ?1 AND ?2 AND user_id IS NULL ORDER BY completed_at DESC",
+                    "SELECT completed_at FROM tasks WHERE deleted_at IS NULL AND is_completed = 1 AND "
+                    "is_template = 0 AND completed_at BETWEEN ?1 AND ?2 AND user_id IS NULL ORDER BY "
+                    "completed_at",
                     a, b);
-    rows += rawScan(db,
-                    "SELECT l.* FROM session_attributions l JOIN pomodoro_sessions s ON s.id = l.session_id "
-                    "WHERE l.deleted_at IS NULL AND s.deleted_at IS NULL AND s.type = 'work' AND "
-                    "s.status = 'completed' AND s.started_at BETWEEN ?1 AND ?2",
-                    a, b);
-    rows += rawScan(db,
-                    "SELECT * FROM tasks WHERE id IN (SELECT l.task_id FROM session_attributions l JOIN "
-                    "pomodoro_sessions s ON s.id = l.session_id WHERE s.started_at BETWEEN ?1 AND ?2) "
-                    "AND NOT (is_completed = 1 AND completed_at BETWEEN ?1 AND ?2)",
-                    a, b);
+    const QByteArray tasks = QByteArray("SELECT id, title, parent_id, tags, created_at, completed_at, "
+                                        "is_completed FROM tasks WHERE id IN (") +
+                             linked + ") OR id IN (SELECT parent_id FROM tasks WHERE id IN (" + linked + "))";
+    rows += rawScan(db, tasks.constData(), a, b);
     return rows;
 }
 
@@ -219,11 +220,16 @@ Switch switchByTap(HistoryWindow &w, RangeMode mode, bool tick) {
         result.stall = std::max(result.stall, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
     });
-    // Drawn: a frame whose scene was taken after the load ended, with the mode's view in place.
+    // Drawn: a frame whose scene was taken once the body shows the mode's view, its spinner gone.
+    QObject *body = findNamed(w.root, QStringLiteral("historyBody"));
     bool readyAtSync = false;
     QObject::connect(
         &w.window, &QQuickWindow::beforeSynchronizing, &ticker,
-        [&] { readyAtSync = model->mode() == int(mode) && !model->loading(); }, Qt::DirectConnection);
+        [&] {
+            readyAtSync = model->mode() == int(mode) && !model->loading() && body &&
+                          body->property("visible").toBool();
+        },
+        Qt::DirectConnection);
     QEventLoop loop;
     QObject::connect(&w.window, &QQuickWindow::frameSwapped, &ticker, [&] {
         if (readyAtSync && !result.drawn) {
@@ -282,8 +288,7 @@ int rssChild(const QString &path) {
         return 1;
     while (screen.model()->loading())
         idleFor(20);
-    // Settled as long as before the `after` figure: the chart loads its label face a second after
-    // it is first made, and a measure taken at that second found the face's pages in or not.
+    // Settled as long as before the `after` figure.
     idleFor(2500);
     const double before = rssMiB();
     const auto [usedBefore, freeBefore] = heapMiB();
@@ -301,10 +306,14 @@ int rssChild(const QString &path) {
             firstRound = rssMiB();
         }
     }
-    idleFor(2500);
+    idleFor(500);
     const double after = rssMiB();
+    idleFor(2000);
+    const double settled = rssMiB();
     const auto [usedAfter, freeAfter] = heapMiB();
-    std::printf("rss after 100 history switches %.1f MiB, before %.1f MiB\n", after, before);
+    std::printf("rss after 100 history switches %.1f MiB, before %.1f MiB (%.2fx)\n", after, before,
+                before > 0 ? after / before : 0);
+    std::printf("  2.5 s after the last switch %.1f MiB\n", settled);
     std::printf("  after the first 5 switches (each mode once) %.1f MiB\n", firstRound);
     std::printf("  peak %.1f MiB; heap in use %.1f -> %.1f MiB, held free %.1f -> %.1f MiB; items %d -> %d\n",
                 peak, usedBefore, usedAfter, freeBefore, freeAfter, itemsBefore,
@@ -326,7 +335,6 @@ int switchInChild(const QString &path) {
 int main(int argc, char **argv) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    HeapPolicy::fixThresholds();
     bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();

@@ -12,7 +12,10 @@
 //     each timed from the key to the frame that shows it, as `longest key to frame notes <bytes>
 //     <ms> ms vs short text <ms> ms` (the worst key of all runs; goal 50 ms), and the process's
 //     resident memory before the paste and after the keys as `rss notes <bytes> before <MiB> MiB,
-//     after <MiB> MiB`.
+//     after <MiB> MiB`;
+//   - under X (QT_QPA_PLATFORM=xcb), the same paste through the platform clipboard, held by a
+//     process of its own: `paste into notes through the X clipboard <bytes> <ms> ms, the transfer
+//     alone <ms> ms` (the worst run, key to frame), or a line saying why it was skipped.
 // Offscreen and with the software renderer unless QT_QPA_PLATFORM / QT_QUICK_BACKEND say
 // otherwise.
 
@@ -30,6 +33,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -173,9 +177,61 @@ double longestKey(QQuickWindow *window) {
     return longest;
 }
 
+// Ctrl+V into the field with the focus, to the frame that shows it.
+double pasteToFrame(QQuickWindow *window) {
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    bench::nextFrame(window);
+    return bench::elapsedMs(t);
+}
+
+// `--own-clipboard <file>`: holds the file's text on the platform clipboard until killed.
+int ownClipboard(int argc, char **argv) {
+    QApplication qapp(argc, argv);
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+    // Told once the event loop runs, which sends the claim to the display server.
+    QTimer::singleShot(100, &qapp, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return qapp.exec();
+}
+
+// Another process puts `text` on the platform clipboard, so that a paste transfers it through
+// the display server. Empty when it did not get ready.
+struct ClipboardOwner {
+    QTemporaryDir dir;
+    QProcess process;
+    bool ready = false;
+
+    explicit ClipboardOwner(const QString &text) {
+        QFile file(dir.filePath(QStringLiteral("clip.txt")));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(text.toUtf8());
+        file.close();
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--own-clipboard"), file.fileName()});
+        ready = process.waitForReadyRead(20000) && process.readAllStandardOutput().startsWith("ready");
+        // This process learns of the new owner from the display server's events.
+        bench::spinFor(300);
+        ready = ready && !QGuiApplication::clipboard()->ownsClipboard();
+    }
+    ~ClipboardOwner() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 2 && qstrcmp(argv[1], "--own-clipboard") == 0)
+        return ownClipboard(argc, argv);
     bench::drawOffscreen();
     bench::BenchHome home;
     QApplication qapp(argc, argv);
@@ -233,11 +289,7 @@ int main(int argc, char **argv) {
         QGuiApplication::clipboard()->setText(text);
         if (rep == 0)
             rssBefore = rssMiB();
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        bench::nextFrame(window);
-        paste.add(bench::elapsedMs(t));
+        paste.add(pasteToFrame(window));
         if (notes->property("wholeText").toString().size() < text.size())
             std::fprintf(stderr, "the notes do not hold the pasted text\n");
         keysLong.add(longestKey(window));
@@ -253,6 +305,58 @@ int main(int argc, char **argv) {
     const auto worst = [](const bench::Sample &s) {
         return s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end());
     };
+
+    // The same paste through the display server's clipboard.
+    QString viaX;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        viaX =
+            QStringLiteral("paste into notes through the X clipboard: skipped (platform %1 has no clipboard "
+                           "of its own; run with QT_QPA_PLATFORM=xcb under an X server)")
+                .arg(QGuiApplication::platformName());
+    } else {
+        bench::Sample xPaste, transfer;
+        for (int rep = 0; rep < reps; ++rep) {
+            const QString text = taggedText(bytes, quint32(rep + 21)).remove(u'#');
+            ClipboardOwner owner(text);
+            if (!owner.ready) {
+                viaX =
+                    QStringLiteral("paste into notes through the X clipboard: skipped (no process took the "
+                                   "clipboard)");
+                break;
+            }
+            QElapsedTimer t;
+            t.start();
+            const qsizetype got = QGuiApplication::clipboard()->text().size();
+            transfer.add(bench::elapsedMs(t));
+            const bool whole = got == text.size();
+            if (!whole)
+                std::fprintf(stderr, "the clipboard gave %lld of %lld characters\n",
+                             static_cast<long long>(got), static_cast<long long>(text.size()));
+            auto opening = app.editor()->showTaskEditSheet();
+            QQuickItem *notes = nullptr;
+            if (!whole || !bench::turnUntil([&] {
+                    return (notes = visibleNamed(window, QStringLiteral("notesField"))) != nullptr;
+                })) {
+                std::fprintf(stderr, "no notes field, or the clipboard did not hold the text\n");
+                return 1;
+            }
+            bench::spinFor(600);
+            notes->forceActiveFocus();
+            xPaste.add(pasteToFrame(window));
+            if (notes->property("wholeText").toString().size() < text.size())
+                std::fprintf(stderr, "the notes do not hold the text pasted through X\n");
+            QTest::keyClick(window, Qt::Key_Escape);
+            bench::turnUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); });
+            bench::await(std::move(opening));
+            bench::spinFor(500);
+        }
+        if (viaX.isEmpty())
+            viaX =
+                QStringLiteral("paste into notes through the X clipboard %1 %2 ms, the transfer alone %3 ms")
+                    .arg(bytes)
+                    .arg(worst(xPaste), 0, 'f', 2)
+                    .arg(worst(transfer), 0, 'f', 2);
+    }
     std::printf("longest stall after Enter %lld %.2f ms vs short title %.2f ms (without hashtags %.2f ms)\n",
                 static_cast<long long>(bytes), worst(enterLong), worst(enterShort), worst(enterPlain));
     std::printf("paste into notes %lld %.2f ms (median)\n", static_cast<long long>(bytes), paste.median());
@@ -260,6 +364,7 @@ int main(int argc, char **argv) {
                 static_cast<long long>(bytes), worst(keysLong), worst(keysShort));
     std::printf("rss notes %lld before %.1f MiB, after %.1f MiB\n", static_cast<long long>(bytes), rssBefore,
                 rssAfter);
+    std::printf("%s\n", qPrintable(viaX));
     std::fflush(stdout);
     return 0;
 }

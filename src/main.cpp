@@ -2,7 +2,6 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "core/app_identity.h"
-#include "core/heap_policy.h"
 #include "core/local_zone.h"
 #include "core/widget_background.h"
 
@@ -63,10 +62,8 @@ int widgetActionMain(int argc, char *argv[], const QString &link) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Before any thread starts: local times then cost no look at the zone file each, and the
-    // heap gives back what large loads leave free.
+    // Before any thread starts: local times then cost no look at the zone file each.
     LocalZone::pinSystemZone();
-    HeapPolicy::fixThresholds();
     bool widgetLinkMissing = false;
     if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
         if (widgetLinkMissing) {

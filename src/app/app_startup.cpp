@@ -64,8 +64,6 @@ namespace {
 constexpr QSize kQuickAddWindowSize(400, 260);
 // How long an early end waits for the views still loading.
 constexpr int kViewLoadWaitMs = 5000;
-// After the first frame and the tabs built behind it.
-constexpr int kFaceKeeperDelayMs = 1500;
 
 AppSettings currentSettings(AppContainer *container) {
     try {
@@ -457,7 +455,6 @@ QCoro::Task<void> AppStartup::run() {
     showShell();
     if (demo)
         startScreenshotMode();
-    m_faces.start(kFaceKeeperDelayMs);
     m_started = true;
     emit startedUp();
 }

@@ -2,7 +2,6 @@
 
 #include "app/deep_link_handler.h"
 #include "core/slice_incubation_controller.h"
-#include "core/theme/text_face_keeper.h"
 #include "core/strings.h"
 #include "data/models/app_settings.h"
 
@@ -133,8 +132,6 @@ private:
     QQmlApplicationEngine m_engine;
     // What the views build asynchronously is built in short slices (set before the window's own).
     SliceIncubationController m_incubation;
-    // The text styles' faces, held once the window has settled after its first frame.
-    TextFaceKeeper m_faces;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<TaskEditor> m_editor;
     std::unique_ptr<TimerViewModel> m_timer;

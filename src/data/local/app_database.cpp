@@ -1,14 +1,11 @@
 #include "data/local/app_database.h"
 
-#include "core/heap_policy.h"
 #include "data/local/private_files.h"
 #include "data/local/schema_upgrade.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtDebug>
 
 #include <atomic>
@@ -85,7 +82,6 @@ public:
         }
         m_executor->beginJob();
         job(m_executor.get(), nullptr);
-        giveBackHeapWhenIdle();
     }
 
     void closeConnection() {
@@ -102,30 +98,6 @@ private:
     struct SchemaFailure {
         std::exception_ptr error;
     };
-
-    // The rows of a large read are built here, so this thread's heap grows to the largest read
-    // and keeps that size free once the rows are gone: it is given back once no job has come for
-    // a second, with the free pages of every heap. Under a steady stream of jobs, five seconds
-    // after the first one since the last time, only this heap's free end goes back: returning
-    // every heap's pages holds each heap in turn, the UI thread's own among them, and a frame
-    // that freed into it meanwhile went over 20 ms.
-    void giveBackHeapWhenIdle() {
-        if (!m_idle) {
-            m_idle = new QTimer(this);
-            m_idle->setSingleShot(true);
-            m_idle->setInterval(1000);
-            connect(m_idle, &QTimer::timeout, this, [this] {
-                m_sinceFirstJob.invalidate();
-                const bool steady = m_sinceLastJob.isValid() && m_sinceLastJob.elapsed() < 900;
-                HeapPolicy::giveBackThreadHeap(steady ? HeapPolicy::Heaps::OwnOnly : HeapPolicy::Heaps::Every);
-            });
-        }
-        m_sinceLastJob.start();
-        if (!m_sinceFirstJob.isValid())
-            m_sinceFirstJob.start();
-        if (!m_idle->isActive() || m_sinceFirstJob.elapsed() < 5000)
-            m_idle->start();
-    }
 
     static bool isLockFailure(const SqliteException &e) {
         const int primary = e.code() & 0xff;
@@ -205,9 +177,6 @@ private:
     std::unique_ptr<SqlExecutor> m_executor;
     std::exception_ptr m_schemaError;
     bool m_closed = false;
-    QTimer *m_idle = nullptr;
-    QElapsedTimer m_sinceFirstJob;
-    QElapsedTimer m_sinceLastJob;
 };
 
 QString AppDatabase::defaultFilePath() {

@@ -34,14 +34,14 @@ QCoro::Task<void> PomodoroDao::upsert(PomodoroSessionsCompanion changes, Alongsi
 
 QCoro::Task<EachStored>
 PomodoroDao::upsertEachIfUnchanged(QList<PushedRow<PomodoroSessionsCompanion, PomodoroSession>> rows) const {
-    return storeEach(std::move(rows),
-                     [](SqlExecutor &ex, const PushedRow<PomodoroSessionsCompanion, PomodoroSession> &row) {
-                         if (!stillAsPushed(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id}),
-                                            row.pushed))
-                             return false;
-                         ex.upsert(table(), row.stored);
-                         return true;
-                     });
+    return storeEach(std::move(rows), [](SqlExecutor &ex,
+                                         const PushedRow<PomodoroSessionsCompanion, PomodoroSession> &row) {
+        if (!stillAsPushed(ex.selectRows(table(), kSelect + QStringLiteral("id = ?"), {row.pushed.id}),
+                           row.pushed))
+            return false;
+        ex.upsert(table(), row.stored);
+        return true;
+    });
 }
 
 QCoro::Task<int> PomodoroDao::markPending(QString id) const {
@@ -89,26 +89,42 @@ PomodoroDao::getCompletedWorkByDateRange(QDateTime start, QDateTime end,
     return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
 }
 
-QCoro::Task<CompletedWorkWithLinks>
-PomodoroDao::getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end,
-                                                  std::optional<QString> userId) const {
+QCoro::Task<CompletedWorkLinks>
+PomodoroDao::getCompletedWorkLinksByDateRange(QDateTime start, QDateTime end,
+                                              std::optional<QString> userId) const {
     QVariantList args = completedWorkArgs();
     args << sqlconv::bind(start) << sqlconv::bind(end);
-    const QString where =
-        kCompletedWork + QStringLiteral(" AND started_at BETWEEN ? AND ? AND ") + ownerFilter(userId, args);
-    const QString sessionsSql = kSelect + where + QStringLiteral(" ORDER BY started_at DESC");
-    // One statement in place of one per chunk of ids; a session's links come in rowid order, as
-    // the session index gives them to a look-up by id.
-    const QString linksSql =
-        QStringLiteral("SELECT * FROM session_attributions WHERE deleted_at IS NULL AND session_id IN "
-                       "(SELECT id FROM pomodoro_sessions WHERE ") +
-        where + QStringLiteral(") ORDER BY session_id, rowid");
-    return run([sessionsSql, linksSql, args](SqlExecutor &ex) {
-        static const SessionAttributionsTable links;
-        CompletedWorkWithLinks out;
-        out.sessions = ex.selectRows(table(), sessionsSql, args);
-        if (!out.sessions.isEmpty())
-            out.links = ex.selectRows(links, linksSql, args);
+    // One row per link, or one without a task for a session with neither links nor a task; a
+    // session's rows come together (its rowid), its links in rowid order.
+    const QString sql =
+        QStringLiteral(
+            "SELECT s.r, s.started_at, COALESCE(a.task_id, s.task_id) FROM (SELECT rowid AS r, id, "
+            "started_at, task_id FROM pomodoro_sessions WHERE ") +
+        kCompletedWork + QStringLiteral(" AND started_at BETWEEN ? AND ? AND ") + ownerFilter(userId, args) +
+        QStringLiteral(") s LEFT JOIN session_attributions a ON a.session_id = s.id AND a.deleted_at IS NULL "
+                       "ORDER BY s.started_at DESC, s.r, a.rowid");
+    return run([sql, args](SqlExecutor &ex) {
+        CompletedWorkLinks out;
+        QHash<QString, int> taskIndex;
+        std::optional<qint64> lastSession;
+        ex.forEachRow(
+            sql, args, [](const QStringList &) {},
+            [&](sqlite3_stmt *stmt) {
+                const qint64 session = sqlconv::cellInteger(stmt, 0).value_or(0);
+                if (session != lastSession) {
+                    lastSession = session;
+                    out.starts.append(sqlconv::cellInteger(stmt, 1).value_or(0));
+                }
+                const std::optional<QString> taskId = sqlconv::cellText(stmt, 2);
+                if (!taskId)
+                    return;
+                auto it = taskIndex.constFind(*taskId);
+                if (it == taskIndex.cend()) {
+                    it = taskIndex.insert(*taskId, int(out.taskIds.size()));
+                    out.taskIds.append(*taskId);
+                }
+                out.links.append({int(out.starts.size() - 1), *it});
+            });
         return out;
     });
 }

@@ -7,10 +7,22 @@
 
 #include <optional>
 
-// Completed work sessions and the live links of exactly those sessions.
-struct CompletedWorkWithLinks {
-    QList<PomodoroSession> sessions;
-    QList<SessionAttribution> links;
+// The completed work of a window as counting needs it: each session's start and the tasks it
+// counts for (its live links, else its own task), and nothing else of the rows.
+struct CompletedWorkLinks {
+    // Unix seconds, latest start first.
+    QVector<qint64> starts;
+    // A session (its place in `starts`) and one task it counts for (its place in `taskIds`): by
+    // session in the order of `starts`, a session's live links in stored order.
+    struct Link {
+        int session = 0;
+        int task = 0;
+        bool operator==(const Link &) const = default;
+    };
+    QVector<Link> links;
+    // Each linked id once, in the order first met.
+    QStringList taskIds;
+    bool operator==(const CompletedWorkLinks &) const = default;
 };
 
 // Every query and write on session rows. A finished tomato ("completed work") is a live row of
@@ -38,10 +50,10 @@ public:
     // Completed work of the owner started within [start, end], latest start first.
     QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end,
                                                                     std::optional<QString> userId) const;
-    // The same sessions with their live links (what SessionAttributionDao::getForSessions gives
-    // for their ids, each session's links in stored order), read in one job on the worker.
-    QCoro::Task<CompletedWorkWithLinks>
-    getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end, std::optional<QString> userId) const;
+    // The same sessions' starts with the tasks they count for: a session with live links counts
+    // for their tasks, one without for its own task when it has one.
+    QCoro::Task<CompletedWorkLinks> getCompletedWorkLinksByDateRange(QDateTime start, QDateTime end,
+                                                                     std::optional<QString> userId) const;
     QCoro::Task<int> countCompletedWork(std::optional<QString> userId) const;
     // Completed work started at or after today's local midnight and before that midnight plus a
     // fixed 86,400 seconds.

@@ -46,6 +46,33 @@ QList<Task> selectByIds(SqlExecutor &ex, const QStringList &ids) {
     return out;
 }
 
+// Adds the summaries of the rows with these ids to `out`, chunk by chunk.
+void selectSummaries(SqlExecutor &ex, const QStringList &ids, QHash<QString, TaskSummary> &out) {
+    for (const QStringList &chunk : BaseDao::distinctChunks(ids)) {
+        QVariantList args;
+        args.reserve(chunk.size());
+        for (const auto &id : chunk)
+            args << id;
+        ex.forEachRow(
+            QStringLiteral(
+                "SELECT id, title, parent_id, tags, created_at, completed_at, is_completed FROM tasks "
+                "WHERE id IN (") +
+                BaseDao::placeholders(chunk.size()) + ')',
+            args, [](const QStringList &) {},
+            [&](sqlite3_stmt *stmt) {
+                TaskSummary t;
+                t.id = sqlconv::cellText(stmt, 0).value_or(QString());
+                t.title = sqlconv::cellText(stmt, 1).value_or(QString());
+                t.parentId = sqlconv::cellText(stmt, 2);
+                t.tags = sqlconv::cellText(stmt, 3);
+                t.createdAt = sqlconv::cellTime(stmt, 4).value_or(QDateTime());
+                t.completedAt = sqlconv::cellTime(stmt, 5);
+                t.isCompleted = sqlconv::cellBoolean(stmt, 6).value_or(false);
+                out.insert(t.id, std::move(t));
+            });
+    }
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Task>> TaskDao::getById(QString id) const {
@@ -180,6 +207,37 @@ QCoro::Task<QList<Task>> TaskDao::getCompletedByDateRange(QDateTime start, QDate
                        "BETWEEN ? AND ? AND ") +
         ownerFilter(userId, args) + QStringLiteral(" ORDER BY completed_at DESC");
     return run([sql, args](SqlExecutor &ex) { return ex.selectRows(table(), sql, args); });
+}
+
+QCoro::Task<QVector<qint64>> TaskDao::getCompletionTimesByDateRange(QDateTime start, QDateTime end,
+                                                                    std::optional<QString> userId) const {
+    QVariantList args{seconds(start), seconds(end)};
+    const QString sql =
+        QStringLiteral("SELECT completed_at FROM tasks WHERE deleted_at IS NULL AND is_completed = 1 AND "
+                       "is_template = 0 AND completed_at BETWEEN ? AND ? AND ") +
+        ownerFilter(userId, args) + QStringLiteral(" ORDER BY completed_at");
+    return run([sql, args](SqlExecutor &ex) {
+        QVector<qint64> out;
+        ex.forEachRow(
+            sql, args, [](const QStringList &) {},
+            [&](sqlite3_stmt *stmt) { out.append(sqlconv::cellInteger(stmt, 0).value_or(0)); });
+        return out;
+    });
+}
+
+QCoro::Task<QHash<QString, TaskSummary>> TaskDao::getSummariesWithParents(QStringList ids) const {
+    if (ids.isEmpty())
+        return ready(QHash<QString, TaskSummary>());
+    return run([ids](SqlExecutor &ex) {
+        QHash<QString, TaskSummary> out;
+        selectSummaries(ex, ids, out);
+        QStringList parents;
+        for (const TaskSummary &t : std::as_const(out))
+            if (t.parentId && !out.contains(*t.parentId))
+                parents.append(*t.parentId);
+        selectSummaries(ex, parents, out);
+        return out;
+    });
 }
 
 QCoro::Task<QList<Task>> TaskDao::getMissedReminders(std::optional<QString> userId) const {
@@ -327,8 +385,8 @@ QCoro::Task<QStringList> TaskDao::softDeleteManyWithChildren(QStringList ids) co
     return transaction([ids, c](SqlExecutor &ex) {
         QStringList children;
         for (const QString &id : ids) {
-            for (const Task &child :
-                 ex.selectRows(table(), kSelect + QStringLiteral("parent_id = ? AND deleted_at IS NULL"), {id}))
+            for (const Task &child : ex.selectRows(
+                     table(), kSelect + QStringLiteral("parent_id = ? AND deleted_at IS NULL"), {id}))
                 children.append(child.id);
             ex.update(table(), c, QStringLiteral("id = ?"), {id});
             ex.update(table(), c, QStringLiteral("parent_id = ?"), {id});

@@ -9,6 +9,18 @@
 #include <memory>
 #include <optional>
 
+// The columns of a task that the history's counting and its ranking read.
+struct TaskSummary {
+    QString id;
+    QString title;
+    std::optional<QString> parentId;
+    std::optional<QString> tags;
+    QDateTime createdAt;
+    std::optional<QDateTime> completedAt;
+    bool isCompleted = false;
+    bool operator==(const TaskSummary &) const = default;
+};
+
 // Every query and write on task rows. Owner-scoped reads take the owner's id (none: the rows
 // without owner). Writes that stamp `updated_at` take "now" from Clock; an update marks the
 // table changed only when it changed a row, inserts, upserts and batches always do.
@@ -45,6 +57,12 @@ public:
     // Live completed non-template rows of the owner completed within [start, end], latest first.
     QCoro::Task<QList<Task>> getCompletedByDateRange(QDateTime start, QDateTime end,
                                                      std::optional<QString> userId) const;
+    // The completion times of the same rows, in Unix seconds, earliest first.
+    QCoro::Task<QVector<qint64>> getCompletionTimesByDateRange(QDateTime start, QDateTime end,
+                                                               std::optional<QString> userId) const;
+    // The summaries of the rows with these ids and of their parents (one level), any state and
+    // owner, by id; ids without a row are left out.
+    QCoro::Task<QHash<QString, TaskSummary>> getSummariesWithParents(QStringList ids) const;
     // Due reminders (at or before now) not shown since they became due, oldest first.
     QCoro::Task<QList<Task>> getMissedReminders(std::optional<QString> userId = std::nullopt) const;
     // Live completed rows with at least one live open child, each once.
@@ -60,7 +78,8 @@ public:
     // upsert with `sort_order` 1000 before the lowest of the row's group (its pin state under its
     // parent; 0 in an empty group), read and written in one job, so that rows added in quick
     // succession never share a value. Returns the value given.
-    QCoro::Task<qint64> upsertPrepended(TasksCompanion changes, bool pinned, std::optional<QString> parentId) const;
+    QCoro::Task<qint64> upsertPrepended(TasksCompanion changes, bool pinned,
+                                        std::optional<QString> parentId) const;
     // The backend's copies of pushed rows, in one transaction: each is upserted only while the
     // stored row still equals the one pushed (its reminder mark and sync stamp aside), so the
     // backend's copy never undoes a change made while its push was under way; such a row stays

@@ -132,9 +132,9 @@ QCoro::Task<QList<PomodoroSession>> PomodoroRepository::getCompletedWorkByDateRa
     return m_dao.getCompletedWorkByDateRange(start, end, userId());
 }
 
-QCoro::Task<CompletedWorkWithLinks>
-PomodoroRepository::getCompletedWorkWithLinksByDateRange(QDateTime start, QDateTime end) const {
-    return m_dao.getCompletedWorkWithLinksByDateRange(start, end, userId());
+QCoro::Task<CompletedWorkLinks> PomodoroRepository::getCompletedWorkLinksByDateRange(QDateTime start,
+                                                                                     QDateTime end) const {
+    return m_dao.getCompletedWorkLinksByDateRange(start, end, userId());
 }
 
 QCoro::Task<std::optional<PomodoroSession>> PomodoroRepository::getById(QString sessionId) const {

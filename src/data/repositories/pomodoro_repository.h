@@ -46,9 +46,8 @@ public:
     QCoro::Task<int> countCompletedWorkToday() const;
     // Started within [start, end], latest start first.
     QCoro::Task<QList<PomodoroSession>> getCompletedWorkByDateRange(QDateTime start, QDateTime end) const;
-    // The same sessions with their live links, in one read (PomodoroDao).
-    QCoro::Task<CompletedWorkWithLinks> getCompletedWorkWithLinksByDateRange(QDateTime start,
-                                                                             QDateTime end) const;
+    // The same sessions' starts and the tasks they count for (PomodoroDao).
+    QCoro::Task<CompletedWorkLinks> getCompletedWorkLinksByDateRange(QDateTime start, QDateTime end) const;
     QCoro::Task<std::optional<PomodoroSession>> getById(QString sessionId) const;
     QCoro::Task<QList<PomodoroSession>> getPendingSync() const;
 

@@ -610,6 +610,15 @@ QCoro::Task<QList<Task>> TaskRepository::getCompletedByDateRange(QDateTime from,
     return m_dao.getCompletedByDateRange(from, to, currentUserId());
 }
 
+QCoro::Task<QVector<qint64>> TaskRepository::getCompletionTimesByDateRange(QDateTime from,
+                                                                           QDateTime to) const {
+    return m_dao.getCompletionTimesByDateRange(from, to, currentUserId());
+}
+
+QCoro::Task<QHash<QString, TaskSummary>> TaskRepository::summariesWithParents(QStringList ids) const {
+    return m_dao.getSummariesWithParents(std::move(ids));
+}
+
 QCoro::Task<QList<Task>> TaskRepository::getMissedReminders() const {
     return m_dao.getMissedReminders(currentUserId());
 }

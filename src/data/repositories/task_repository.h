@@ -143,6 +143,10 @@ public:
     QCoro::Task<QList<Task>> activeChildrenOf(QString parentId) const;
     // The current user's completed tasks within [from, to], latest first.
     QCoro::Task<QList<Task>> getCompletedByDateRange(QDateTime from, QDateTime to) const;
+    // Their completion times, earliest first.
+    QCoro::Task<QVector<qint64>> getCompletionTimesByDateRange(QDateTime from, QDateTime to) const;
+    // The summaries of these tasks and of their parents (TaskDao), any state and owner.
+    QCoro::Task<QHash<QString, TaskSummary>> summariesWithParents(QStringList ids) const;
     // The current user's due reminders not shown yet, oldest first.
     QCoro::Task<QList<Task>> getMissedReminders() const;
     QCoro::Task<QList<Task>> getPendingSync() const;

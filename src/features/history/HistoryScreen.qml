@@ -197,22 +197,6 @@ Item {
                                         || bodyView !== modeView
                                         || (body.item !== null && body.item.settling)
 
-    // The script garbage a switch leaves (the figures it handed over, the texts its views laid
-    // out) is collected once the new body shows, in a turn of its own. Left to the engine, the
-    // collection (some 8 ms over an account's history) fell every second switch or so into the
-    // middle of the next one, together with a slice of its build and a frame.
-    Timer {
-        id: collectAfterSwitch
-        interval: 50
-        onTriggered: gc()
-    }
-    onBodyLoadingChanged: {
-        if (bodyLoading)
-            collectAfterSwitch.stop();
-        else
-            collectAfterSwitch.restart();
-    }
-
     Item {
         objectName: "historySpinnerBox"
         visible: historyModel.topTab === 0 && screen.bodyLoading

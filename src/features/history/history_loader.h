@@ -3,10 +3,7 @@
 #include "features/history/history_stats.h"
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QPointer>
-
-#include <functional>
 
 class PomodoroRepository;
 class SessionAttributionRepository;
@@ -25,23 +22,18 @@ public:
     HistoryStoreGone() : std::runtime_error("the store closed during a history read") {}
 };
 
-// Reads the completed tomatoes and tasks of a window, their attributions, the tasks they count
-// for and those tasks' parents (one level), each read awaited before the next. The reads run on
-// the database worker, the grouping between them and index() on the history thread (one thread
-// of its own for all loads): the calling thread only hands the steps on.
+// Reads what the counting of a window needs (HistoryData), each read awaited before the next:
+// the completed tomatoes' starts with the tasks they count for, the completed tasks' completion
+// times, then the summaries of the linked tasks and their parents.
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
 
-// Runs f on the history thread, after the work handed to it before: counting over a load's
-// records belongs there too.
-QFuture<void> runOnHistoryThread(std::function<void()> f);
-
-// Frees a load's records on the history thread: the lists of a long window take longer than a
-// frame to free. The freed pages go back to the system (returnFreedHeap) a second after the
-// last release.
-void releaseOnPool(history::HistoryData data);
-// Gives the calling thread's free heap and every heap's free pages back to the system. Slow
-// over a large heap: call it off the UI thread.
-void returnFreedHeap();
+// The records a detail sheet lists: the completed tomatoes started and the tasks completed within
+// [start, end], both ends included, newest first.
+struct HistoryRecords {
+    QList<PomodoroSession> sessions;
+    QList<Task> tasks;
+};
+QCoro::Task<HistoryRecords> loadHistoryRecords(HistoryRepositories repos, history::TimeWindow window);
 
 // What the detail sheet lists for a set of records: the tasks each session counts for (found
 // ones only, in link order; no entry when none is found) and the parents of listed subtasks.

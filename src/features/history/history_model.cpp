@@ -1,8 +1,8 @@
 #include "features/history/history_model.h"
 
 #include "core/clock.h"
-#include "core/save_failure.h"
 #include "core/providers.h"
+#include "core/save_failure.h"
 #include "core/strings.h"
 #include "core/tagged_title.h"
 #include "core/text_fit.h"
@@ -14,10 +14,7 @@
 #include "l10n/app_localizations_extras.h"
 #include "l10n/locale_date_format.h"
 
-#include <QCoroFuture>
-#include <QCoroTimer>
 #include <QQmlEngine>
-#include <QtConcurrent>
 
 using namespace history;
 
@@ -41,27 +38,11 @@ QString rankStatusText(const RankRow &row, const AppLocalizations &texts) {
     return out;
 }
 
-// A copy made on this thread. The records' texts are made on the database worker and the pool;
-// a block is freed into the heap of the thread that made it, and a free on the UI thread waits
-// whenever that thread holds its heap, which a load keeps doing for many milliseconds at a time.
-// So what the view keeps, and drops at the next load, is its own.
-QString ownCopy(const QString &text) {
-    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
-}
-
-QStringList ownCopies(const QStringList &texts) {
-    QStringList out;
-    out.reserve(texts.size());
-    for (const QString &t : texts)
-        out.append(ownCopy(t));
-    return out;
-}
-
 QVariantList chartList(const QList<ChartBucket> &buckets) {
     QVariantList out;
     out.reserve(buckets.size());
     for (const ChartBucket &b : buckets)
-        out.append(QVariantMap{{QStringLiteral("label"), ownCopy(b.label)},
+        out.append(QVariantMap{{QStringLiteral("label"), b.label},
                                {QStringLiteral("value"), b.value},
                                {QStringLiteral("isFuture"), b.isFuture},
                                {QStringLiteral("isCurrent"), b.isCurrent}});
@@ -279,56 +260,14 @@ QCoro::Task<void> HistoryModel::load() {
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QPointer<HistoryModel> self(this);
-    const TimeWindow window = queryRange(m_mode, m_customRange, Clock::now());
-    struct Counted {
-        HistoryData data;
-        HistoryStats stats;
-    };
-    const auto counted = std::make_shared<Counted>();
-    counted->data = co_await loadHistoryData(m_services.repos, window);
-    if (!self || generation != m_loadGeneration) {
-        releaseOnPool(std::move(counted->data));
+    HistoryData data =
+        co_await loadHistoryData(m_services.repos, queryRange(m_mode, m_customRange, Clock::now()));
+    if (!self || generation != m_loadGeneration)
         co_return;
-    }
-
-    // Counting years of records runs beside the UI thread.
-    const HistoryQuery q = query();
-    const QDateTime now = Clock::now();
-    co_await runOnHistoryThread([counted, q, now] { counted->stats = recompute(q, counted->data, now); });
-    if (!self || generation != m_loadGeneration) {
-        releaseOnPool(std::move(counted->data));
-        co_return;
-    }
-    // The previous records and their counts are freed beside the UI thread too, both on the
-    // history thread: the shared pool's workers are the ones the window's painting hands its
-    // fills to.
-    releaseOnPool(std::exchange(m_data, std::move(counted->data)));
-    (void)runOnHistoryThread(
-        [old = std::make_shared<HistoryStats>(std::exchange(m_stats, std::move(counted->stats)))]() mutable {
-            old.reset();
-        });
-    // A bucket tapped while the counting ran.
-    if (q.lockedBucketStart != m_lockedBucketStart)
-        m_stats = recompute(query(), m_data, Clock::now());
-    // The view takes the figures a part a turn, hidden behind the spinner until the last: each
-    // part sets off its own bindings, and all of them in one turn held the window for a frame
-    // and more.
-    View next = buildView();
-    const int viewGeneration = ++m_viewGeneration;
-    for (const ViewPart part : {ViewPart::Chart, ViewPart::TagBars, ViewPart::Ranking}) {
-        takeViewPart(next, part);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self)
-            co_return;
-        if (generation != m_loadGeneration)
-            co_return; // a later load hands over its own view
-        if (viewGeneration != m_viewGeneration)
-            break; // another change has handed over a whole view of these figures meanwhile
-    }
-    m_loading = false;
-    if (viewGeneration == m_viewGeneration)
-        takeViewPart(next, ViewPart::Rest);
-    emit loadingChanged();
+    m_data = std::move(data);
+    m_stats = recompute(query(), m_data, Clock::now());
+    rebuildView();
+    setLoading(false);
     emit loaded();
     if (!m_services.screenshotSheet.isEmpty() && !m_screenshotSheetShown) {
         m_screenshotSheetShown = true;
@@ -347,46 +286,31 @@ QString HistoryModel::taggedTitle(const QStringList &tags, const QString &title,
 }
 
 void HistoryModel::rebuildView() {
-    ++m_viewGeneration;
     View next = buildView();
-    for (const ViewPart part : {ViewPart::Chart, ViewPart::TagBars, ViewPart::Ranking, ViewPart::Rest})
-        takeViewPart(next, part);
-}
-
-void HistoryModel::takeViewPart(View &next, ViewPart part) {
-    switch (part) {
-    case ViewPart::Chart:
-        if (!m_view.sameChart(next)) {
-            m_view.takeChart(next);
-            emit chartChanged();
-        }
-        return;
-    case ViewPart::TagBars:
-        if (m_view.tagBars != next.tagBars) {
-            m_view.tagBars = std::move(next.tagBars);
-            emit tagBarsChanged();
-        }
-        return;
-    case ViewPart::Ranking:
-        if (m_view.topPotatoes != next.topPotatoes) {
-            m_view.topPotatoes = std::move(next.topPotatoes);
-            emit rankingChanged();
-        }
-        return;
-    case ViewPart::Rest:
-        m_view.customRangeText = std::move(next.customRangeText);
-        m_view.periodLabel = std::move(next.periodLabel);
-        m_view.rangeSuffix = std::move(next.rangeSuffix);
-        m_view.hasRecords = next.hasRecords;
-        m_view.allTimeTomatoes = next.allTimeTomatoes;
-        m_view.allTimeTodos = next.allTimeTodos;
-        m_view.todayTitle = std::move(next.todayTitle);
-        m_view.todaySummary = std::move(next.todaySummary);
-        m_view.showWeekChart = next.showWeekChart;
-        m_view.weekTitle = std::move(next.weekTitle);
-        emit viewChanged();
-        return;
+    // Only what changed is announced: each list sets off the bindings of its own views.
+    if (!m_view.sameChart(next)) {
+        m_view.takeChart(next);
+        emit chartChanged();
     }
+    if (m_view.tagBars != next.tagBars) {
+        m_view.tagBars = std::move(next.tagBars);
+        emit tagBarsChanged();
+    }
+    if (m_view.topPotatoes != next.topPotatoes) {
+        m_view.topPotatoes = std::move(next.topPotatoes);
+        emit rankingChanged();
+    }
+    m_view.customRangeText = std::move(next.customRangeText);
+    m_view.periodLabel = std::move(next.periodLabel);
+    m_view.rangeSuffix = std::move(next.rangeSuffix);
+    m_view.hasRecords = next.hasRecords;
+    m_view.allTimeTomatoes = next.allTimeTomatoes;
+    m_view.allTimeTodos = next.allTimeTodos;
+    m_view.todayTitle = std::move(next.todayTitle);
+    m_view.todaySummary = std::move(next.todaySummary);
+    m_view.showWeekChart = next.showWeekChart;
+    m_view.weekTitle = std::move(next.weekTitle);
+    emit viewChanged();
 }
 
 HistoryModel::View HistoryModel::buildView() const {
@@ -413,34 +337,32 @@ HistoryModel::View HistoryModel::buildView() const {
     for (const Bucket &b : m_stats.buckets)
         any = any || b.tomatoes > 0 || b.potatoes > 0;
     if (m_mode == RangeMode::All) {
-        v.allTimeTomatoes = int(m_data.sessions.size());
-        v.allTimeTodos = int(m_data.tasks.size());
+        v.allTimeTomatoes = int(m_data.sessionStarts.size());
+        v.allTimeTodos = int(m_data.taskCompletions.size());
         v.hasRecords = v.allTimeTomatoes > 0 || v.allTimeTodos > 0;
     } else {
         v.hasRecords = any;
     }
 
     for (const TagBar &bar : m_stats.tagBars)
-        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), ownCopy(displayText(bar.tag.value_or(QString())))},
+        v.tagBars.append(QVariantMap{{QStringLiteral("tag"), displayText(bar.tag.value_or(QString()))},
                                      {QStringLiteral("untagged"), !bar.tag.has_value()},
                                      {QStringLiteral("count"), bar.count}});
     for (const RankRow &row : m_stats.topPotatoes)
         v.topPotatoes.append(QVariantMap{{QStringLiteral("rank"), row.rank},
-                                         {QStringLiteral("title"), ownCopy(row.title)},
-                                         {QStringLiteral("tags"), ownCopies(row.tags)},
+                                         {QStringLiteral("title"), row.title},
+                                         {QStringLiteral("tags"), row.tags},
                                          {QStringLiteral("count"), row.count},
                                          {QStringLiteral("isCompleted"), row.isCompleted},
                                          {QStringLiteral("statusText"), rankStatusText(row, tx)},
                                          {QStringLiteral("hasParent"), row.parentTitle.has_value()},
-                                         {QStringLiteral("parentTitle"), ownCopy(row.parentTitle.value_or(QString()))},
-                                         {QStringLiteral("parentTags"), ownCopies(row.parentTags)}});
+                                         {QStringLiteral("parentTitle"), row.parentTitle.value_or(QString())},
+                                         {QStringLiteral("parentTags"), row.parentTags}});
 
     if (m_mode == RangeMode::Day) {
-        int tomatoes = 0, todos = 0;
-        for (const PomodoroSession &s : m_data.sessions)
-            tomatoes += s.startedAt.date() == today;
-        for (const Task &task : m_data.tasks)
-            todos += task.completedAt && task.completedAt->date() == today;
+        const QDateTime dayStart = localMidnight(today), dayEnd = localMidnight(today.addDays(1));
+        const int tomatoes = countIn(m_data.sessionStarts, dayStart, dayEnd);
+        const int todos = countIn(m_data.taskCompletions, dayStart, dayEnd);
         v.todayTitle =
             tx.today() + QStringLiteral("  ") + AppLocalizationsExtras::weekdayLabel(tx, today.dayOfWeek());
         v.todaySummary = tx.todayHarvestSummary(tomatoes, todos);
@@ -457,46 +379,32 @@ HistoryModel::View HistoryModel::buildView() const {
 HistoryModel::DetailRequest HistoryModel::rangeDetailRequest() const {
     const std::shared_ptr<const AppLocalizations> t = texts();
     const QDateTime now = Clock::now();
-    const std::optional<Bucket> locked = lockedBucket();
-    qint64 start = 0, endExclusive = 0;
     DetailRequest r;
-    if (locked) {
-        start = locked->start.toSecsSinceEpoch();
-        endExclusive = locked->end.toSecsSinceEpoch();
+    if (const std::optional<Bucket> locked = lockedBucket()) {
+        r.start = locked->start;
+        r.endExclusive = locked->end;
         r.title = t->rangeDetailSheetTitle(bucketDisplayLabel(m_mode, *locked, *t));
     } else {
         const TimeWindow w = currentPeriodRange(m_mode, m_customRange, std::nullopt, now);
-        start = w.start.toSecsSinceEpoch();
-        endExclusive = w.end.toSecsSinceEpoch() + 1;
+        r.start = w.start;
+        r.endExclusive = w.end.addSecs(1);
         r.title = t->rangeDetailSheetTitle(periodDisplayLabel(m_mode, m_customRange, now, *t));
-    }
-    for (qsizetype i = 0; i < m_data.sessions.size(); ++i) {
-        const qint64 s = i < m_data.sessionStartInOrder.size()
-                             ? m_data.sessionStartInOrder[i]
-                             : m_data.sessions[i].startedAt.toSecsSinceEpoch();
-        if (s >= start && s < endExclusive)
-            r.sessions.append(m_data.sessions[i]);
-    }
-    for (const Task &task : m_data.tasks) {
-        if (!task.completedAt)
-            continue;
-        const qint64 c = task.completedAt->toSecsSinceEpoch();
-        if (c >= start && c < endExclusive)
-            r.tasks.append(task);
     }
     return r;
 }
 
 HistoryModel::DetailRequest HistoryModel::dayDetailRequest(QDate day) const {
-    DetailRequest r;
-    r.title = texts()->formatLongDate(day);
-    for (const PomodoroSession &s : m_data.sessions)
-        if (s.startedAt.date() == day)
-            r.sessions.append(s);
-    for (const Task &task : m_data.tasks)
-        if (task.completedAt && task.completedAt->date() == day)
-            r.tasks.append(task);
-    return r;
+    return DetailRequest{texts()->formatLongDate(day), localMidnight(day), localMidnight(day.addDays(1))};
+}
+
+QCoro::Task<HistoryRecords> HistoryModel::detailRecords(DetailRequest request) const {
+    if (!m_hasServices)
+        co_return HistoryRecords{};
+    // What the figures counted: the request's records within the window the tab loaded.
+    const TimeWindow loaded = queryRange(m_mode, m_customRange, Clock::now());
+    co_return co_await loadHistoryRecords(
+        m_services.repos,
+        {std::max(request.start, loaded.start), std::min(request.endExclusive.addSecs(-1), loaded.end)});
 }
 
 void HistoryModel::showRangeDetail() {
@@ -517,11 +425,14 @@ QCoro::Task<void> HistoryModel::openDetail(DetailRequest request) {
     if (!m_hasServices)
         co_return;
     QPointer<HistoryModel> self(this);
-    HistoryDetailLinks links = co_await loadDetailLinks(m_services.repos, request.sessions, request.tasks);
+    HistoryRecords records = co_await detailRecords(request);
+    if (!self)
+        co_return;
+    HistoryDetailLinks links = co_await loadDetailLinks(m_services.repos, records.sessions, records.tasks);
     if (!self)
         co_return;
     auto *sheet = new HistoryDetailModel(this);
-    sheet->setContent(request.title, std::move(request.sessions), std::move(request.tasks),
+    sheet->setContent(request.title, std::move(records.sessions), std::move(records.tasks),
                       std::move(links.attributedBySession), std::move(links.parentsById));
     emit detailSheetReady(sheet);
 }

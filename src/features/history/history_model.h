@@ -22,9 +22,9 @@ class Strings;
 class TimerEngine;
 
 // The history tab's state: the top tab, the range mode and custom range, the locked bucket, the
-// loaded records and their statistics, and the values its views show. Loads run their reads on
-// the database worker and their counting on a pool thread; a load that a later one superseded
-// is dropped, and so is one that ends after the tab is gone.
+// loaded counts and their statistics, and the values its views show. Loads run their reads on
+// the database worker; a load that a later one superseded is dropped, and so is one that ends
+// after the tab is gone.
 //
 // Made by the tab's QML; it finds the run's container on its engine when it is complete (tests
 // may hand it the services first).
@@ -43,11 +43,9 @@ class HistoryModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int customGrain READ customGrain NOTIFY viewChanged)
     Q_PROPERTY(QString customRangeText READ customRangeText NOTIFY viewChanged)
 
-    // What the views show. A load hands its figures to the view in parts, a turn of the event
-    // loop apart, while `loading` still holds (the view is hidden behind the spinner meanwhile):
-    // the chart (chartChanged), the tag bars (tagBarsChanged), the ranking (rankingChanged),
-    // then the texts and flags (viewChanged), last and always, with `loading` cleared. Other
-    // changes hand over every part at once. A part that has not changed is not announced.
+    // What the views show: the chart (chartChanged), the tag bars (tagBarsChanged) and the
+    // ranking (rankingChanged), each announced only when it changed, and the texts and flags
+    // (viewChanged), always.
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY viewChanged)
     Q_PROPERTY(QString rangeSuffix READ rangeSuffix NOTIFY viewChanged)
     Q_PROPERTY(QVariantList chartBuckets READ chartBuckets NOTIFY chartChanged)
@@ -158,14 +156,17 @@ public:
     Q_INVOKABLE void showRangeDetail();
     Q_INVOKABLE void showDayDetail(QDate day);
     Q_INVOKABLE void showTodayDetail();
-    // The title and records a range detail would list now (for tests and the openers).
+    // The title and the span of a detail sheet: the locked bucket or the statistics window, or
+    // one day.
     struct DetailRequest {
         QString title;
-        QList<PomodoroSession> sessions;
-        QList<Task> tasks;
+        QDateTime start;
+        QDateTime endExclusive;
     };
     DetailRequest rangeDetailRequest() const;
     DetailRequest dayDetailRequest(QDate day) const;
+    // The records the sheet of a request lists, read from the store.
+    QCoro::Task<HistoryRecords> detailRecords(DetailRequest request) const;
 
     // The edits the detail sheet makes; each completes after the tab has reloaded.
     QCoro::Task<void> deleteSessionIds(QStringList ids);
@@ -179,7 +180,7 @@ public:
     // later load's) is shown.
     QCoro::Task<void> load();
 
-    // The loaded records and the current statistics.
+    // What the last load read and the current statistics.
     const history::HistoryData &data() const { return m_data; }
     const history::HistoryStats &stats() const { return m_stats; }
     history::RangeMode rangeMode() const { return m_mode; }
@@ -240,18 +241,12 @@ private:
             weekChartBuckets = std::move(o.weekChartBuckets);
         }
     };
-    // The parts of a view, in the order a load hands them over.
-    enum class ViewPart { Chart, TagBars, Ranking, Rest };
 
     history::HistoryQuery query() const;
     void setLoading(bool loading);
     void recomputeNow();
     View buildView() const;
-    // Rebuilds the view and hands over every part at once.
     void rebuildView();
-    // Takes one part of `next` into the shown view and announces it when it changed; the rest
-    // (texts and flags) is announced always.
-    void takeViewPart(View &next, ViewPart part);
     void startLoad();
     Q_SLOT void onAuthChanged();
     QCoro::Task<void> openDetail(DetailRequest request);
@@ -269,8 +264,6 @@ private:
     history::HistoryStats m_stats;
     View m_view;
     int m_loadGeneration = 0;
-    // Counts the views built: a load's handover stops when another view replaced its own.
-    int m_viewGeneration = 0;
     bool m_screenshotSheetShown = false;
     QMetaObject::Connection m_authConnection;
     QMetaObject::Connection m_languageConnection;

@@ -45,8 +45,7 @@ QDate firstOfMonth(int year, int month) {
     return QDate(zeroBased / 12, zeroBased % 12 + 1, 1);
 }
 
-// Records in [start, end) of an ascending list of seconds.
-int countIn(const QVector<qint64> &sorted, qint64 start, qint64 end) {
+int countSecsIn(const QVector<qint64> &sorted, qint64 start, qint64 end) {
     const auto lo = std::lower_bound(sorted.cbegin(), sorted.cend(), start);
     const auto hi = std::lower_bound(lo, sorted.cend(), end);
     return int(hi - lo);
@@ -65,23 +64,35 @@ QList<Bucket> buildBuckets(int count, const HistoryData &data, StartOf startOf, 
         b.end = localMidnight(endOf(first));
         b.label = label(first);
         const qint64 s = secs(b.start), e = secs(b.end);
-        b.tomatoes = countIn(data.sessionStarts, s, e);
-        b.potatoes = countIn(data.taskCompletions, s, e);
+        b.tomatoes = countSecsIn(data.sessionStarts, s, e);
+        b.potatoes = countSecsIn(data.taskCompletions, s, e);
         out.append(std::move(b));
     }
     return out;
 }
 
-// Walks the sessions that start inside the window, newest first, with their linked task ids.
-template <typename F> void forSessionsIn(const TimeWindow &window, const HistoryData &data, F f) {
+// How often each task is linked by the tomatoes that start inside the window (both ends
+// included), by its place in `work.taskIds`, in the order the tasks first come walking the
+// tomatoes newest first.
+using LinkCounts = QList<QPair<int, int>>;
+
+LinkCounts linkCounts(const TimeWindow &window, const HistoryData &data) {
     const qint64 s = secs(window.start), e = secs(window.end);
-    for (qsizetype i = 0; i < data.sessions.size(); ++i) {
-        const qint64 t = i < data.sessionStartInOrder.size() ? data.sessionStartInOrder[i]
-                                                             : secs(data.sessions[i].startedAt);
+    QVector<int> entryOf(data.work.taskIds.size(), -1);
+    LinkCounts entries;
+    for (const CompletedWorkLinks::Link &link : data.work.links) {
+        const qint64 t = data.work.starts.value(link.session);
         if (t < s || t > e)
             continue;
-        f(data.linkedTaskIds(data.sessions[i]));
+        int &entry = entryOf[link.task];
+        if (entry < 0) {
+            entry = int(entries.size());
+            entries.append({link.task, 1});
+        } else {
+            ++entries[entry].second;
+        }
     }
+    return entries;
 }
 
 // Counts in first-seen order.
@@ -205,27 +216,12 @@ TimeWindow currentPeriodRange(RangeMode mode, const std::optional<CustomRange> &
 // --- Loaded data ---------------------------------------------------------------------------------
 
 void HistoryData::index() {
-    sessionStartInOrder.clear();
-    sessionStartInOrder.reserve(sessions.size());
-    for (const PomodoroSession &s : sessions)
-        sessionStartInOrder.append(secs(s.startedAt));
-    sessionStarts = sessionStartInOrder;
+    sessionStarts = work.starts;
     std::sort(sessionStarts.begin(), sessionStarts.end());
-    taskCompletions.clear();
-    taskCompletions.reserve(tasks.size());
-    for (const Task &t : tasks)
-        if (t.completedAt)
-            taskCompletions.append(secs(*t.completedAt));
-    std::sort(taskCompletions.begin(), taskCompletions.end());
 }
 
-QStringList HistoryData::linkedTaskIds(const PomodoroSession &session) const {
-    auto it = attributedTaskIds.constFind(session.id);
-    if (it != attributedTaskIds.cend() && !it->isEmpty())
-        return *it;
-    if (session.taskId)
-        return {*session.taskId};
-    return {};
+int countIn(const QVector<qint64> &ascending, const QDateTime &start, const QDateTime &endExclusive) {
+    return countSecsIn(ascending, secs(start), secs(endExclusive));
 }
 
 // --- Buckets -------------------------------------------------------------------------------------
@@ -299,27 +295,15 @@ QList<Bucket> computePeriodBuckets(const HistoryQuery &query, const HistoryData 
 
 namespace {
 
-// The window's links: how often each task is linked, in the order the tasks first come. Over
-// years of sessions the same tasks come back thousands of times; the tag bars and the ranking
-// read each task once from these.
-OrderedCounts linkCounts(const TimeWindow &window, const HistoryData &data) {
-    OrderedCounts links;
-    forSessionsIn(window, data, [&](const QStringList &ids) {
-        for (const QString &id : ids)
-            links.add(id);
-    });
-    return links;
-}
-
 // Taken in the order the tasks first come, the tags keep the order in which they first come.
-QList<TagBar> tagBarsOf(const OrderedCounts &links, const HistoryData &data) {
+QList<TagBar> tagBarsOf(const LinkCounts &links, const HistoryData &data) {
     OrderedCounts counts;
     int untagged = 0;
-    for (const auto &[id, n] : std::as_const(links.entries)) {
-        auto it = data.tasksById.constFind(id);
+    for (const auto &[task, n] : links) {
+        auto it = data.tasksById.constFind(data.work.taskIds.at(task));
         if (it == data.tasksById.cend())
             continue;
-        const Task *used = &*it;
+        const TaskSummary *used = &*it;
         if (used->parentId) {
             auto parent = data.tasksById.constFind(*used->parentId);
             if (parent == data.tasksById.cend())
@@ -345,10 +329,10 @@ QList<TagBar> tagBarsOf(const OrderedCounts &links, const HistoryData &data) {
     return bars;
 }
 
-QList<RankRow> topPotatoesOf(const OrderedCounts &links, const HistoryData &data) {
-    QList<QPair<const Task *, int>> pairs;
-    for (const auto &[id, count] : links.entries) {
-        auto it = data.tasksById.constFind(id);
+QList<RankRow> topPotatoesOf(const LinkCounts &links, const HistoryData &data) {
+    QList<QPair<const TaskSummary *, int>> pairs;
+    for (const auto &[task, count] : links) {
+        auto it = data.tasksById.constFind(data.work.taskIds.at(task));
         if (it != data.tasksById.cend())
             pairs.append({&*it, count});
     }
@@ -356,7 +340,7 @@ QList<RankRow> topPotatoesOf(const OrderedCounts &links, const HistoryData &data
                      [](const auto &a, const auto &b) { return a.second > b.second; });
     QList<RankRow> rows;
     for (qsizetype i = 0; i < pairs.size() && i < 10; ++i) {
-        const Task &task = *pairs[i].first;
+        const TaskSummary &task = *pairs[i].first;
         RankRow row;
         row.rank = int(i) + 1;
         row.title = task.title;
@@ -407,7 +391,7 @@ HistoryStats recompute(const HistoryQuery &query, const HistoryData &data, const
     if (const auto i = lockedBucketIndex(stats.buckets, query.lockedBucketStart))
         locked = stats.buckets[*i];
     const TimeWindow window = currentPeriodRange(query.mode, query.customRange, locked, now);
-    const OrderedCounts links = linkCounts(window, data);
+    const LinkCounts links = linkCounts(window, data);
     stats.tagBars = tagBarsOf(links, data);
     stats.topPotatoes = topPotatoesOf(links, data);
     return stats;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/local/pomodoro_dao.h"
 #include "data/local/rows.h"
+#include "data/local/task_dao.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -87,25 +89,20 @@ struct ChartBucket {
     bool operator==(const ChartBucket &) const = default;
 };
 
-// What a load brings in: completed work sessions (newest first), completed tasks (newest
-// completion first), the task ids attributed to each session (in row order), and every task
-// the others refer to, parents included. index() prepares the sorted times the bucket counts
-// use; call it once after filling the lists.
+// What a load brings in, no more than the counting reads: each completed tomato's start and the
+// tasks it counts for, each completed task's completion time, and the summaries of the linked
+// tasks and their parents. The records themselves are read where they are listed (the detail
+// sheet). index() prepares the sorted starts the bucket counts use; call it once after filling.
 struct HistoryData {
-    QList<PomodoroSession> sessions;
-    QList<Task> tasks;
-    QHash<QString, QStringList> attributedTaskIds;
-    QHash<QString, Task> tasksById;
-
+    CompletedWorkLinks work;
     // Unix seconds, ascending.
-    QVector<qint64> sessionStarts;
     QVector<qint64> taskCompletions;
-    // Unix seconds of each session's start, in `sessions` order.
-    QVector<qint64> sessionStartInOrder;
+    QHash<QString, TaskSummary> tasksById;
+
+    // Unix seconds of `work.starts`, ascending.
+    QVector<qint64> sessionStarts;
 
     void index();
-    // The ids a session's tomato counts for: its attributed tasks, else its own task, else none.
-    QStringList linkedTaskIds(const PomodoroSession &session) const;
 };
 
 // The statistics of one state, recomputed after every load and bucket tap.
@@ -139,6 +136,9 @@ TimeWindow currentPeriodRange(RangeMode mode, const std::optional<CustomRange> &
 QList<Bucket> computePeriodBuckets(const HistoryQuery &query, const HistoryData &data, const QDateTime &now);
 QList<TagBar> computeTagBars(const TimeWindow &window, const HistoryData &data);
 QList<RankRow> computeTopPotatoes(const TimeWindow &window, const HistoryData &data);
+
+// The records of an ascending list of Unix seconds in [start, endExclusive).
+int countIn(const QVector<qint64> &ascending, const QDateTime &start, const QDateTime &endExclusive);
 
 std::optional<int> lockedBucketIndex(const QList<Bucket> &buckets,
                                      const std::optional<QDateTime> &lockedStart);

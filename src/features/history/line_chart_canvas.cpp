@@ -1,10 +1,8 @@
 #include "features/history/line_chart_canvas.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <cmath>
 
@@ -104,21 +102,7 @@ void LineChartCanvas::setFontFamily(const QString &family) {
         m_fontFamily = family;
         measureLeftReserved();
         emit changed();
-        warmLabelFont(labelFont());
     }
-}
-
-void LineChartCanvas::warmLabelFont(const QFont &font) {
-    // The month labels ("1月") are the first CJK text an English window shows: loading the face
-    // that has those glyphs, once per run, held the first month chart's frame for 10 to 15 ms.
-    // It is loaded a moment after the first chart is made, while the tab is shown and idle.
-    static bool warmed = false;
-    if (warmed || !QCoreApplication::instance())
-        return;
-    warmed = true;
-    QTimer::singleShot(1000, QCoreApplication::instance(), [font] {
-        (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("0123456789/\u2212\u6708"));
-    });
 }
 
 // --- Geometry ------------------------------------------------------------------------------------

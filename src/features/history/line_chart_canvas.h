@@ -114,7 +114,6 @@ private:
     QFont labelFont() const;
     void pointerAt(qreal x);
     void measureLeftReserved();
-    static void warmLabelFont(const QFont &font);
 
     QVariantList m_bucketList;
     QList<history::ChartBucket> m_buckets;

@@ -41,7 +41,7 @@ private slots:
     void todayWindow();
     void softDeleteManyAndClaim();
     void updatesAndUpserts();
-    void sessionsWithLinksMatchTheTwoReads();
+    void sessionLinksMatchTheTwoReads();
 };
 
 void TestPomodoroDao::onlyFinishedTomatoesOfTheOwnerCount() {
@@ -180,24 +180,30 @@ void TestPomodoroDao::updatesAndUpserts() {
 QTEST_GUILESS_MAIN(TestPomodoroDao)
 #include "tst_pomodoro_dao.moc"
 
-// The one-job read gives what the session read and then getForSessions over its ids give: the
-// same sessions in the same order, and per session the same links in the same order.
-void TestPomodoroDao::sessionsWithLinksMatchTheTwoReads() {
+// The counting read gives what the session read and then getForSessions over its ids give: the
+// sessions' starts in the same order, and per session the tasks of its links in stored order,
+// else its own task.
+void TestPomodoroDao::sessionLinksMatchTheTwoReads() {
     Db db;
     PomodoroDao dao(db.get());
     SessionAttributionDao links(db.get());
     const QDateTime start = local(2026, 3, 2), end = local(2026, 3, 8, 23, 59, 59);
     PomodoroSessionsCompanion gone = session("gone", start.addDays(1));
     gone.deletedAt = std::optional<QDateTime>(kNow);
+    // d counts for its own task; e, with a link too, for the link's task only; f for nothing.
+    PomodoroSessionsCompanion own = session("d", start.addDays(3));
+    own.taskId = std::optional<QString>(QStringLiteral("t7"));
+    PomodoroSessionsCompanion linkedOwn = session("e", start.addDays(4));
+    linkedOwn.taskId = std::optional<QString>(QStringLiteral("t8"));
     for (const auto &c :
          {session("outside", start.addSecs(-1)), session("a", start), session("b", start.addDays(2)),
           session("c", end), session("other", start, "completed", "work", QStringLiteral("u1")),
-          session("running", start, "running"), gone})
+          session("running", start, "running"), gone, own, linkedOwn, session("f", start.addDays(5))})
         await(dao.upsert(c));
     // Links stored out of session order; one deleted; several per session.
-    const QList<QPair<QString, QString>> pairs{{"b", "t2"},     {"a", "t9"},    {"c", "t1"},
-                                               {"a", "t3"},     {"b", "t1"},    {"outside", "t1"},
-                                               {"other", "t4"}, {"gone", "t5"}, {"a", "t1"}};
+    const QList<QPair<QString, QString>> pairs{
+        {"b", "t2"},       {"a", "t9"}, {"c", "t1"},     {"a", "t3"},    {"b", "t1"},
+        {"outside", "t1"}, {"e", "t2"}, {"other", "t4"}, {"gone", "t5"}, {"a", "t1"}};
     for (const auto &[sessionId, taskId] : pairs) {
         SessionAttributionsCompanion l;
         l.sessionId = sessionId;
@@ -208,22 +214,28 @@ void TestPomodoroDao::sessionsWithLinksMatchTheTwoReads() {
             l.deletedAt = std::optional<QDateTime>(kNow);
         await(links.upsert(l));
     }
-    const auto byRows = [](const QList<SessionAttribution> &rows) {
-        QHash<QString, QList<SessionAttribution>> out;
-        for (const SessionAttribution &a : rows)
-            out[a.sessionId] << a;
-        return out;
-    };
     for (const std::optional<QString> &owner : {std::optional<QString>(), std::optional<QString>("u1")}) {
         const QList<PomodoroSession> sessions = await(dao.getCompletedWorkByDateRange(start, end, owner));
-        const QList<SessionAttribution> expected = await(links.getForSessions(ids(sessions)));
-        const CompletedWorkWithLinks both =
-            await(dao.getCompletedWorkWithLinksByDateRange(start, end, owner));
-        QCOMPARE(both.sessions, sessions);
-        QCOMPARE(both.links.size(), expected.size());
-        QCOMPARE(byRows(both.links), byRows(expected));
+        QHash<QString, QStringList> linked;
+        for (const SessionAttribution &a : await(links.getForSessions(ids(sessions))))
+            linked[a.sessionId] << a.taskId;
+        CompletedWorkLinks expected;
+        for (const PomodoroSession &s : sessions) {
+            expected.starts << s.startedAt.toSecsSinceEpoch();
+            QStringList tasks = linked.value(s.id);
+            if (tasks.isEmpty() && s.taskId)
+                tasks << *s.taskId;
+            for (const QString &t : std::as_const(tasks)) {
+                if (!expected.taskIds.contains(t))
+                    expected.taskIds << t;
+                expected.links << CompletedWorkLinks::Link{int(expected.starts.size() - 1),
+                                                           int(expected.taskIds.indexOf(t))};
+            }
+        }
+        QCOMPARE(await(dao.getCompletedWorkLinksByDateRange(start, end, owner)), expected);
     }
-    QCOMPARE(
-        await(dao.getCompletedWorkWithLinksByDateRange(end.addSecs(1), end.addDays(1), std::nullopt)).links,
-        QList<SessionAttribution>());
+    const CompletedWorkLinks none =
+        await(dao.getCompletedWorkLinksByDateRange(end.addSecs(1), end.addDays(1), std::nullopt));
+    QVERIFY(none.starts.isEmpty());
+    QVERIFY(none.links.isEmpty());
 }

@@ -43,6 +43,7 @@ private slots:
     void markRemindedKeepsSyncStamps();
     void missedReminderBoundaries();
     void completedRangeIncludesBothEnds();
+    void countingReadsMatchTheRows();
     void sortOrderBounds();
     void repeatInstances();
     void softDeleteAndClaim();
@@ -421,6 +422,47 @@ void TestTaskDao::completedRangeIncludesBothEnds() {
     // A bound's fraction of a second counts as the second below it.
     QCOMPARE(ids(await(dao.getCompletedByDateRange(start.addMSecs(999), end.addMSecs(999), std::nullopt))),
              (QStringList{"3", "2", "1"}));
+}
+
+// The counting's reads give what the whole rows give: the same rows' completion times, and the
+// summaries of the asked rows in any state with their parents, one level up.
+void TestTaskDao::countingReadsMatchTheRows() {
+    Db db;
+    TaskDao dao(db.get());
+    const QDateTime start = local(2026, 3, 1), end = local(2026, 3, 8, 23, 59, 59);
+    QList<TasksCompanion> rows;
+    for (int i = 0; i < 6; ++i) {
+        TasksCompanion c =
+            task(QStringLiteral("d%1").arg(i), i == 5 ? std::optional<QString>("u1") : std::nullopt);
+        c.isCompleted = true;
+        c.completedAt = std::optional<QDateTime>(start.addSecs(i * 86400 - 1));
+        rows << c;
+    }
+    TasksCompanion grandparent = task("g"), parent = task("p"), child = task("c"), gone = task("gone");
+    parent.parentId = std::optional<QString>(QStringLiteral("g"));
+    parent.tags = std::optional<QString>(QStringLiteral("work,deep"));
+    child.parentId = std::optional<QString>(QStringLiteral("p"));
+    gone.parentId = std::optional<QString>(QStringLiteral("p"));
+    gone.deletedAt = std::optional<QDateTime>(kNow);
+    rows << grandparent << parent << child << gone;
+    await(dao.upsertMany(rows));
+
+    for (const std::optional<QString> &owner : {std::optional<QString>(), std::optional<QString>("u1")}) {
+        QVector<qint64> expected;
+        for (const Task &t : await(dao.getCompletedByDateRange(start, end, owner)))
+            expected.prepend(t.completedAt->toSecsSinceEpoch());
+        QCOMPARE(await(dao.getCompletionTimesByDateRange(start, end, owner)), expected);
+    }
+
+    const QHash<QString, TaskSummary> found =
+        await(dao.getSummariesWithParents({"c", "gone", "d1", "missing"}));
+    QCOMPARE(sorted(found.keys()), (QStringList{"c", "d1", "gone", "p"}));
+    for (const TaskSummary &s : found) {
+        const Task t = *await(dao.getById(s.id));
+        QCOMPARE(s,
+                 (TaskSummary{t.id, t.title, t.parentId, t.tags, t.createdAt, t.completedAt, t.isCompleted}));
+    }
+    QVERIFY(await(dao.getSummariesWithParents({})).isEmpty());
 }
 
 void TestTaskDao::sortOrderBounds() {

@@ -88,7 +88,7 @@ private slots:
     void newerLoadWinsOverOlderFinishingLater();
     void bucketTapLocksAndReloadKeepsTheLock();
     void viewValues();
-    void loadHandsTheViewOverInParts();
+    void loadAnnouncesWhatChanged();
     void detailOpenersChooseRecordsAndTitles();
     void detailLinksOfTheSheet();
     void deletingSessionsRecountsTheTimer();
@@ -115,14 +115,16 @@ void TstHistoryModel::loadFindsLinkedTasksAndParents() {
     rig.put(historytest::workSession("c", local(2025, 3, 19, 10)));
     rig.start();
 
+    // Newest first: c with no task, b through its own task, a through its link only.
     const HistoryData &d = rig.model.data();
-    QCOMPARE(d.sessions.size(), 3);
-    QCOMPARE(d.sessions.first().id, QStringLiteral("c"));
-    QCOMPARE(d.tasks.size(), 2);
-    QCOMPARE(d.attributedTaskIds.value("a"), QStringList{"gone"});
-    QVERIFY(!d.attributedTaskIds.contains("b"));
-    for (const char *id : {"gone", "parent-gone", "own", "p", "s1", "s2"})
-        QVERIFY2(d.tasksById.contains(QString::fromLatin1(id)), id);
+    QCOMPARE(d.work.starts.size(), 3);
+    QCOMPARE(d.work.starts.first(), local(2025, 3, 19, 10).toSecsSinceEpoch());
+    QCOMPARE(d.work.taskIds, (QStringList{"own", "gone"}));
+    QCOMPARE(d.work.links, (QVector<CompletedWorkLinks::Link>{{1, 0}, {2, 1}}));
+    QCOMPARE(d.taskCompletions.size(), 2);
+    // The linked tasks and their parents; the completed subtasks link nothing and are not read.
+    QCOMPARE(QSet<QString>(d.tasksById.keyBegin(), d.tasksById.keyEnd()),
+             (QSet<QString>{"gone", "parent-gone", "own"}));
     // The deleted task still counts under its deleted parent's tags; c counts nowhere.
     QCOMPARE(rig.model.stats().tagBars, (QList<TagBar>{{"home", 1}, {"work", 1}}));
 }
@@ -238,7 +240,7 @@ void TstHistoryModel::newerLoadWinsOverOlderFinishingLater() {
     QTest::qWait(300);
     QCOMPARE(loads.count(), 1);
     QCOMPARE(rig.model.rangeMode(), RangeMode::Day);
-    QVERIFY(rig.model.data().sessions.isEmpty());
+    QVERIFY(rig.model.data().sessionStarts.isEmpty());
     QVERIFY(rig.model.data().tasksById.isEmpty());
     QCOMPARE(rig.model.stats().buckets.size(), 7);
 }
@@ -273,16 +275,11 @@ void TstHistoryModel::viewValues() {
     QCOMPARE(rig.model.topPotatoes().size(), 1);
     const QVariantMap row = rig.model.topPotatoes().first().toMap();
     QCOMPARE(row.value("statusText").toString(), u"✓ Done  ·  Added 1/2 08:00  ·  Completed 3/19 11:00"_qs);
-    // The texts the view keeps are copies of its own, not the counted records' (made on other
-    // threads, whose heaps they would be freed into).
     const RankRow &counted = rig.model.stats().topPotatoes.first();
     QCOMPARE(row.value("title").toString(), counted.title);
-    QVERIFY(row.value("title").toString().constData() != counted.title.constData());
     QCOMPARE(row.value("tags").toStringList(), counted.tags);
-    QVERIFY(row.value("tags").toStringList().first().constData() != counted.tags.first().constData());
-    const QString label = rig.model.chartBuckets().first().toMap().value("label").toString();
-    QCOMPARE(label, rig.model.stats().buckets.first().label);
-    QVERIFY(label.constData() != rig.model.stats().buckets.first().label.constData());
+    QCOMPARE(rig.model.chartBuckets().first().toMap().value("label").toString(),
+             rig.model.stats().buckets.first().label);
 
     rig.strings.setLocaleName(QStringLiteral("zh"));
     QCOMPARE(rig.model.todaySummary(), u"今日收获 1 个番茄，1 个土豆"_qs);
@@ -307,10 +304,9 @@ void TstHistoryModel::viewValues() {
     QVERIFY(rig.model.chartScrollable());
 }
 
-// A load hands its figures over a part a turn while it still loads (the view is hidden), the
-// texts last with the load's end; a part that did not change is not announced, and another
-// change in the middle hands over the whole view at once and ends the load's handover.
-void TstHistoryModel::loadHandsTheViewOverInParts() {
+// A load hands its figures over at its end, in one turn; a part that did not change is not
+// announced.
+void TstHistoryModel::loadAnnouncesWhatChanged() {
     Rig rig;
     rig.put(taskRow("A", "Report", "work"));
     rig.put(historytest::workSession("today", local(2025, 3, 19, 9), QStringLiteral("A")));
@@ -321,8 +317,6 @@ void TstHistoryModel::loadHandsTheViewOverInParts() {
         QString part;
         bool loading;
         int turn;
-        int ranked;
-        QString period;
     };
     QList<Seen> seen;
     int turns = 0;
@@ -332,65 +326,36 @@ void TstHistoryModel::loadHandsTheViewOverInParts() {
     ticker.start();
     auto watch = [&](auto signal, const char *name) {
         QObject::connect(&rig.model, signal, &rig.model, [&, name] {
-            seen << Seen{QString::fromLatin1(name), rig.model.loading(), turns,
-                         int(rig.model.topPotatoes().size()), rig.model.periodLabel()};
+            seen << Seen{QString::fromLatin1(name), rig.model.loading(), turns};
         });
     };
     watch(&HistoryModel::chartChanged, "chart");
     watch(&HistoryModel::tagBarsChanged, "tags");
     watch(&HistoryModel::rankingChanged, "ranking");
     watch(&HistoryModel::viewChanged, "view");
-    QObject::connect(&rig.model, &HistoryModel::loadingChanged, &rig.model, [&] {
-        if (!rig.model.loading())
-            seen << Seen{QStringLiteral("loaded"), false, turns, 0, {}};
-    });
+    watch(&HistoryModel::loaded, "loaded");
+    const auto parts = [&] {
+        QStringList out;
+        for (const Seen &s : std::as_const(seen))
+            out << s.part;
+        return out;
+    };
 
     // The day (one session) to the month (two): every part changes.
     const QString dayLabel = rig.model.periodLabel();
     rig.model.selectMode(2);
     rig.settle();
-    QStringList parts;
-    for (const Seen &s : seen)
-        parts << s.part;
-    QCOMPARE(parts, (QStringList{"chart", "tags", "ranking", "view", "loaded"}));
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY2(seen[i].loading, qPrintable(seen[i].part));
-        // Each part in a turn of its own; the texts come in the turn after the ranking's.
-        QVERIFY2(seen[i + 1].turn > seen[i].turn, qPrintable(seen[i + 1].part));
-        QCOMPARE(seen[i].period, dayLabel);
-    }
-    QVERIFY(!seen[3].loading);
-    QCOMPARE(seen[3].ranked, 1);
+    QCOMPARE(parts(), (QStringList{"chart", "tags", "ranking", "view", "loaded"}));
+    for (const Seen &s : std::as_const(seen))
+        QCOMPARE(s.turn, seen.first().turn);
+    QVERIFY(!seen.last().loading);
     QCOMPARE(rig.model.topPotatoes().first().toMap().value("count").toInt(), 2);
     QVERIFY(rig.model.periodLabel() != dayLabel);
 
     // The same figures again: only the texts are announced.
     seen.clear();
     await(rig.model.load());
-    parts.clear();
-    for (const Seen &s : seen)
-        parts << s.part;
-    QCOMPARE(parts, (QStringList{"view", "loaded"}));
-
-    // A change in the middle of the handover (the language, once the chart is over) hands over
-    // the whole view at once; the load then only ends.
-    seen.clear();
-    QMetaObject::Connection once;
-    once = QObject::connect(&rig.model, &HistoryModel::chartChanged, &rig.model, [&] {
-        QObject::disconnect(once);
-        rig.strings.setLocaleName(QStringLiteral("zh"));
-    });
-    rig.model.selectMode(3);
-    rig.settle();
-    parts.clear();
-    for (const Seen &s : seen)
-        parts << s.part;
-    QCOMPARE(parts.first(), QStringLiteral("chart"));
-    QCOMPARE(parts.last(), QStringLiteral("loaded"));
-    QCOMPARE(parts.count(QStringLiteral("view")), 1);
-    QVERIFY(seen[parts.indexOf(QStringLiteral("view"))].loading);
-    QCOMPARE(rig.model.periodLabel(), u"年"_qs);
-    QCOMPARE(rig.model.topPotatoes().first().toMap().value("statusText").toString().left(5), u"○ 未完成"_qs);
+    QCOMPARE(parts(), (QStringList{"view", "loaded"}));
 }
 
 void TstHistoryModel::detailOpenersChooseRecordsAndTitles() {
@@ -400,35 +365,41 @@ void TstHistoryModel::detailOpenersChooseRecordsAndTitles() {
     rig.put(historytest::workSession("mon", local(2025, 3, 17, 0)));
     rig.put(taskRow("done", "Done", {}, std::nullopt, local(2025, 3, 18, 10)));
     rig.start();
+    const auto records = [&](const HistoryModel::DetailRequest &request) {
+        return await(rig.model.detailRecords(request));
+    };
 
     // Day mode, unlocked: today's window widened by one second.
     HistoryModel::DetailRequest r = rig.model.rangeDetailRequest();
     QCOMPARE(r.title, QStringLiteral("Details · 3/19/2025"));
-    QCOMPARE(r.sessions.size(), 1);
-    QCOMPARE(r.sessions.first().id, QStringLiteral("last-second"));
+    HistoryRecords listed = records(r);
+    QCOMPARE(listed.sessions.size(), 1);
+    QCOMPARE(listed.sessions.first().id, QStringLiteral("last-second"));
 
     // A locked day bucket: its records, titled by its date.
     rig.model.tapBucket(1);
     r = rig.model.rangeDetailRequest();
     QCOMPARE(r.title, QStringLiteral("Details · 3/18/2025"));
-    QCOMPARE(r.sessions.size(), 1);
-    QCOMPARE(r.tasks.size(), 1);
+    listed = records(r);
+    QCOMPARE(listed.sessions.size(), 1);
+    QCOMPARE(listed.tasks.size(), 1);
 
     // Week mode: the week's name from Monday to Sunday, the records up to today.
     rig.model.selectMode(1);
     rig.settle();
     r = rig.model.rangeDetailRequest();
     QCOMPARE(r.title, u"Details · Week (3/17 – 3/23)"_qs);
-    QCOMPARE(r.sessions.size(), 3);
+    QCOMPARE(records(r).sessions.size(), 3);
     rig.model.tapBucket(2);
     QCOMPARE(rig.model.rangeDetailRequest().title, u"Details · 3/10\u22123/16"_qs);
-    QVERIFY(rig.model.rangeDetailRequest().sessions.isEmpty());
+    QVERIFY(records(rig.model.rangeDetailRequest()).sessions.isEmpty());
 
     // A day: its records, titled with the date alone.
     r = rig.model.dayDetailRequest(QDate(2025, 3, 18));
     QCOMPARE(r.title, QStringLiteral("3/18/2025"));
-    QCOMPARE(r.sessions.size(), 1);
-    QCOMPARE(r.tasks.size(), 1);
+    listed = records(r);
+    QCOMPARE(listed.sessions.size(), 1);
+    QCOMPARE(listed.tasks.size(), 1);
 
     rig.strings.setLocaleName(QStringLiteral("zh"));
     rig.model.selectMode(2);
@@ -495,7 +466,7 @@ void TstHistoryModel::deletingSessionsRecountsTheTimer() {
 
     await(rig.model.deleteSessionIds({"one"}));
     QCOMPARE(timer->state().completedWorkCount, 1);
-    QCOMPARE(rig.model.data().sessions.size(), 1);
+    QCOMPARE(rig.model.data().sessionStarts.size(), 1);
     // The task keeps its completed-tomato number.
     QCOMPARE(rig.stored("A").completedPomodoros, 2);
 }
@@ -515,7 +486,7 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
     QCOMPARE(writes.count(), 1);
     QVERIFY(rig.stored("P").deletedAt);
     QVERIFY(rig.stored("child").deletedAt);
-    QCOMPARE(rig.model.data().tasks.size(), 2);
+    QCOMPARE(rig.model.data().taskCompletions.size(), 2);
 
     writes.clear();
     await(rig.model.uncompleteTaskIds({"x", "y"}));
@@ -523,7 +494,7 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
     QCOMPARE(writes.count(), 1);
     QVERIFY(!rig.stored("x").isCompleted);
     QCOMPARE(rig.stored("y").completedAt, std::nullopt);
-    QVERIFY(rig.model.data().tasks.isEmpty());
+    QVERIFY(rig.model.data().taskCompletions.isEmpty());
 
     // A failure midway changes nothing: the second update hits a closed store.
     rig.put(taskRow("z", "Z", {}, std::nullopt, local(2025, 3, 19, 12)));
@@ -590,7 +561,7 @@ void TstHistoryModel::sheetSelectionAndSegments() {
     sheet->toggle("s");
     await(sheet->deleteSelectedTask());
     QCOMPARE(close.count(), 1);
-    QVERIFY(rig.model.data().sessions.isEmpty());
+    QVERIFY(rig.model.data().sessionStarts.isEmpty());
 }
 
 void TstHistoryModel::notesAreTrimmed() {

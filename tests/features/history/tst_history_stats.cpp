@@ -34,16 +34,34 @@ Task task(const QString &id, const QString &title, const QString &tags = {},
     return t;
 }
 
-HistoryData dataOf(QList<PomodoroSession> sessions, QList<Task> completed = {}, QList<Task> known = {},
-                   QHash<QString, QStringList> attributed = {}) {
+TaskSummary summaryOf(const Task &t) {
+    return TaskSummary{t.id, t.title, t.parentId, t.tags, t.createdAt, t.completedAt, t.isCompleted};
+}
+
+// What a load reads of these records: the sessions walked in the order given, each counting for
+// its attributed tasks, else its own task.
+HistoryData dataOf(const QList<PomodoroSession> &sessions, const QList<Task> &completed = {},
+                   const QList<Task> &known = {}, const QHash<QString, QStringList> &attributed = {}) {
     HistoryData d;
-    d.sessions = std::move(sessions);
-    d.tasks = std::move(completed);
-    for (const Task &t : d.tasks)
-        d.tasksById.insert(t.id, t);
+    for (const PomodoroSession &s : sessions) {
+        d.work.starts.append(s.startedAt.toSecsSinceEpoch());
+        QStringList ids = attributed.value(s.id);
+        if (ids.isEmpty() && s.taskId)
+            ids = {*s.taskId};
+        for (const QString &id : std::as_const(ids)) {
+            if (!d.work.taskIds.contains(id))
+                d.work.taskIds.append(id);
+            d.work.links.append({int(d.work.starts.size() - 1), int(d.work.taskIds.indexOf(id))});
+        }
+    }
+    for (const Task &t : completed) {
+        if (t.completedAt)
+            d.taskCompletions.append(t.completedAt->toSecsSinceEpoch());
+        d.tasksById.insert(t.id, summaryOf(t));
+    }
+    std::sort(d.taskCompletions.begin(), d.taskCompletions.end());
     for (const Task &t : known)
-        d.tasksById.insert(t.id, t);
-    d.attributedTaskIds = std::move(attributed);
+        d.tasksById.insert(t.id, summaryOf(t));
     d.index();
     return d;
 }
