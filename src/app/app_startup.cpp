@@ -12,6 +12,7 @@
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
+#include "core/signal_wait.h"
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
@@ -34,7 +35,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -105,8 +105,8 @@ QCoro::Task<void> taskListRead(AppContainer *container) {
     waited.start();
     constexpr qint64 kMaxWaitMs = 250;
     while (alive && alive->openTaskTreeProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
-        co_await qCoro(alive.data(), &AppContainer::openTaskTreeChanged,
-                       std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
+        co_await SignalWait(alive.data(), &AppContainer::openTaskTreeChanged,
+                            std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
 }
 
 } // namespace
