@@ -12,6 +12,7 @@
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
+#include "core/signal_wait.h"
 #include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "core/tray_icon_service.h"
@@ -34,7 +35,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -103,8 +103,8 @@ QCoro::Task<void> taskListRead(AppContainer *container) {
     waited.start();
     constexpr qint64 kMaxWaitMs = 250;
     while (alive && alive->openTaskTreeProvider().isLoading() && waited.elapsed() < kMaxWaitMs)
-        co_await qCoro(alive.data(), &AppContainer::openTaskTreeChanged,
-                       std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
+        co_await SignalWait(alive.data(), &AppContainer::openTaskTreeChanged,
+                            std::chrono::milliseconds(kMaxWaitMs - waited.elapsed()));
 }
 
 } // namespace
@@ -133,14 +133,9 @@ AppStartup::AppStartup(Options options, QObject *parent) : QObject(parent), m_op
 AppStartup::~AppStartup() {
     // A run ended early (Quit or SIGTERM right after the start) can still be loading views on
     // the engine's loader thread (the tabs built over the first frames, the views compiled
-    // ahead); neither they nor the engine may go while that thread works for them.
-    const QDeadlineTimer deadline(kViewLoadWaitMs);
-    while (anyViewLoading() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // What is still being built in slices (a tab, a sheet made ahead) is finished, then goes with
-    // the rest: half made, it would be left to the engine as it goes.
-    while (m_incubation.incubatingObjectCount() > 0 && !deadline.hasExpired())
-        m_incubation.incubateFor(10);
+    // ahead) or building them in slices (a tab, a sheet made ahead).
+    SliceIncubationController::finishViews(m_engine, {m_quickAddWindow.data()},
+                                           QDeadlineTimer(kViewLoadWaitMs));
     // The views go before the shell and the timer they show.
     m_engine.clearComponentCache();
     for (QObject *root : m_engine.rootObjects())
@@ -157,16 +152,6 @@ AppStartup::~AppStartup() {
     reminders.onFired = {};
     settingsScreenHooks().beginSignIn = {};
     settingsScreenHooks().sessionFromUrl = {};
-}
-
-bool AppStartup::anyViewLoading() const {
-    QList<QQmlComponent *> components = m_engine.findChildren<QQmlComponent *>();
-    for (QObject *root : m_engine.rootObjects())
-        components << root->findChildren<QQmlComponent *>();
-    if (m_quickAddWindow)
-        components << m_quickAddWindow->findChildren<QQmlComponent *>();
-    return std::any_of(components.cbegin(), components.cend(),
-                       [](const QQmlComponent *c) { return c->isLoading(); });
 }
 
 int AppStartup::startTab() const {

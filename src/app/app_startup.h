@@ -122,7 +122,6 @@ private:
     static void fitFailureWindow(QWidget *window, QTextEdit *text);
     void exitWith(int code);
     int startTab() const;
-    bool anyViewLoading() const;
 
     Options m_options;
     std::unique_ptr<AppContainer> m_container;

@@ -5,8 +5,8 @@
 #include "core/error_text.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
+#include "core/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -60,7 +60,7 @@ QCoro::Task<void> AttributionSheetDriver::showAttributionSheet(QString sessionId
         auto *sheet = new AttributionSheetController(m_container, sessionId, draft, this);
         m_sheet = sheet;
         emit sheetChanged();
-        co_await qCoro(sheet, &AttributionSheetController::finished);
+        co_await SignalWait(sheet, &AttributionSheetController::finished);
         if (!self) {
             co_return;
         }

@@ -1,13 +1,13 @@
 #include "core/bell_media_player.h"
 
+#include "core/signal_wait.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QtDebug>
-
-#include <QCoroSignal>
 
 namespace {
 
@@ -117,7 +117,7 @@ QCoro::Task<void> BellMediaPlayer::load(QUrl url) {
             rebuildPlayer();
             throw BellPlayerError(("timed out loading " + url.toString()).toStdString());
         }
-        co_await qCoro(this, &BellMediaPlayer::loadProgressed, remaining);
+        co_await SignalWait(this, &BellMediaPlayer::loadProgressed, remaining);
         if (!self)
             throw BellPlayerError("player gone");
         if (m_player->source() != url)

@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/home_widget_store.h"
 #include "core/providers.h"
+#include "core/signal_wait.h"
 #include "core/text_fit.h"
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
@@ -148,8 +148,8 @@ QCoro::Task<void> pushHomeWidgetDataFromContainer(AppContainer *container) {
     QElapsedTimer waited;
     waited.start();
     while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kTaskListWaitMs)
-        co_await qCoro(alive.data(), &AppContainer::taskListChanged,
-                       std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
+        co_await SignalWait(alive.data(), &AppContainer::taskListChanged,
+                            std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
     if (!alive)
         co_return;
     const QList<Task> shown = container->activeTasksProvider();

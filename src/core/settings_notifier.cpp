@@ -1,8 +1,8 @@
 #include "core/settings_notifier.h"
 
+#include "core/signal_wait.h"
 #include "data/repositories/settings_repository.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 SettingsNotifier::SettingsNotifier(SettingsRepository *repository, QObject *parent)
@@ -43,7 +43,7 @@ AppSettings SettingsNotifier::currentOrDefault() const {
 QCoro::Task<AppSettings> SettingsNotifier::future() {
     QPointer<SettingsNotifier> self = this;
     while (m_state.isLoading()) {
-        co_await qCoro(this, &SettingsNotifier::stateChanged);
+        co_await SignalWait(this, &SettingsNotifier::stateChanged);
         if (!self)
             throw std::runtime_error("settings are gone");
     }

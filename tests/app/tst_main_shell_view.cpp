@@ -1,6 +1,7 @@
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
 #include "core/notification_service.h"
+#include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/timer/timer_view_model.h"
@@ -57,6 +58,10 @@ struct RootView {
         window->setProperty("timer", QVariant::fromValue(timer.get()));
         window->setProperty("started", true);
     }
+
+    // The tabs are built in slices over the frames after the first: a route that ends before
+    // they are whole finishes them, as the app does when it ends.
+    ~RootView() { SliceIncubationController::finishViews(engine, {}, QDeadlineTimer(30000)); }
 
     template <typename T = QQuickItem> T *find(const char *name) const {
         return window ? qobject_cast<T *>(findNamed(window->contentItem(), QString::fromLatin1(name)))

@@ -441,7 +441,7 @@ void TestSingleInstance::quickAddRightAfterAKillRunsAlone() {
 void TestSingleInstance::lockFileNamingNoProcessIsTakenOver_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("junk") << QByteArray("\x8f\x00\xff junk\nmore\n", 17);
+    QTest::newRow("junk") << QByteArrayLiteral("\x8f\x00\xff junk\nmore\n");
     QTest::newRow("no process id") << QByteArray("0\nquillmere\nhost\n");
 }
 

@@ -1,11 +1,11 @@
 #include "data/sync/backend_client.h"
 
 #include "core/clock.h"
+#include "core/signal_wait.h"
 #include "data/sync/session_store.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -421,7 +421,7 @@ QCoro::Task<void> BackendClient::getSessionFromUrl(QString link) {
 QCoro::Task<void> BackendClient::refreshSession() {
     if (m_refreshing) {
         QPointer<BackendClient> self(this);
-        co_await qCoro(this, &BackendClient::refreshFinished);
+        co_await SignalWait(this, &BackendClient::refreshFinished);
         if (self && self->m_refreshError)
             std::rethrow_exception(self->m_refreshError);
         co_return;

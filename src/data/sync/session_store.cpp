@@ -1,8 +1,8 @@
 #include "data/sync/session_store.h"
 
+#include "core/signal_wait.h"
 #include "data/local/private_files.h"
 
-#include <QCoroSignal>
 #include <QFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -28,7 +28,7 @@ template <typename Job> QCoro::Task<KeyringAnswer> runJob(std::unique_ptr<Job> j
     job->setKey(kKey);
     Job *raw = job.get();
     raw->start();
-    co_await qCoro(raw, &QKeychain::Job::finished);
+    co_await SignalWait(raw, &QKeychain::Job::finished);
     KeyringAnswer answer;
     switch (raw->error()) {
     case QKeychain::NoError:

@@ -4,10 +4,10 @@
 #include "core/home_widget_store.h"
 #include "core/home_widget_sync.h"
 #include "core/providers.h"
+#include "core/signal_wait.h"
 #include "data/repositories/task_repository.h"
 #include "features/timer/timer_engine.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -33,8 +33,8 @@ QuickAddController::Services QuickAddController::servicesFor(AppContainer *conta
         QElapsedTimer waited;
         waited.start();
         while (alive && alive->taskListProvider().isLoading() && waited.elapsed() < kTaskListWaitMs)
-            co_await qCoro(alive.data(), &AppContainer::taskListChanged,
-                           std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
+            co_await SignalWait(alive.data(), &AppContainer::taskListChanged,
+                                std::chrono::milliseconds(kTaskListWaitMs - waited.elapsed()));
     };
     s.taskList = [container] { return container->taskListProvider().value.value_or(QList<Task>{}); };
     s.activeTasks = [container] { return container->activeTasksProvider(); };

@@ -1,12 +1,11 @@
 #include "features/tasks/task_editor.h"
 
+#include "core/signal_wait.h"
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/task_repository.h"
 
 #include <QCoroQml>
-#include <QCoroSignal>
 #include <QQmlEngine>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,7 +62,7 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
         m_scopeAnswer.reset();
         emit repeatScopeRequested();
         if (!m_scopeAnswer)
-            co_await qCoro(this, &TaskEditor::repeatScopeAnswered);
+            co_await SignalWait(this, &TaskEditor::repeatScopeAnswered);
         if (!self || !self->hostAttached())
             co_return;
         const int answer = self->m_scopeAnswer.value_or(-1);
@@ -95,22 +94,9 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
     m_current = editor;
     emit currentChanged();
     emit editorRequested(editor);
-    if (editor->isOpen()) {
-        // Woken through a timer of this request's own, never through the editor: the sheet frees
-        // the editor as soon as it has closed, and a resume queued on a freed editor never comes.
-        QTimer wake;
-        wake.setSingleShot(true);
-        bool woken = false;
-        const auto wakeUp = [&wake, &woken] {
-            if (!woken) {
-                woken = true;
-                wake.start(0);
-            }
-        };
-        connect(editor, &TaskEditController::closed, &wake, wakeUp);
-        connect(editor, &QObject::destroyed, &wake, wakeUp);
-        co_await qCoro(&wake, &QTimer::timeout);
-    }
+    // The sheet frees the editor as soon as it has closed: the wait ends on either.
+    if (editor->isOpen())
+        co_await SignalWait(editor, &TaskEditController::closed);
     if (self && self->m_current == editor) {
         self->m_current = nullptr;
         emit self->currentChanged();
