@@ -161,8 +161,8 @@ int main(int argc, char **argv) {
     Strings strings(QStringLiteral("en"));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    Strings::install(&engine, &strings);
-    AppContainer::install(&engine, &container);
+    RunInstance<Strings>::set(&strings);
+    RunInstance<AppContainer>::set(&container);
     AttributionSheetDriver driver(&container, nullptr);
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl());

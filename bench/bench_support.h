@@ -145,8 +145,8 @@ struct ScreenWindow {
         engine.addImportPath(QStringLiteral("qrc:/"));
         // As in the app: what a screen builds asynchronously is built in short slices.
         engine.setIncubationController(&incubation);
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container);
+        RunInstance<Strings>::set(&strings);
+        RunInstance<AppContainer>::set(container);
         QQmlComponent component(&engine);
         component.setData(QByteArray("import QtQuick\nimport Quillmere\n") + screen +
                               " { width: 420; height: 820 }",

@@ -52,7 +52,7 @@ struct Field {
 
     explicit Field(const QString &qmlFile) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(view.engine(), &strings);
+        RunInstance<Strings>::set(&strings);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(360, 80);
         view.setSource(QUrl::fromLocalFile(qmlFile));

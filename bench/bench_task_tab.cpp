@@ -365,7 +365,7 @@ int main(int argc, char **argv) {
         {
             TaskTab tab;
             tab.view.engine()->addImportPath(QStringLiteral("qrc:/"));
-            Strings::install(tab.view.engine(), &tab.strings);
+            RunInstance<Strings>::set(&tab.strings);
             prepare(tab.view);
             QElapsedTimer t;
             t.start();

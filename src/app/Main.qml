@@ -15,8 +15,6 @@ Window {
     property TimerViewModel timer: null
     property AttributionSheetDriver attribution: null
     property bool started: false
-    // The run's TaskEditor; its sheets open over this window.
-    property QtObject taskEditor: null
     // "/quickAdd": the quick-add card is the only view.
     property string route: "/"
     property QuickAddController quickAdd: null
@@ -137,7 +135,8 @@ Window {
         TaskEditorHost {
             objectName: "taskEditorHost"
             anchors.fill: parent
-            editor: root.quickAddRoute ? null : root.taskEditor
+            // The run's editor, once the shell runs; its sheets open over this window.
+            editor: root.started && !root.quickAddRoute ? TaskEditor : null
         }
 
         MessageBar {

@@ -26,7 +26,6 @@
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
 #include "features/history/history_model.h"
-#include "features/settings/settings_screen_hooks.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
 #include "features/timer/timer_engine.h"
@@ -150,8 +149,6 @@ AppStartup::~AppStartup() {
     NotificationService &reminders = notificationService();
     reminders.missedRemindersLoader = {};
     reminders.onFired = {};
-    settingsScreenHooks().beginSignIn = {};
-    settingsScreenHooks().sessionFromUrl = {};
 }
 
 int AppStartup::startTab() const {
@@ -163,23 +160,21 @@ void AppStartup::start() {
     run();
 }
 
-// Every type and singleton the views use is registered before the first view is compiled:
-// compiling a view imports the module, which from then on takes no more registrations.
 void AppStartup::prepareEngine() {
     Theme::installApplicationFont();
     m_engine.addImportPath(QStringLiteral("qrc:/"));
     m_engine.setIncubationController(&m_incubation);
-    Strings::install(&m_engine, &m_strings);
-    // Screens reach the shared state (task list, repositories) through the container singleton.
-    AppContainer::install(&m_engine, m_container.get());
-    // The task editor of the run, reachable from QML as the singleton TaskEditor.
+    // The run's singletons (texts, container, task editor) are set before the first view
+    // compiles; screens reach them by their type names.
+    RunInstance<Strings>::set(&m_strings);
+    RunInstance<AppContainer>::set(m_container.get());
     AppContainer *container = m_container.get();
     TaskEditServices services;
     services.tasks = container->taskRepoProvider();
     services.settings = [container] { return currentSettings(container); };
     services.strings = &m_strings;
     m_editor = std::make_unique<TaskEditor>(services);
-    TaskEditor::install(&m_engine, m_editor.get());
+    RunInstance<TaskEditor>::set(m_editor.get());
     // The first frame's views compile while the database opens and the settings are read.
     compileAhead(&m_engine, firstFrameViews(m_options.quickAddRoute, startTab()));
 }
@@ -477,14 +472,7 @@ QCoro::Task<void> AppStartup::initDeepLinks() {
                              });
     // The settings page starts a sign-in; the callback link from the browser completes it.
     DeepLinkHandler *links = &m_links;
-    settingsScreenHooks().beginSignIn = [links] { links->beginSignIn(); };
-    // A callback URL pasted into the manual sign-in dialog is the user's own action.
-    settingsScreenHooks().sessionFromUrl = [](QString url) -> QCoro::Task<void> {
-        BackendClient *client = supabaseService().client();
-        if (!client)
-            throw std::runtime_error("the backend client is not set up");
-        co_await client->getSessionFromUrl(url);
-    };
+    container->settingsPageServices().beginSignIn = [links] { links->beginSignIn(); };
     QObject::connect(&m_links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
     TaskEditor *editor = m_editor.get();
@@ -527,7 +515,6 @@ void AppStartup::showShell() {
     QQuickWindow *window = m_window;
     window->setProperty("controller", QVariant::fromValue(m_shell.get()));
     window->setProperty("timer", QVariant::fromValue(m_timer.get()));
-    window->setProperty("taskEditor", QVariant::fromValue<QObject *>(editor));
     window->setProperty("attribution", QVariant::fromValue(m_attribution.get()));
     window->setProperty("started", true);
     m_links.setEditorAvailable(true);

@@ -17,7 +17,7 @@ class HomeWidgetBridge : public QObject {
 public:
     explicit HomeWidgetBridge(AppContainer *container, QObject *parent = nullptr);
 
-    // The container installed on the engine.
+    // Over the run's container.
     static HomeWidgetBridge *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     // Writes the open tasks and the timer to the widget store; a failure is logged.

@@ -1,7 +1,12 @@
 #include "core/providers.h"
 
+#include "core/audio_service.h"
+#include "core/autostart_service.h"
+#include "core/build_info.h"
+#include "core/notification_service.h"
 #include "core/settings_notifier.h"
 #include "core/strings.h"
+#include "core/supabase_service.h"
 #include "data/local/app_database.h"
 #include "data/local/profile_dao.h"
 #include "data/local/query_watcher.h"
@@ -12,7 +17,6 @@
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "core/supabase_service.h"
 #include "data/sync/backend_client.h"
 #include "data/sync/supabase_sync_service.h"
 #include "data/sync/sync_service.h"
@@ -20,10 +24,12 @@
 #include "features/timer/timer_engine.h"
 
 #include <QDebug>
+#include <QDesktopServices>
 #include <QHash>
-#include <QQmlEngine>
+#include <QLocale>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -135,26 +141,31 @@ AppContainer::~AppContainer() {
     m_db.reset();
 }
 
-namespace {
-constexpr auto kEngineProperty = "_qlmAppContainer";
+SettingsPageServices SettingsPageServices::defaults() {
+    // How long a message stays at the bottom of the window.
+    constexpr int kMessageMs = 4000;
+    SettingsPageServices s;
+    s.autostartSync = [](bool enabled) { return autostartService().sync(enabled); };
+    s.audio = &audioService();
+    s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    s.siteBaseUrl = BuildInfo::siteBaseUrl();
+    s.showMessage = [](const QString &text) { showWindowMessage(text, kMessageMs); };
+    s.backendConfigured = [] { return supabaseService().initialized(); };
+    // A callback URL pasted into the manual sign-in dialog is the user's own action.
+    s.sessionFromUrl = [](QString url) -> QCoro::Task<void> {
+        BackendClient *client = supabaseService().client();
+        if (!client)
+            throw std::runtime_error("the backend client is not set up");
+        co_await client->getSessionFromUrl(url);
+    };
+    s.localeName = [] { return QLocale::system().name(); };
+    return s;
 }
 
-void AppContainer::install(QQmlEngine *engine, AppContainer *container) {
-    static const int typeId =
-        qmlRegisterSingletonType<AppContainer>("Quillmere", 1, 0, "AppContainer", &AppContainer::create);
-    Q_UNUSED(typeId);
-    QJSEngine::setObjectOwnership(container, QJSEngine::CppOwnership);
-    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(container));
-    QObject::connect(container, &QObject::destroyed, engine, [engine = QPointer<QQmlEngine>(engine)] {
-        if (engine)
-            engine->setProperty(kEngineProperty, QVariant());
-    });
-}
-
-AppContainer *AppContainer::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
-    QJSEngine *engine = qmlEngine ? qmlEngine : jsEngine;
-    return engine ? qobject_cast<AppContainer *>(engine->property(kEngineProperty).value<QObject *>())
-                  : nullptr;
+SettingsPageServices &AppContainer::settingsPageServices() {
+    if (!m_settingsPage)
+        m_settingsPage = SettingsPageServices::defaults();
+    return *m_settingsPage;
 }
 
 // --- Database, auth service and repositories -------------------------------------------------

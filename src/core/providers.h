@@ -1,15 +1,19 @@
 #pragma once
 
 #include "core/async_value.h"
+#include "core/run_instance.h"
 #include "data/local/rows.h"
 #include "data/sync/auth_service.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -34,6 +38,30 @@ class TimerTicker;
 class TrayIconService;
 template <typename T> class QueryWatcher;
 class AppContainer;
+
+// What the settings page reaches outside the store: launch at login, the bell player, the browser,
+// the bottom-of-window messages and the backend client's sign-in. The defaults are the
+// process-wide services; start-up adds the step that opens a sign-in, tests put fakes here.
+struct SettingsPageServices {
+    std::function<QCoro::Task<void>(bool enabled)> autostartSync;
+    AudioService *audio = nullptr;
+    // Opens a page in the external browser; false when it could not.
+    std::function<bool(const QUrl &)> openUrl;
+    // The product web site; empty: no sign-in page.
+    QString siteBaseUrl;
+    // A short message at the bottom of the window (plain text, wrapped to show it whole).
+    std::function<void(const QString &text)> showMessage;
+    // Whether the backend client was initialised.
+    std::function<bool()> backendConfigured;
+    // Opens the window in which a callback link from the browser is accepted.
+    std::function<void()> beginSignIn;
+    // Establishes the session from a callback URL; throws for one it cannot use.
+    std::function<QCoro::Task<void>(QString url)> sessionFromUrl;
+    // The platform's locale name, for the country guess ("en_US").
+    std::function<QString()> localeName;
+
+    static SettingsPageServices defaults();
+};
 
 // What the run is built over; tests put a temporary database and fakes here.
 struct AppContainerOptions {
@@ -61,25 +89,34 @@ struct AppContainerOptions {
 //
 // The accessors keep the names by which screens and services know the entries. Entries whose
 // value changes announce it through the signal named in their comment.
+//
+// The run's container is its RunInstance: QML sees it as the singleton `AppContainer`, and the
+// view models that QML makes take it from there unless they are given one.
 class AppContainer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     using Options = AppContainerOptions;
 
     // How long the automatic sync waits after the last write of a burst.
     static constexpr int kAutoSyncDelayMs = 300;
 
-    explicit AppContainer(Options options = {}, QObject *parent = nullptr);
+    // Takes its options always: QML would build a default-constructible singleton itself rather
+    // than ask create().
+    explicit AppContainer(Options options, QObject *parent = nullptr);
     ~AppContainer() override;
 
     // A demo run: see AppContainerOptions::demoMode.
     bool demoMode() const { return m_options.demoMode; }
 
-    // Makes the container the QML singleton `AppContainer` (module Quillmere) of the engine; the
-    // container must outlive the engine's use of it.
-    static void install(QQmlEngine *engine, AppContainer *container);
-    // The singleton factory: the container installed on the engine, none without one.
-    static AppContainer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    // What the settings page uses outside the store; the defaults until someone sets them.
+    SettingsPageServices &settingsPageServices();
+
+    // The singleton factory: the run's container, none without one.
+    static AppContainer *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+        return RunInstance<AppContainer>::create(qmlEngine, jsEngine);
+    }
 
     AppDatabase *dbProvider();
     AuthService *authServiceProvider();
@@ -205,6 +242,8 @@ private:
     QList<QMetaObject::Connection> m_autoSyncConnections;
 
     int m_countedWorkCount = 0;
+
+    std::optional<SettingsPageServices> m_settingsPage;
 };
 
 // The tags of the live tasks (completed ones too), most used first, equal counts in ascending

@@ -1,4 +1,5 @@
 #include "core/strings.h"
+#include "core/strings_singleton.h"
 
 #include "core/locale_country.h"
 #include "l10n/app_localizations_extras.h"
@@ -12,16 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The engine's instance is kept as a dynamic property so that of() finds it from any object
-// the engine runs.
-constexpr char kEngineProperty[] = "_qlm_strings";
-
-Strings *installedOn(const QJSEngine *engine) {
-    if (!engine)
-        return nullptr;
-    return qobject_cast<Strings *>(engine->property(kEngineProperty).value<QObject *>());
-}
 
 std::shared_ptr<const AppLocalizations> textsOrDefault(const QString &code) {
     try {
@@ -41,43 +32,19 @@ std::unique_ptr<AppLocalizations> appStringsFor(const QString &code) {
 Strings::Strings(const QString &localeName, QObject *parent)
     : QObject(parent), m_texts(textsOrDefault(localeName)) {}
 
-int Strings::registerQmlType() {
-    static const int typeId =
-        qmlRegisterSingletonType<Strings>("Quillmere", 1, 0, "Strings", &Strings::create);
-    return typeId;
-}
-
-void Strings::install(QQmlEngine *engine, Strings *strings) {
-    registerQmlType();
-    Q_ASSERT(engine && strings && strings->thread() == engine->thread());
-    QJSEngine::setObjectOwnership(strings, QJSEngine::CppOwnership);
-    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(strings));
-    // A destroyed instance must not be handed out later.
-    QObject::connect(strings, &QObject::destroyed, engine, [engine = QPointer<QQmlEngine>(engine)] {
-        if (engine)
-            engine->setProperty(kEngineProperty, QVariant());
-    });
-}
-
-Strings *Strings::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
-    QJSEngine *engine = qmlEngine ? qmlEngine : jsEngine;
-    if (Strings *installed = installedOn(engine))
-        return installed;
-    // Owned by the engine (the default for a singleton made here).
-    auto *own = new Strings();
-    if (engine)
-        engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(own));
-    return own;
+Strings *StringsSingleton::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+    if (Strings *run = RunInstance<Strings>::create(qmlEngine, jsEngine))
+        return run;
+    return new Strings();
 }
 
 Strings *Strings::of(const QObject *object) {
     QQmlEngine *engine = object ? qmlEngine(object) : nullptr;
     if (!engine)
         throw std::logic_error("Strings::of: the object belongs to no QML engine");
-    if (Strings *installed = installedOn(engine))
-        return installed;
-    if (auto *made = engine->singletonInstance<Strings *>(registerQmlType()))
-        return made;
+    static const int typeId = qmlTypeId("Quillmere", 1, 0, "Strings");
+    if (auto *strings = engine->singletonInstance<Strings *>(typeId))
+        return strings;
     throw std::logic_error("Strings::of: the engine has no texts");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_instance.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -25,15 +26,12 @@ std::unique_ptr<AppLocalizations> appStringsFor(const QString &code);
 // notifying property, so call formatters through `fmt`, which is this same object behind a
 // property that notifies on every switch.
 //
-// One instance per QML engine. The shell owns the run's instance and installs it on the engine
-// before loading any QML, then follows the `locale` setting with setLocaleName():
+// The run's instance is its RunInstance, set before any QML loads; the shell then follows the
+// `locale` setting with setLocaleName():
 //     Strings strings(settings.locale);
-//     Strings::install(&engine, &strings);   // strings must outlive the engine
-// An engine with nothing installed makes its own instance (Chinese) on first use.
-//
-// The type is registered from C++ (registerQmlType(), which install() calls) rather than with
-// QML_ELEMENT: the generated registration code includes headers by bare file name, and this
-// one's name is also a system header's.
+//     RunInstance<Strings>::set(&strings);   // strings must outlive the views
+// An engine loaded without one makes its own instance (Chinese) on first use. The singleton is
+// declared in strings_singleton.h.
 // One notifying property and one getter per plain text key.
 #define QLM_STRINGS_PROPERTY(name, getter, en, zh) Q_PROPERTY(QString name READ getter NOTIFY languageChanged)
 #define QLM_STRINGS_GETTER(name, getter, en, zh)                                                             \
@@ -54,12 +52,6 @@ public:
     // An unsupported code falls back to Chinese, the default language.
     explicit Strings(const QString &localeName = QStringLiteral("zh"), QObject *parent = nullptr);
 
-    // Registers the singleton `Strings` in the module Quillmere 1.0 once; returns its type id.
-    static int registerQmlType();
-    // Registers the type and makes strings the engine's instance.
-    static void install(QQmlEngine *engine, Strings *strings);
-    // The singleton factory of the QML engine: the installed instance, or a new one it owns.
-    static Strings *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
     // The instance of the engine that runs object; throws std::logic_error when object belongs
     // to no QML engine.
     static Strings *of(const QObject *object);

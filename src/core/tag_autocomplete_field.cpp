@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -58,7 +57,7 @@ void TagAutocompleteFieldState::setKnownTags(const QStringList &tags) {
 QStringList TagAutocompleteFieldState::tagsNow() const {
     if (m_knownTags)
         return *m_knownTags;
-    if (AppContainer *container = AppContainer::create(qmlEngine(this), nullptr))
+    if (AppContainer *container = RunInstance<AppContainer>::get())
         return container->knownTagsProvider();
     return {};
 }

@@ -39,7 +39,7 @@ struct TagToken {
 //     }
 // `forceActiveFocus()` focuses the text; `fieldFocused` tells whether it has the focus; the
 // field saves nothing: its owner reads `text` and calls `clear()`. The known tags come from the
-// container's knownTagsProvider, read at each change.
+// run's container (knownTagsProvider), read at each change.
 //
 // A text longer than TextWindow::kMaxShown is edited through a window (see core/text_window.h):
 // the text item holds the stretch around the caret, this object the rest; `text` is the whole.

@@ -65,8 +65,8 @@ struct SheetWindow {
     explicit SheetWindow(Tomato &t, AttributionSheetController *controller, const QString &locale = QStringLiteral("en"))
         : strings(locale) {
         engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, t.rig.container.get());
+        RunInstance<Strings>::set(&strings);
+        RunInstance<AppContainer>::set(t.rig.container.get());
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick

@@ -1,8 +1,9 @@
-#include "core/find_named.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
+#include "core/find_named.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
+#include "features/tasks/task_editor.h"
 #include "features/timer/timer_fixture.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
@@ -46,7 +47,8 @@ struct AppRun {
         connectMainShell(shell.get(), container.get());
 
         engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
+        RunInstance<Strings>::set(&strings);
+        RunInstance<TaskEditor>::set(&editor);
         engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (!window)
@@ -74,6 +76,8 @@ struct AppRun {
     std::unique_ptr<AppContainer> container;
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
+    // The run's editor, with no store behind it.
+    TaskEditor editor{TaskEditServices{}};
     QQmlApplicationEngine engine;
     QPointer<QQuickWindow> window;
 };

@@ -1,11 +1,12 @@
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
+#include "core/find_named.h"
 #include "core/notification_service.h"
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
+#include "features/tasks/task_editor.h"
 #include "features/timer/timer_view_model.h"
-#include "core/find_named.h"
 #include "support/qml_warnings.h"
 
 #include <QDir>
@@ -46,7 +47,8 @@ struct RootView {
         timer = std::make_unique<TimerViewModel>();
 
         engine.addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(&engine, &strings);
+        RunInstance<Strings>::set(&strings);
+        RunInstance<TaskEditor>::set(&editor);
         engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (!window)
@@ -105,6 +107,8 @@ struct RootView {
     int restAgains = 0;
     std::unique_ptr<MainShellController> shell;
     std::unique_ptr<TimerViewModel> timer;
+    // The run's editor, with no store behind it.
+    TaskEditor editor{TaskEditServices{}};
     QQmlApplicationEngine engine;
     QPointer<QQuickWindow> window;
 };

@@ -395,7 +395,7 @@ void TstProviders::pendingInitialTab() {
 void TstProviders::qmlSingleton() {
     Rig rig;
     QQmlEngine engine;
-    AppContainer::install(&engine, rig.c.get());
+    RunInstance<AppContainer>::set(rig.c.get());
     QQmlComponent component(&engine);
     component.setData(
         "import QtQml\nimport Quillmere\nQtObject { property QtObject container: AppContainer }\n",

@@ -32,7 +32,7 @@ const QStringList kKnown{"work", "home", "Writing", "wow", "errand", "reading", 
 struct Field {
     explicit Field(int fieldY = 20) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(view.engine(), &strings);
+        RunInstance<Strings>::set(&strings);
         QQmlComponent component(view.engine());
         component.setData(QStringLiteral(R"(
             import QtQuick

@@ -157,7 +157,7 @@ private slots:
     void propertiesFollowTheLanguage();
     void switchingNotifiesOnlyOnChange();
     void qmlBindingsFollowASwitch();
-    void engineWithoutInstallMakesItsOwn();
+    void engineWithoutRunTextsMakesItsOwn();
     void badWeekdayRaisesAScriptError();
     void ofNeedsAnEngine();
 };
@@ -236,7 +236,7 @@ void TestStrings::qmlBindingsFollowASwitch() {
     Strings strings(u"zh"_s);
     {
         QQmlEngine engine;
-        Strings::install(&engine, &strings);
+        RunInstance<Strings>::set(&strings);
         std::unique_ptr<QObject> item(createQml(&engine, R"(
             property string plain: Strings.cancel
             property string keyword: Strings.delete
@@ -261,12 +261,11 @@ void TestStrings::qmlBindingsFollowASwitch() {
         QCOMPARE(item->property("zh").toBool(), false);
         QCOMPARE(Strings::of(item.get()), &strings);
     }
-    // The engine did not take the installed instance with it.
+    // The engine did not take the run's instance with it.
     QCOMPARE(strings.cancel(), u"Cancel"_s);
 }
 
-void TestStrings::engineWithoutInstallMakesItsOwn() {
-    Strings::registerQmlType();
+void TestStrings::engineWithoutRunTextsMakesItsOwn() {
     QQmlEngine engine;
     std::unique_ptr<QObject> item(createQml(&engine, "property string title: Strings.tabTomato"));
     QVERIFY(item);
@@ -280,7 +279,7 @@ void TestStrings::engineWithoutInstallMakesItsOwn() {
 void TestStrings::badWeekdayRaisesAScriptError() {
     Strings strings;
     QQmlEngine engine;
-    Strings::install(&engine, &strings);
+    RunInstance<Strings>::set(&strings);
     std::unique_ptr<QObject> item(createQml(&engine, R"(
         function attempt(day) {
             try { return "ok:" + Strings.weekdayShortLabel(day) } catch (e) { return e.name }

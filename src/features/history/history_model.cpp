@@ -14,8 +14,6 @@
 #include "l10n/app_localizations_extras.h"
 #include "l10n/locale_date_format.h"
 
-#include <QQmlEngine>
-
 using namespace history;
 
 namespace {
@@ -77,7 +75,6 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
         return snap && snap->signedIn();
     };
     s.authSource = container;
-    s.authChanged = SIGNAL(authStateChanged());
     s.strings = strings;
     s.demoMode = container->demoMode();
     s.initialMode = demoStart().initialMode;
@@ -88,10 +85,9 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
 void HistoryModel::componentComplete() {
     if (m_hasServices)
         return;
-    QQmlEngine *engine = qmlEngine(this);
-    AppContainer *container = engine ? AppContainer::create(engine, nullptr) : nullptr;
+    AppContainer *container = RunInstance<AppContainer>::get();
     if (!container)
-        return; // no store in this engine: the tab stays empty
+        return; // no store in this run: the tab stays empty
     Strings *strings = nullptr;
     try {
         strings = Strings::of(this);
@@ -107,9 +103,9 @@ void HistoryModel::setServices(Services services) {
         disconnect(m_authConnection);
     if (m_languageConnection)
         disconnect(m_languageConnection);
-    if (m_services.authSource && m_services.authChanged)
-        m_authConnection =
-            connect(m_services.authSource.data(), m_services.authChanged, this, SLOT(onAuthChanged()));
+    if (m_services.authSource)
+        m_authConnection = connect(m_services.authSource.data(), &AppContainer::authStateChanged, this,
+                                   &HistoryModel::onAuthChanged);
     if (m_services.strings)
         m_languageConnection =
             connect(m_services.strings.data(), &Strings::languageChanged, this, &HistoryModel::rebuildView);

@@ -26,8 +26,8 @@ class TimerEngine;
 // the database worker; a load that a later one superseded is dropped, and so is one that ends
 // after the tab is gone.
 //
-// Made by the tab's QML; it finds the run's container on its engine when it is complete (tests
-// may hand it the services first).
+// Made by the tab's QML; it takes the run's container when it is complete (tests may hand it the
+// services first).
 class HistoryModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -72,10 +72,9 @@ public:
     struct Services {
         HistoryRepositories repos;
         QPointer<TimerEngine> timer;
-        // The signed-in state now; `authChanged` is emitted by `authSource` when it changes.
+        // The signed-in state now; `authSource` announces a change with authStateChanged.
         std::function<bool()> signedIn;
-        QPointer<QObject> authSource;
-        const char *authChanged = nullptr;
+        QPointer<AppContainer> authSource;
         // The texts of the active language; `strings` also tells when it switches.
         QPointer<Strings> strings;
         bool demoMode = false;
@@ -97,7 +96,7 @@ public:
     ~HistoryModel() override;
 
     // Binds the model to its stores and starts the first load. Called by componentComplete with
-    // the engine's container unless a test called it before.
+    // the run's container unless a test called it before.
     void setServices(Services services);
     static Services servicesOf(AppContainer *container, Strings *strings);
 
@@ -248,7 +247,7 @@ private:
     View buildView() const;
     void rebuildView();
     void startLoad();
-    Q_SLOT void onAuthChanged();
+    void onAuthChanged();
     QCoro::Task<void> openDetail(DetailRequest request);
 
     Services m_services;

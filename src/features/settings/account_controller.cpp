@@ -10,12 +10,9 @@
 #include "data/repositories/profile_repository.h"
 #include "data/sync/backend_types.h"
 #include "data/sync/sync_service.h"
-#include "features/settings/settings_screen_hooks.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
-#include <QQmlEngine>
-#include <QTimer>
 #include <QUrl>
 #include <QtDebug>
 
@@ -51,7 +48,7 @@ AccountController::AccountController(QObject *parent) : QObject(parent) {}
 
 void AccountController::componentComplete() {
     if (!m_container)
-        setContainer(AppContainer::create(qmlEngine(this), nullptr));
+        setContainer(RunInstance<AppContainer>::get());
 }
 
 void AccountController::setContainer(AppContainer *container) {
@@ -94,7 +91,9 @@ QString AccountController::email() const {
 }
 
 QString AccountController::authPageUrl() const {
-    return BuildInfo::joinUrl(settingsScreenHooks().siteBaseUrl, QLatin1String(kAuthPagePath));
+    if (!m_container)
+        return {};
+    return BuildInfo::joinUrl(m_container->settingsPageServices().siteBaseUrl, QLatin1String(kAuthPagePath));
 }
 
 namespace {
@@ -146,7 +145,9 @@ bool AccountController::zh() const {
 }
 
 void AccountController::showMessage(const QString &text) const {
-    if (const auto &show = settingsScreenHooks().showMessage)
+    if (!m_container)
+        return;
+    if (const auto &show = m_container->settingsPageServices().showMessage)
         show(text);
 }
 
@@ -160,25 +161,27 @@ bool AccountController::openAuthPage() {
     if (page.isEmpty())
         return false;
     // Only a callback that follows this step is accepted from the browser.
-    if (const auto &begin = settingsScreenHooks().beginSignIn)
-        begin();
-    const auto &open = settingsScreenHooks().openUrl;
-    return open && open(QUrl(page));
+    const SettingsPageServices &services = m_container->settingsPageServices();
+    if (services.beginSignIn)
+        services.beginSignIn();
+    return services.openUrl && services.openUrl(QUrl(page));
 }
 
 void AccountController::manualLogin(const QString &text) { runManualLogin(text); }
 
 QCoro::Task<void> AccountController::runManualLogin(QString text) {
     QPointer<AccountController> self(this);
-    const SettingsScreenHooks &hooks = settingsScreenHooks();
+    // A copy: the page can go while the sign-in runs.
+    const SettingsPageServices services =
+        m_container ? m_container->settingsPageServices() : SettingsPageServices{};
     try {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
             throw ManualLoginError(TextKey::loginErrorNotALink);
-        if (hooks.backendConfigured && hooks.backendConfigured()) {
-            if (!hooks.sessionFromUrl)
+        if (services.backendConfigured && services.backendConfigured()) {
+            if (!services.sessionFromUrl)
                 throw ManualLoginError(TextKey::loginErrorUnavailable);
-            co_await hooks.sessionFromUrl(text);
+            co_await services.sessionFromUrl(text);
             if (self)
                 showMessage(zh() ? u"登录成功！"_s : u"Logged in successfully!"_s);
         } else if (self) {
@@ -283,22 +286,18 @@ QCoro::Task<void> AccountController::runSetAnonymous(QString userId, bool anonym
 }
 
 void AccountController::kickPush() {
-    QPointer<AccountController> self(this);
-    QPointer<AppContainer> container(m_container);
-    QTimer::singleShot(0, this, [self, container] {
-        if (!container)
-            return;
-        [](QPointer<AccountController> self, SyncService *sync) -> QCoro::Task<void> {
-            try {
-                co_await sync->pushProfile();
-            } catch (...) {
-                qDebug().noquote() << u"Background pushProfile failed: "_s +
-                                          exceptionText(std::current_exception());
-            }
-            if (self)
-                emit self->backgroundPushFinished();
-        }(self, container->syncServiceProvider());
-    });
+    if (!m_container)
+        return;
+    [](QPointer<AccountController> self, SyncService *sync) -> QCoro::Task<void> {
+        try {
+            co_await sync->pushProfile();
+        } catch (...) {
+            qDebug().noquote() << u"Background pushProfile failed: "_s +
+                                      exceptionText(std::current_exception());
+        }
+        if (self)
+            emit self->backgroundPushFinished();
+    }(this, m_container->syncServiceProvider());
 }
 
 QCoro::Task<void> AccountController::maybeBootstrap(QString userId) {
@@ -328,7 +327,7 @@ QCoro::Task<void> AccountController::runBootstrap(QString userId) {
             co_return;
         const std::optional<Profile> profile = co_await profiles->find(userId);
         if (self && profile && (!profile->country || profile->country->isEmpty())) {
-            const auto &localeName = settingsScreenHooks().localeName;
+            const auto localeName = container->settingsPageServices().localeName;
             const std::optional<QString> guess =
                 guessCountryFromLocaleName(localeName ? localeName() : QString());
             if (guess) {

@@ -29,8 +29,9 @@ class AccountController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
     // The signed-in user's address; empty when none.
     Q_PROPERTY(QString email READ email NOTIFY authChanged)
-    // The sign-in page's full address; empty without a configured site.
-    Q_PROPERTY(QString authPageUrl READ authPageUrl CONSTANT)
+    // The sign-in page's full address; empty without a configured site. Known once the page has
+    // its container, which announces itself with authChanged.
+    Q_PROPERTY(QString authPageUrl READ authPageUrl NOTIFY authChanged)
     // The profile's nickname; empty without a profile.
     Q_PROPERTY(QString nickname READ nickname NOTIFY profileChanged)
     // The profile's two-letter country; empty when none.

@@ -1,11 +1,8 @@
 #include "features/settings/settings_controller.h"
 
 #include "core/audio_service.h"
-#include "core/save_failure.h"
 #include "core/providers.h"
-#include "features/settings/settings_screen_hooks.h"
-
-#include <QQmlEngine>
+#include "core/save_failure.h"
 
 #include <cmath>
 
@@ -19,19 +16,11 @@ int nearest(double value) { return int(std::lround(value)); }
 
 } // namespace
 
-SettingsController::SettingsController(QObject *parent) : QObject(parent) {
-    if (AudioService *audio = settingsScreenHooks().audio)
-        connect(audio, &AudioService::previewBellPlaying, this, [this](const QString &tag) {
-            if (tag == m_previewTag)
-                return;
-            m_previewTag = tag;
-            emit previewTagChanged();
-        });
-}
+SettingsController::SettingsController(QObject *parent) : QObject(parent) {}
 
 void SettingsController::componentComplete() {
     if (!m_container)
-        setContainer(AppContainer::create(qmlEngine(this), nullptr));
+        setContainer(RunInstance<AppContainer>::get());
 }
 
 void SettingsController::setContainer(AppContainer *container) {
@@ -40,6 +29,13 @@ void SettingsController::setContainer(AppContainer *container) {
     m_container = container;
     m_notifier = container->settingsProvider();
     connect(m_notifier, &SettingsNotifier::stateChanged, this, &SettingsController::settingsChanged);
+    if (AudioService *audio = container->settingsPageServices().audio)
+        connect(audio, &AudioService::previewBellPlaying, this, [this](const QString &tag) {
+            if (tag == m_previewTag)
+                return;
+            m_previewTag = tag;
+            emit previewTagChanged();
+        });
     emit settingsChanged();
 }
 
@@ -85,7 +81,9 @@ void SettingsController::setUse12HourFormat(bool on) { patchCopy({.use12HourForm
 
 void SettingsController::setAutostart(bool on) {
     patchCopy({.autostart = on});
-    if (const auto &sync = settingsScreenHooks().autostartSync)
+    if (!m_container)
+        return;
+    if (const auto &sync = m_container->settingsPageServices().autostartSync)
         sync(on);
 }
 
@@ -116,7 +114,7 @@ void SettingsController::setTimeReminderMinutesBefore(int minutes) {
 }
 
 void SettingsController::previewBell(const QString &sound, const QString &tag) {
-    if (AudioService *audio = settingsScreenHooks().audio)
+    if (AudioService *audio = m_container ? m_container->settingsPageServices().audio : nullptr)
         previewDetached(audio, sound, tag);
 }
 

@@ -18,8 +18,7 @@ class AppContainer;
 // shows what is stored, also changes made elsewhere while it is open. Every setter hands one
 // transformation that replaces exactly its field to SettingsNotifier::patch and waits for nothing.
 //
-// Made by the page; reaches the container installed on its QML engine (or the one given with
-// setContainer).
+// Made by the page; reaches the run's container (or the one given with setContainer).
 class SettingsController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

@@ -5,38 +5,17 @@
 #include "data/repositories/task_repository.h"
 
 #include <QCoroQml>
-#include <QQmlEngine>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-constexpr auto kEngineProperty = "_qlmTaskEditor";
-}
-
 TaskEditor::TaskEditor(TaskEditServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)) {}
+    : QObject(parent), m_services(std::move(services)) {
+    // QML reads the editor's results (QCoro::QmlTask) with .then().
+    static const bool qmlTasks = (QCoro::Qml::registerTypes(), true);
+    Q_UNUSED(qmlTasks);
+}
 
 TaskEditor::~TaskEditor() = default;
-
-void TaskEditor::install(QQmlEngine *engine, TaskEditor *editor) {
-    static const int typeId = [] {
-        QCoro::Qml::registerTypes();
-        return qmlRegisterSingletonType<TaskEditor>("Quillmere", 1, 0, "TaskEditor", &TaskEditor::create);
-    }();
-    Q_UNUSED(typeId);
-    QJSEngine::setObjectOwnership(editor, QJSEngine::CppOwnership);
-    engine->setProperty(kEngineProperty, QVariant::fromValue<QObject *>(editor));
-    QObject::connect(editor, &QObject::destroyed, engine, [engine = QPointer<QQmlEngine>(engine)] {
-        if (engine)
-            engine->setProperty(kEngineProperty, QVariant());
-    });
-}
-
-TaskEditor *TaskEditor::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
-    QJSEngine *engine = qmlEngine ? qmlEngine : jsEngine;
-    return engine ? qobject_cast<TaskEditor *>(engine->property(kEngineProperty).value<QObject *>())
-                  : nullptr;
-}
 
 void TaskEditor::attachHost(QObject *host) {
     if (m_host == host)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/run_instance.h"
 #include "features/tasks/task_edit_sheet.h"
 
 #include <QCoroQmlTask>
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -20,9 +22,12 @@ class QQmlEngine;
 //   QML:  TaskEditor.showTaskEditSheet("", "")  /  ("", parentId)  /  (taskId, "")
 // Each completes when the editor has closed, or at once when none opens; in QML the result has
 // .then(). The sheets themselves live in the main window (TaskEditorHost.qml), which attaches
-// itself as the host; without a host nothing opens.
+// itself as the host; without a host nothing opens. The run's editor is its RunInstance, the
+// singleton `TaskEditor` of QML.
 class TaskEditor : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool hostAttached READ hostAttached NOTIFY hostAttachedChanged)
     Q_PROPERTY(TaskEditController *current READ current NOTIFY currentChanged)
 
@@ -30,9 +35,9 @@ public:
     explicit TaskEditor(TaskEditServices services, QObject *parent = nullptr);
     ~TaskEditor() override;
 
-    // Makes editor the QML singleton `TaskEditor` (module Quillmere) of the engine.
-    static void install(QQmlEngine *engine, TaskEditor *editor);
-    static TaskEditor *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    static TaskEditor *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+        return RunInstance<TaskEditor>::create(qmlEngine, jsEngine);
+    }
 
     QCoro::Task<void> showTaskEditSheet(std::optional<Task> existing = std::nullopt,
                                         std::optional<QString> parentId = std::nullopt);

@@ -8,7 +8,6 @@
 
 #include <QCoroTask>
 #include <QQmlEngine>
-#include <QTimer>
 
 namespace {
 
@@ -55,13 +54,7 @@ TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &no
     return groups;
 }
 
-TaskListViewModel::TaskListViewModel(QObject *parent) : QObject(parent) {
-    // Made outside QML: the owner may still hand a container over first.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_connected)
-            setContainer(container());
-    });
-}
+TaskListViewModel::TaskListViewModel(QObject *parent) : QObject(parent) {}
 
 void TaskListViewModel::componentComplete() {
     if (!m_connected)
@@ -70,7 +63,7 @@ void TaskListViewModel::componentComplete() {
 
 AppContainer *TaskListViewModel::container() {
     if (!m_container)
-        m_container = AppContainer::create(qmlEngine(this), nullptr);
+        m_container = RunInstance<AppContainer>::get();
     return m_container;
 }
 

@@ -34,7 +34,7 @@ TaskGroups taskGroupsOf(const AsyncValue<QList<Task>> &list, const QDateTime &no
 // The task tab's state over the container's task list (the part of it that the tab shows, its
 // open task tree): the rows of the tab (group headers and
 // parent rows) and of each subtask list, the future group's open state, and the actions of the
-// add bar and the rows. Made in QML by the tab; it finds the container installed on its engine.
+// add bar and the rows. Made in QML by the tab; it takes the run's container.
 class TaskListViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -60,7 +60,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    // For tests and tools: a container other than the engine's.
+    // For tests and tools: a container other than the run's.
     void setContainer(AppContainer *container);
     // Shows a task list value: the container's open task tree, or the whole task list, which
     // shows the same; the benchmark feeds it directly.

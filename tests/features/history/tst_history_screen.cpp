@@ -55,8 +55,8 @@ struct Screen : historytest::Store<SwitchableAuth> {
     void show() {
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setIncubationController(&incubation);
-        Strings::install(&engine, &strings);
-        AppContainer::install(&engine, container.get());
+        RunInstance<Strings>::set(&strings);
+        RunInstance<AppContainer>::set(container.get());
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 360; height: 640 }",
                           QUrl());
@@ -317,8 +317,8 @@ void TstHistoryScreen::customDaysEndToday() {
 void TstHistoryScreen::modeBarOfATabBuiltLater() {
     Screen s;
     s.engine.addImportPath(QStringLiteral("qrc:/"));
-    Strings::install(&s.engine, &s.strings);
-    AppContainer::install(&s.engine, s.container.get());
+    RunInstance<Strings>::set(&s.strings);
+    RunInstance<AppContainer>::set(s.container.get());
     s.window = std::make_unique<QQuickWindow>();
     s.window->resize(360, 640);
     s.engine.setIncubationController(s.window->incubationController());

@@ -121,7 +121,7 @@ class TestLeaderboardView : public QObject {
     struct Screen {
         explicit Screen(const QString &locale) : strings(locale) {
             window.engine()->addImportPath(QStringLiteral("qrc:/"));
-            Strings::install(window.engine(), &strings);
+            RunInstance<Strings>::set(&strings);
             window.setResizeMode(QQuickView::SizeRootObjectToView);
             window.resize(420, 820);
             window.setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/history/LeaderboardView.qml")));

@@ -2,6 +2,7 @@
 
 #include "core/audio_service.h"
 #include "core/bell_player_backend.h"
+#include "core/find_named.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
 #include "core/strings.h"
@@ -10,9 +11,7 @@
 #include "data/repositories/settings_repository.h"
 #include "data/sync/backend_types.h"
 #include "data/sync/sync_service.h"
-#include "features/settings/settings_screen_hooks.h"
 #include "support/await.h"
-#include "core/find_named.h"
 #include "support/temp_home.h"
 
 #include <QQmlEngine>
@@ -116,8 +115,8 @@ struct SettingsScreenFixture {
         QObject::connect(container.get(), &AppContainer::localeChanged, &strings,
                          [this] { strings.setLocaleName(container->localeProvider()); });
 
-        SettingsScreenHooks &h = settingsScreenHooks();
-        h = SettingsScreenHooks{};
+        SettingsPageServices &h = container->settingsPageServices();
+        h = SettingsPageServices{};
         h.audio = &audio;
         h.autostartSync = [this](bool on) -> QCoro::Task<void> {
             autostartCalls << on;
@@ -143,13 +142,12 @@ struct SettingsScreenFixture {
         if (load)
             this->load();
     }
-    ~SettingsScreenFixture() { settingsScreenHooks() = SettingsScreenHooks{}; }
 
     void load() {
         window = std::make_unique<QQuickView>();
         window->engine()->addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(window->engine(), &strings);
-        AppContainer::install(window->engine(), container.get());
+        RunInstance<Strings>::set(&strings);
+        RunInstance<AppContainer>::set(container.get());
         window->setResizeMode(QQuickView::SizeRootObjectToView);
         window->resize(400, 900);
         window->setSource(QUrl(QStringLiteral("qrc:/Quillmere/features/settings/SettingsScreen.qml")));

@@ -162,7 +162,7 @@ void TestSettingsAccount::manualDialogWhenTheBrowserFails() {
 
     // Without a configured site the dialog opens at once, and the browser is not asked.
     SettingsScreenFixture g(u"zh"_s, false);
-    settingsScreenHooks().siteBaseUrl.clear();
+    g.container->settingsPageServices().siteBaseUrl.clear();
     emit g.auth.stateChanged(g.auth.current());
     g.load();
     g.expand(u"accountSection"_s);
@@ -596,8 +596,8 @@ void TestSettingsAccount::longLoginErrorShowsWhole() {
     SettingsScreenFixture f(locale);
     const QString error = u"AuthApiError(status: 403, code: bad_jwt, message: invalid JWT: unable to parse "
                           u"or verify signature, token has invalid claims: token is expired)"_s;
-    settingsScreenHooks().showMessage = SettingsScreenHooks::defaults().showMessage;
-    settingsScreenHooks().sessionFromUrl = [error](QString) -> QCoro::Task<void> {
+    f.container->settingsPageServices().showMessage = SettingsPageServices::defaults().showMessage;
+    f.container->settingsPageServices().sessionFromUrl = [error](QString) -> QCoro::Task<void> {
         throw std::runtime_error(error.toStdString());
         co_return;
     };
@@ -605,7 +605,7 @@ void TestSettingsAccount::longLoginErrorShowsWhole() {
     // The window's message bar, in a window of its own.
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    Strings::install(&engine, &f.strings);
+    RunInstance<Strings>::set(&f.strings);
     QQuickWindow shell;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Quillmere\nMessageBar { width: 360 }", QUrl());

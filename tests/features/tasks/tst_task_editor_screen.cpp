@@ -37,7 +37,7 @@ struct Window {
 
     void load(const QString &source, const QVariantMap &properties, Strings *strings) {
         view.engine()->addImportPath(u"qrc:/"_s);
-        Strings::install(view.engine(), strings);
+        RunInstance<Strings>::set(strings);
         view.setInitialProperties(properties);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 760);
@@ -154,7 +154,7 @@ struct Window {
 struct EditorScreen {
     explicit EditorScreen(const QString &locale = u"en"_s)
         : strings(locale), editor(TaskEditServices{&store.repo, [] { return AppSettings{}; }, &strings}) {
-        TaskEditor::install(window.view.engine(), &editor);
+        RunInstance<TaskEditor>::set(&editor);
         window.load(u"qrc:/Quillmere/features/tasks/TaskEditorHost.qml"_s,
                     {{u"editor"_s, QVariant::fromValue<QObject *>(&editor)}}, &strings);
     }

@@ -31,8 +31,8 @@ namespace {
 struct Screen : TaskTabRig<Screen> {
     explicit Screen(const QString &locale = QStringLiteral("en"), bool buildAhead = true) : strings(locale) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(view.engine(), &strings);
-        AppContainer::install(view.engine(), container.get());
+        RunInstance<Strings>::set(&strings);
+        RunInstance<AppContainer>::set(container.get());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(400, 700);
         if (!buildAhead)

@@ -32,7 +32,7 @@ struct Screen {
         model = std::make_unique<TimerViewModel>(TimerViewModel::Actions{
             [this] { ++starts; }, [this] { ++pauses; }, [this] { ++resumes; }, [this] { ++abandons; }});
         window.engine()->addImportPath(QStringLiteral("qrc:/"));
-        Strings::install(window.engine(), &strings);
+        RunInstance<Strings>::set(&strings);
         window.setInitialProperties({{QStringLiteral("timer"), QVariant::fromValue(model.get())}});
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.resize(360, 640);
