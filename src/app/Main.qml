@@ -5,22 +5,31 @@ import Quillmere
 
 // The root view: the one window with the main shell inside, the message bar of the reminder
 // service, the task editor's sheets, and the theme that follows the settings. Start-up sizes,
-// titles and shows the window, hands over the shell's controller and view model (or, for the start
-// route "/quickAdd", the quick-add card's controller), and then sets `started`.
+// titles and shows the window, then runs the view: showShell() hands the shell the objects it
+// shows, or, for the start route "/quickAdd", showQuickAdd() shows the quick-add card alone.
 Window {
     id: root
     objectName: "quillmereApp"
 
-    property MainShellController controller: null
-    property TimerViewModel timer: null
-    property AttributionSheetDriver attribution: null
-    property bool started: false
-    // "/quickAdd": the quick-add card is the only view.
-    property string route: "/"
-    property QuickAddController quickAdd: null
-    // The theme while there is no shell controller (the card alone).
-    property string themeMode: "system"
-    readonly property bool quickAddRoute: route === "/quickAdd"
+    // The shell's controller while the shell runs.
+    readonly property MainShellController controller: shell.item ? shell.item.controller : null
+    // The shell or the card runs.
+    readonly property bool started: shell.item !== null || quickAddCard.item !== null
+    // The theme of the card alone, which has no shell controller.
+    property string cardThemeMode: "system"
+
+    // The main shell over the run's controller, timer view model and attribution sheet driver.
+    function showShell(controller, timer, attribution) {
+        if (!shell.item && !quickAddCard.item)
+            shell.setSource("MainShell.qml", {controller: controller, timer: timer, attribution: attribution});
+    }
+    // The quick-add card alone, over its controller, in the stored theme.
+    function showQuickAdd(controller, themeMode) {
+        if (shell.item || quickAddCard.item)
+            return;
+        cardThemeMode = themeMode;
+        quickAddCard.setSource("../features/tasks/QuickAddScreen.qml", {controller: controller});
+    }
     // The view the screenshot mode pictures.
     readonly property Item shellView: shellBoundary
     // Full pages over the shell (the settings page).
@@ -78,7 +87,7 @@ Window {
     Binding {
         target: Theme
         property: "themeMode"
-        value: root.controller ? root.controller.themeMode : root.themeMode
+        value: root.controller ? root.controller.themeMode : root.cardThemeMode
     }
 
     Rectangle {
@@ -94,11 +103,6 @@ Window {
             anchors.fill: parent
             // Under the settings page the shell takes neither focus nor keys.
             enabled: !root.settingsOpen
-            readonly property bool wanted: root.started && !root.quickAddRoute && root.controller !== null
-                                           && root.timer !== null
-            onWantedChanged: if (wanted && !item)
-                setSource("MainShell.qml", {controller: root.controller, timer: root.timer,
-                                            attribution: Qt.binding(() => root.attribution)})
         }
         Connections {
             target: shell.item
@@ -125,18 +129,16 @@ Window {
         }
 
         Loader {
+            id: quickAddCard
             objectName: "quickAddLoader"
             anchors.fill: parent
-            readonly property bool wanted: root.started && root.quickAddRoute && root.quickAdd !== null
-            onWantedChanged: if (wanted && !item)
-                setSource("../features/tasks/QuickAddScreen.qml", {controller: root.quickAdd})
         }
 
         TaskEditorHost {
             objectName: "taskEditorHost"
             anchors.fill: parent
             // The run's editor, once the shell runs; its sheets open over this window.
-            editor: root.started && !root.quickAddRoute ? TaskEditor : null
+            editor: shell.item ? TaskEditor : null
         }
 
         MessageBar {

@@ -446,10 +446,8 @@ void AppStartup::startQuickAddRoute() {
         m_quickAdd.get(), &QuickAddController::popRequested, this, [this] { exitWith(0); },
         Qt::QueuedConnection);
     QQuickWindow *window = m_window;
-    window->setProperty("themeMode", themeModeName(m_settings.themeMode));
-    window->setProperty("quickAdd", QVariant::fromValue(m_quickAdd.get()));
-    window->setProperty("route", QStringLiteral("/quickAdd"));
-    window->setProperty("started", true);
+    QMetaObject::invokeMethod(window, "showQuickAdd", Q_ARG(QVariant, QVariant::fromValue(m_quickAdd.get())),
+                              Q_ARG(QVariant, themeModeName(m_settings.themeMode)));
     if (m_options.demo)
         ScreenshotMode::maybeAutoScreenshot(window);
     m_started = true;
@@ -512,11 +510,7 @@ void AppStartup::showShell() {
     m_attribution->setTaskEditor([editor](TaskEditRequest request) {
         return editor->showTaskEditSheet(request.existing, request.parentId);
     });
-    QQuickWindow *window = m_window;
-    window->setProperty("controller", QVariant::fromValue(m_shell.get()));
-    window->setProperty("timer", QVariant::fromValue(m_timer.get()));
-    window->setProperty("attribution", QVariant::fromValue(m_attribution.get()));
-    window->setProperty("started", true);
+    showMainShell(m_window, m_shell.get(), m_timer.get(), m_attribution.get());
     m_links.setEditorAvailable(true);
 }
 

@@ -1,5 +1,6 @@
 #include "app/main_shell_wiring.h"
 
+#include "app/attribution_sheet_driver.h"
 #include "core/build_info.h"
 #include "core/providers.h"
 #include "core/save_failure.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <iterator>
 
@@ -126,6 +128,13 @@ void followPomodoroCounts(TimerViewModel *model, AppContainer *container) {
             model->setCounts(lastValue(c->pomodoroTodayCountProvider()),
                              lastValue(c->pomodoroTotalCountProvider()));
     });
+}
+
+void showMainShell(QQuickWindow *root, MainShellController *shell, TimerViewModel *timer,
+                   AttributionSheetDriver *attribution) {
+    QMetaObject::invokeMethod(root, "showShell", Q_ARG(QVariant, QVariant::fromValue(shell)),
+                              Q_ARG(QVariant, QVariant::fromValue(timer)),
+                              Q_ARG(QVariant, QVariant::fromValue(attribution)));
 }
 
 QList<QUrl> firstFrameViews(bool quickAddRoute, int initialTab) {

@@ -7,6 +7,8 @@
 #include <QUrl>
 
 class AppContainer;
+class AttributionSheetDriver;
+class QQuickWindow;
 class QQmlEngine;
 class Strings;
 struct TimerState;
@@ -31,6 +33,11 @@ std::unique_ptr<TimerViewModel> makeTimerViewModel(AppContainer *container, QObj
                                                    bool countsNow = true);
 // Reads the tomato counts into the model and keeps them in step.
 void followPomodoroCounts(TimerViewModel *model, AppContainer *container);
+
+// Runs the root view's main shell, which takes these objects as its properties; attribution may be
+// none.
+void showMainShell(QQuickWindow *root, MainShellController *shell, TimerViewModel *timer,
+                   AttributionSheetDriver *attribution);
 
 // The views the first frame builds: the root view with the quick-add card, or with the shell and
 // the tab it opens on.

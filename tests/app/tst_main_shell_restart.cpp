@@ -56,9 +56,7 @@ struct AppRun {
         window->resize(360, 700);
         window->show();
         shell->attachWindow(window);
-        window->setProperty("controller", QVariant::fromValue(shell.get()));
-        window->setProperty("timer", QVariant::fromValue(timer.get()));
-        window->setProperty("started", true);
+        showMainShell(window, shell.get(), timer.get(), nullptr);
     }
 
     ~AppRun() {

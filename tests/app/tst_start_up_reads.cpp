@@ -5,6 +5,7 @@
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
+#include "core/find_named.h"
 #include "data/local/rows.h"
 #include "data/local/sql_executor.h"
 #include "features/timer/timer_view_model.h"
@@ -89,7 +90,10 @@ void TestStartUpReads::tomatoCountsComeAfterTheFirstFrame() {
     QCOMPARE(counting(*atFirstFrame), 0);
     // Then both counts are read, and the timer shows them.
     QTRY_COMPARE(counting(log.all()), 2);
-    auto *timer = launch.app->window()->property("timer").value<TimerViewModel *>();
+    // The shell shows the run's timer view model.
+    QObject *shell = findNamed(launch.app->window()->contentItem(), QStringLiteral("mainShell"));
+    QVERIFY(shell);
+    auto *timer = shell->property("timer").value<TimerViewModel *>();
     QVERIFY(timer);
     const bool todayHasIt = QDateTime::currentDateTime().addSecs(-3600).date() == QDate::currentDate();
     QTRY_COMPARE(timer->todayCount(), todayHasIt ? 1 : 0);
