@@ -33,8 +33,8 @@
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
-#include "data/sync/sync_fixture.h"
 #include "bench_support.h"
+#include "support/sync_fixture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,9 +3,9 @@
 #include "app/main_shell_wiring.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
-#include "features/timer/timer_fixture.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
+#include "support/timer_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

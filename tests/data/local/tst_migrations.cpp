@@ -1,5 +1,5 @@
-#include "../store_fixture.h"
 #include "data/local/migrations.h"
+#include "support/store_fixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>

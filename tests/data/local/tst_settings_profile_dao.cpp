@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/profile_dao.h"
 #include "data/local/settings_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/task_dao.h"
 #include "data/local/task_list_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

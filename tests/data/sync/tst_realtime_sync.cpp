@@ -1,5 +1,5 @@
-#include "../../app/log_capture.h"
-#include "sync_fixture.h"
+#include "support/log_capture.h"
+#include "support/sync_fixture.h"
 
 using namespace synctest;
 

@@ -9,13 +9,13 @@
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
-#include "data/store_fixture.h"
 #include "features/history/history_detail_model.h"
 #include "features/history/history_model.h"
 #include "features/history/line_chart_canvas.h"
 #include "core/find_named.h"
 #include "support/history_store.h"
 #include "support/qml_warnings.h"
+#include "support/store_fixture.h"
 
 #include <QPainter>
 #include <QQmlComponent>
