@@ -424,7 +424,8 @@ struct Walk {
         if (!firstTaskTitle() && walk->tapNamed(QStringLiteral("addTaskField"))) {
             walk->type(QStringLiteral("A task"));
             walk->key(Qt::Key_Return);
-            walk->waitFor([this] { return firstTaskTitle() != nullptr; });
+            if (!waitFor([this] { return firstTaskTitle() != nullptr; }))
+                std::fprintf(stderr, "the added task never showed\n");
             bench::idleFor(300);
         }
         double worstOpen = 0;

@@ -263,8 +263,7 @@ void TestWalk::historyOpensOnItsMode() {
 
     QQuickItem *bar = walk.waitNamed(QStringLiteral("modeSelector"));
     QVERIFY(bar);
-    Walker::waitFor([&] { return bar->property("currentIndex").toInt() == mode; });
-    QCOMPARE(bar->property("currentIndex").toInt(), mode);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->property("currentIndex").toInt(), mode, Walker::kTimeoutMs);
     QQuickItem *tab = walk.waitNamed(QStringLiteral("modeTab%1").arg(mode));
     QVERIFY(tab);
     QVERIFY(tab->property("checked").toBool());
@@ -451,7 +450,7 @@ void TestWalk::keysAddAndWorkATask() {
 
     // Enter on a row opens its editor; Escape closes it, and the row has the focus again.
     QVERIFY(walk.tabTo(QStringLiteral("addTaskField")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (focusOnRow(walk, QStringLiteral("Water the plants")))
             return true;
         walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down : Qt::Key_Tab);
@@ -463,12 +462,12 @@ void TestWalk::keysAddAndWorkATask() {
     QCOMPARE(field->property("text").toString(), QStringLiteral("Water the plants"));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
 
     // The same through the row's menu (the menu key, then Edit): the row has the focus again.
     walk.key(Qt::Key_Menu);
     QVERIFY(walk.waitNamed(QStringLiteral("menuEdit")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (walk.focusIn(QStringLiteral("menuEdit")))
             return true;
         walk.key(Qt::Key_Down);
@@ -479,7 +478,7 @@ void TestWalk::keysAddAndWorkATask() {
     walk.key(Qt::Key_Escape);
 
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
 
     // Space completes it.
     walk.key(Qt::Key_Space);
@@ -514,8 +513,8 @@ void TestWalk::keysOpenAndCloseTheDetailSheet() {
 
     QVERIFY(keysOpenHistoryDetail(walk));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
+    QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -530,7 +529,7 @@ void TestWalk::keysWalkTheSettingsPage() {
     QVERIFY(walk.tabTo(QStringLiteral("settingsButton")));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsScreen")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("settingsScreen")); }));
     // Once the stored settings show.
     QVERIFY(walk.waitNamed(QStringLiteral("displaySectionHeader")));
     QSet<QString> reached;
@@ -544,14 +543,14 @@ void TestWalk::keysWalkTheSettingsPage() {
             !walk.object(name.chopped(6))->property("expanded").toBool())
             walk.key(Qt::Key_Right);
         // The page scrolls to what has the focus.
-        QVERIFY2(Walker::waitFor([&] { return walk.isShown(focus); }), qPrintable(name));
+        QVERIFY2(waitFor([&] { return walk.isShown(focus); }), qPrintable(name));
         reached << name;
     }
     QVERIFY2(reached.contains(QStringLiteral("breakBellPickerDropdown")),
              qPrintable(QStringList(reached.values()).join(", ")));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
     QCOMPARE(pointer.count(), 0);
 }
 

@@ -55,7 +55,7 @@ StoreSetup longList() {
 
 // Waits until the sheet shows, slid in all the way.
 bool sheetShown(const Walker &walk) {
-    return Walker::waitFor([&] {
+    return waitFor([&] {
         QObject *view = walk.object(QStringLiteral("attributionSheet"));
         return view && view->property("opened").toBool() && walk.named(QStringLiteral("attributionList"));
     });
@@ -104,10 +104,11 @@ QString currentRow(const Walker &walk) {
 // rows as they come into view); `up` scrolls towards the top.
 QQuickItem *wheelTo(Walker &walk, const QString &name, bool up = false) {
     // The list has filled and come to rest: not moving, its height and place unchanged a moment.
+    // A list that never rests is wheeled all the same: the wait for the row decides.
     const auto settled = [&] {
         QElapsedTimer still;
         QPair<qreal, qreal> last(-1, -1);
-        Walker::waitFor([&] {
+        return waitFor([&] {
             QQuickItem *view = list(walk);
             if (!view || view->property("moving").toBool()) {
                 still.invalidate();
@@ -158,7 +159,7 @@ bool focusOnRows(const Walker &walk) {
 bool tabToList(Walker &walk, bool backwards = false) {
     for (int i = 0; i < 40; ++i) {
         if (focusOnRows(walk))
-            return Walker::waitFor([&] { return !currentRow(walk).isEmpty(); });
+            return waitFor([&] { return !currentRow(walk).isEmpty(); });
         walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     }
     return false;
@@ -240,7 +241,7 @@ void TestWalkAttr::rowMenuEditsAndComesBack() {
     QQuickItem *remark = walk.waitNamed(QStringLiteral("attributionRemark_") + kTimerTask);
     QVERIFY(remark);
     QCOMPARE(remark->property("text").toString(), QStringLiteral(" v2"));
-    QVERIFY(Walker::waitFor([&] { return rowSelected(walk, kTimerTask); }));
+    QVERIFY(waitFor([&] { return rowSelected(walk, kTimerTask); }));
     QVERIFY(sheet(launch));
     QCOMPARE(sheet(launch)->selectedIds(), QStringList{kTimerTask});
 }
@@ -258,7 +259,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
     QQuickItem *circle = nullptr;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *mailRow = launch.row(QStringLiteral("Sort the mail"));
         return (circle = mailRow ? walk.named(QStringLiteral("checkCircle"), mailRow) : nullptr) != nullptr;
     }));
@@ -280,7 +281,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     // The group headers come last: the list is scrolled down to them.
     QQuickItem *future = wheelTo(walk, QStringLiteral("attributionHeader_future"));
     QVERIFY(future);
-    QVERIFY(Walker::waitFor([&] { return contentY(walk) > 0; }));
+    QVERIFY(waitFor([&] { return contentY(walk) > 0; }));
     qreal y = contentY(walk);
     QVERIFY(walk.tap(future));
     QVERIFY(walk.waitNamed(passport));
@@ -302,7 +303,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     y = contentY(walk);
     QVERIFY(y > 0);
     QVERIFY(walk.tap(row));
-    QVERIFY(Walker::waitFor([&] { return row->property("selected").toBool(); }));
+    QVERIFY(waitFor([&] { return row->property("selected").toBool(); }));
     QVERIFY(walk.isShown(row));
     QCOMPARE(contentY(walk), y);
 
@@ -339,7 +340,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     // "Not linked to any todo" first.
     QCOMPARE(currentRow(walk), QStringLiteral("attributionUnlinkedTile"));
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return sheet(launch) && sheet(launch)->unlinked(); }));
+    QVERIFY(waitFor([&] { return sheet(launch) && sheet(launch)->unlinked(); }));
     QVERIFY(sheet(launch)->selectedIds().isEmpty());
 
     // The future header opens with Space.
@@ -354,12 +355,12 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("attributionMenuEdit")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRows(walk); }));
     QVERIFY(!walk.object(QStringLiteral("attributionDiscardDialog"))->property("visible").toBool());
 
     // Space selects it; its new chip's remark field takes the typing.
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand); }));
     walk.type(QStringLiteral(" later"));
     QCOMPARE(sheet(launch)->remark(errand), QStringLiteral(" later"));
 
@@ -368,7 +369,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QCOMPARE(currentRow(walk), QStringLiteral("attributionRow_") + errand);
     walk.key(Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (walk.focusIn(QStringLiteral("attributionMenuEdit")))
             return true;
         walk.key(Qt::Key_Down);
@@ -378,7 +379,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
     QVERIFY(field);
     QCOMPARE(field->property("text").toString(), QStringLiteral("Errand 3"));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("attributionRemark_") + errand));
@@ -389,17 +390,17 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(tabToList(walk));
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand5));
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand5); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand5); }));
     QVERIFY(walk.tabTo(QStringLiteral("attributionChipRemove_") + errand5));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("attributionChip_") + errand5));
-    QVERIFY(Walker::waitFor([&] { return focusOnRows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRows(walk); }));
     QCOMPARE(sheet(launch)->selectedIds(), QStringList{errand});
 
     // Enter marks a row done (and picks it).
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand7));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return sheet(launch)->markedIds() == QStringList{errand7}; }));
+    QVERIFY(waitFor([&] { return sheet(launch)->markedIds() == QStringList{errand7}; }));
     QCOMPARE(sheet(launch)->selectedIds(), (QStringList{errand, errand7}));
 
     QVERIFY(walk.tabTo(QStringLiteral("attributionHarvestButton")));
@@ -437,14 +438,14 @@ void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
     walk.key(Qt::Key_Space);
     const QString remark = QStringLiteral("attributionRemark_") + errand;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(remark); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(remark); }));
 
     // The stops from the remark round to it again, each where it is drawn as it takes the focus.
     QStringList names;
     QList<QRectF> boxes;
     for (int i = 0; i < 12; ++i) {
         walk.key(Qt::Key_Tab);
-        QVERIFY(Walker::waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
+        QVERIFY(waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
         if (walk.focusIn(remark))
             break;
         QQuickItem *focus = walk.focus();
@@ -484,7 +485,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
     walk.key(Qt::Key_Space);
     const QString name = QStringLiteral("attributionRemark_") + errand;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(name); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(name); }));
     QQuickItem *remark = walk.named(name);
     QVERIFY(remark);
     const auto *edit = remark->property("editor").value<QQuickItem *>();

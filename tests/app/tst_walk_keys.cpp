@@ -103,14 +103,14 @@ void TestWalkKeys::rowHoverComesBackAfterTheSettingsPage() {
         QVERIFY2(handle && repeat, when);
         // Away from the row first, then onto its title.
         moveTo(window, walk.waitNamed(QStringLiteral("addTaskField")));
-        QVERIFY2(Walker::waitFor([&] { return handle->opacity() < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return handle->opacity() < 0.01; }), when);
         moveTo(window, walk.named(QStringLiteral("taskTitle"), row));
-        QVERIFY2(Walker::waitFor([&] { return qAbs(handle->opacity() - 0.6) < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return qAbs(handle->opacity() - 0.6) < 0.01; }), when);
         QVERIFY2(!walk.withText(tooltip), when);
         moveTo(window, repeat);
         QVERIFY2(walk.waitText(tooltip), when);
         moveTo(window, walk.named(QStringLiteral("addTaskField")));
-        QVERIFY2(Walker::waitFor([&] { return !walk.withText(tooltip) && handle->opacity() < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return !walk.withText(tooltip) && handle->opacity() < 0.01; }), when);
     };
 
     hoverRow("before");
@@ -189,7 +189,7 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
                     .toString()
                     .startsWith(back.toString(QStringLiteral("MM/dd"))));
     // The focus is back on the row that opened the sheet, then Tab goes on to Save.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("scheduleRow")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("scheduleRow")); }));
     QVERIFY(walk.tabTo(QStringLiteral("editorSave")));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
@@ -222,7 +222,7 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     QVERIFY(calendar);
 
     // Opened by keys, the dialog starts on its days, their ringed day in sight.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("calendarGrid")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("calendarGrid")); }));
     QVERIFY(walk.waitNamed(QStringLiteral("calendarCursor"), calendar));
     // The keys start on the range's end, today.
     const QDate today = QDate::currentDate();
@@ -291,7 +291,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
 
     QVERIFY(keysOpenHistoryDetail(walk));
     QString sessionId;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *focus = walk.focus();
         if (focus && focus->objectName().startsWith(QLatin1String("sessionRow_"))) {
             sessionId = focus->objectName().mid(11);
@@ -305,7 +305,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
     QVERIFY(walk.tabTo(QStringLiteral("editNote")));
     walk.key(Qt::Key_Space);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
     QQuickItem *note = walk.focus();
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("Deep work"));
@@ -350,7 +350,7 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
     for (int round = 0; round < 2; ++round) {
         walk.key(Qt::Key_Menu);
         QVERIFY(walk.waitNamed(entry));
-        QVERIFY(Walker::waitFor([&] {
+        QVERIFY(waitFor([&] {
             if (walk.focusIn(entry))
                 return true;
             walk.key(Qt::Key_Down);
@@ -358,11 +358,10 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
         }));
         walk.key(Qt::Key_Return);
         QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-        QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+        QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
         walk.key(Qt::Key_Escape);
         QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-        QVERIFY2(Walker::waitFor([&] { return focusOnRow(walk, title); }),
-                 qPrintable(QString::number(round)));
+        QVERIFY2(waitFor([&] { return focusOnRow(walk, title); }), qPrintable(QString::number(round)));
         QVERIFY(walk.named(QStringLiteral("focusRing"), walk.focus()));
     }
     // The keys act on the row: Space completes it.

@@ -44,12 +44,12 @@ struct QuickAddLaunch {
     }
     bool start() {
         app->start();
-        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs) ||
+        if (!waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs) ||
             !app->isStarted() || !app->window())
             return false;
         walk = std::make_unique<Walker>(app->window());
         app->window()->requestActivate();
-        return Walker::waitFor([this] { return app->window()->isActive(); }, kStartTimeoutMs);
+        return waitFor([this] { return app->window()->isActive(); }, kStartTimeoutMs);
     }
 
     TempHome home;
@@ -119,7 +119,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     // into place).
     QQuickItem *start = walk.focus();
     QPointF at = start->mapToScene(QPointF());
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QTest::qWait(150);
         const QPointF now = start->mapToScene(QPointF());
         const bool still = now == at;
@@ -140,7 +140,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     // Escape of the cancel question gives the focus back to "Cancel pomodoro".
     QVERIFY_TAB_TO(walk, "cancelButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("abandonDialog")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY_FOCUS_RING(walk, "cancelButton");
 
@@ -148,11 +148,11 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY_TAB_TO(walk, "bottomBarItem2");
     walk.key(Qt::Key_Return);
     QVERIFY(waitTabReady(walk, 2));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
-    QVERIFY2(Walker::waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
+    QVERIFY2(waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
     QVERIFY_TAB_TO(walk, "viewDetailButton");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY_FOCUS_RING(walk, "viewDetailButton");
 
@@ -173,7 +173,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("themeRow"))));
     QVERIFY_TAB_TO(walk, "themeRow");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
     walk.key(Qt::Key_Down);
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("themeRowDropdownMenu")));
@@ -192,14 +192,14 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
     Walker &walk = *launch.walk;
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("startButton")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("startButton")); }));
     QVERIFY(!ringShows(walk));
     // Keys bring the ring; the next click takes it away.
     walk.key(Qt::Key_Tab);
-    QVERIFY(Walker::waitFor([&] { return ringShows(walk); }));
+    QVERIFY(waitFor([&] { return ringShows(walk); }));
     QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
-    QVERIFY(Walker::waitFor([&] { return walk.focus() != nullptr; }));
+    QVERIFY(waitFor([&] { return walk.focus() != nullptr; }));
     QVERIFY2(!ringShows(walk), qPrintable(walk.focusName()));
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
@@ -210,7 +210,7 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
     // Once the focus has settled where the closed page hands it.
     QPointer<QQuickItem> settled;
     QElapsedTimer still;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *now = walk.focus();
         if (!now || now != settled || !still.isValid()) {
             settled = now;
@@ -236,8 +236,8 @@ void TestWalkKeys2::keysCompleteTheLastRow() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Water the plants'")),
         QStringLiteral("1"), Walker::kTimeoutMs);
-    QVERIFY(Walker::waitFor([&] { return !launch.rowTitle(QStringLiteral("Water the plants")); }));
-    QVERIFY2(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }),
+    QVERIFY(waitFor([&] { return !launch.rowTitle(QStringLiteral("Water the plants")); }));
+    QVERIFY2(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }),
              qPrintable(walk.focus() ? walk.focus()->objectName() : QStringLiteral("no focus")));
     walk.type(QStringLiteral("Post the letter"));
     walk.key(Qt::Key_Return);
@@ -264,14 +264,14 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
     QVERIFY_TAB_TO(walk, "todayHeader");
     QVERIFY_FOCUS_RING(walk, "todayHeader");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
     const QString today = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("M/d"));
     QQuickItem *title = walk.waitNamed(QStringLiteral("sheetTitle"));
     QVERIFY(title);
     QVERIFY2(title->property("text").toString().contains(today),
              qPrintable(title->property("text").toString()));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
     QVERIFY_FOCUS_RING(walk, "todayHeader");
     QCOMPARE(pointer.count(), 0);
 }
@@ -290,13 +290,13 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
 
     // Backwards from the title: past the header's close button, round to the foot of the sheet.
     QVERIFY_TAB_TO(walk, "scheduleRow", true);
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleSheet")); }));
     // Backwards, from OK up.
     QVERIFY_TAB_TO(walk, "allDaySwitch", true);
     walk.key(Qt::Key_Space);
@@ -305,19 +305,19 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY_FOCUS_RING(walk, "timeRow");
     QCOMPARE(walk.waitTextOf(QStringLiteral("timeText")), QStringLiteral("09:00"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
     QVERIFY_FOCUS_RING(walk, "timePickerHours");
 
     QObject *hours = walk.object(QStringLiteral("timePickerHours"));
     QObject *minutes = walk.object(QStringLiteral("timePickerMinutes"));
     const int hourBefore = hours->property("currentIndex").toInt();
     walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return hours->property("currentIndex").toInt() != hourBefore; }));
+    QVERIFY(waitFor([&] { return hours->property("currentIndex").toInt() != hourBefore; }));
     const int hour = hours->property("currentIndex").toInt();
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "timePickerMinutes");
     walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
+    QVERIFY(waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
     const int minute = minutes->property("currentIndex").toInt();
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleTimePicker")));
@@ -355,7 +355,7 @@ void TestWalkKeys2::keysChooseTheEditScope() {
     QVERIFY(launch.waitRowTitle(QStringLiteral("Stretch")));
     QVERIFY(keysToRow(walk, QStringLiteral("Stretch")));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }));
     QVERIFY_FOCUS_RING(walk, "scopeThisInstance");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "scopeSeries");
@@ -383,7 +383,7 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
     walk.type(QStringLiteral("Water the plants"));
     if (onCancel)
         QVERIFY_TAB_TO(walk, "quickAddCancel");
@@ -422,8 +422,10 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     QVERIFY_TAB_TO(walk, "reminderSummaryClear");
     QVERIFY_FOCUS_RING(walk, "reminderSummaryClear");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return !walk.named(QStringLiteral("reminderSummary")) ||
-                                         !walk.named(QStringLiteral("reminderSummary"))->isVisible(); }));
+    QVERIFY(waitFor([&] {
+        return !walk.named(QStringLiteral("reminderSummary")) ||
+               !walk.named(QStringLiteral("reminderSummary"))->isVisible();
+    }));
     QVERIFY(launch.app->editor()->current());
     QCOMPARE(launch.app->editor()->current()->property("reminderText").toString(), QString());
     walk.key(Qt::Key_Escape);

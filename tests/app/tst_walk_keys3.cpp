@@ -50,7 +50,7 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
         return false;
     };
     const auto shows = [&] { return ringShows(walk) || isTextInput(walk.focus()); };
-    if (!Walker::waitFor([&] { return inside(walk.focus()) && shows(); }))
+    if (!waitFor([&] { return inside(walk.focus()) && shows(); }))
         return "on opening: " + describe(walk.focus()).toUtf8() + " shows nothing";
     QQuickItem *first = walk.focus();
     QStringList blind;
@@ -138,7 +138,7 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
     if (!why.isEmpty())
         return why;
     walk.key(Qt::Key_Space);
-    if (!Walker::waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
+    if (!waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
         return tile.toUtf8() + "'s menu never opened";
     for (int i = 0; i < 8; ++i)
         walk.key(Qt::Key_Down);
@@ -191,7 +191,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY(walk.waitGone(QStringLiteral("scheduleCalendar")));
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
@@ -208,11 +208,12 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     // A daily rule, taken with OK.
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY(Walker::waitFor([&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
+    QVERIFY(waitFor(
+        [&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
 
     // "One-off" chosen and cancelled: the rule is still the sheet's state.
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
@@ -221,7 +222,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QCOMPARE(scheduleMode(walk), 1);
     QVERIFY_TAB_TO(walk, "segment0");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 0; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 0; }));
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
@@ -254,7 +255,7 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     walk.key(Qt::Key_Right);
     walk.key(Qt::Key_Return);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QObject *grid = walk.object(QStringLiteral("scheduleCalendar"));
         return grid && grid->property("selectedDay").toInt() == tomorrow.day();
     }));
@@ -270,14 +271,14 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
              .isEmpty(),
         Walker::kTimeoutMs);
 
-    QVERIFY2(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }),
+    QVERIFY2(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }),
              qPrintable(describe(walk.focus())));
     // Up walks to the future header, then the current row.
     walk.key(Qt::Key_Up);
-    QVERIFY2(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("futureHeader")); }),
+    QVERIFY2(waitFor([&] { return walk.focusIn(QStringLiteral("futureHeader")); }),
              qPrintable(describe(walk.focus())));
     walk.key(Qt::Key_Up);
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Post the letter")) && ringShows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Post the letter")) && ringShows(walk); }));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -343,35 +344,35 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     // The last row, reached with Down, then Tab: the add row, in view.
     for (int i = 0; i < 20; ++i)
         walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "attributionAddButton");
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     QVERIFY_RING_WHOLE(walk, "attributionAddButton");
     saveShot(walk, QStringLiteral("attribution-add-row"));
     // Back to the rows, then up to the top: Tab into the list again brings its row into view.
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         return walk.focusIn(QStringLiteral("attributionList")) &&
                !walk.focusIn(QStringLiteral("attributionAddRow"));
     }));
     for (int i = 0; i < 20; ++i)
         walk.key(Qt::Key_Up);
     QVERIFY_TAB_TO(walk, "attributionAddButton");
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     QVERIFY_TAB_TO(walk, "attributionAbandonButton");
     // Shift+Tab from the buttons: the add row, then the rows, whose current row comes into view.
     QVERIFY_TAB_TO(walk, "attributionAddButton", true);
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         return walk.focusIn(QStringLiteral("attributionList")) &&
                !walk.focusIn(QStringLiteral("attributionAddRow")) && inView(walk.focus());
     }));
     // Space on "New todo" opens its field in view.
     QVERIFY_TAB_TO(walk, "attributionAddButton");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionAddField")); }));
-    QVERIFY(Walker::waitFor([&] { return inView(walk.named(QStringLiteral("attributionAddField"))); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionAddField")); }));
+    QVERIFY(waitFor([&] { return inView(walk.named(QStringLiteral("attributionAddField"))); }));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -411,9 +412,9 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
         auto *popup = box->property("popup").value<QObject *>();
         QVERIFY(popup);
         walk.key(Qt::Key_Return);
-        QVERIFY2(Walker::waitFor([&] { return popup->property("opened").toBool(); }), name);
+        QVERIFY2(waitFor([&] { return popup->property("opened").toBool(); }), name);
         walk.key(Qt::Key_Escape);
-        QVERIFY(Walker::waitFor([&] { return !popup->property("visible").toBool(); }));
+        QVERIFY(waitFor([&] { return !popup->property("visible").toBool(); }));
         QVERIFY(popupOpen(walk, QStringLiteral("taskEditSheet")));
         QVERIFY(walk.focusIn(dropdown));
     }
@@ -422,12 +423,13 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_TAB_TO(walk, "reminderDays", true);
     walk.key(Qt::Key_Return);
     auto *popup = walk.object(QStringLiteral("reminderDays"))->property("popup").value<QObject *>();
-    QVERIFY(Walker::waitFor([&] { return popup->property("opened").toBool(); }));
+    QVERIFY(waitFor([&] { return popup->property("opened").toBool(); }));
     walk.key(Qt::Key_Up);
     walk.key(Qt::Key_Up);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popup->property("visible").toBool(); }));
-    QVERIFY(Walker::waitFor([&] { return walk.object(QStringLiteral("reminderDays"))->property("value").toInt() == -1; }));
+    QVERIFY(waitFor([&] { return !popup->property("visible").toBool(); }));
+    QVERIFY(waitFor(
+        [&] { return walk.object(QStringLiteral("reminderDays"))->property("value").toInt() == -1; }));
     walk.key(Qt::Key_Escape);
     QCOMPARE(pointer.count(), 0);
 }
@@ -442,14 +444,14 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     PointerEventCounter pointer(walk.window());
 
     // The schedule sheet of a task's editor.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QVERIFY_TAB_TO(walk, "taskTile");
     walk.key(Qt::Key_Return);
-    if (Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }, 2000))
+    if (waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }, 2000))
         walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     // Forward: the row before its clear button.
     QVERIFY_TAB_TO(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
@@ -474,7 +476,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     // The custom mode's day range dialog, then "✎ Pick" for another range.
     QVERIFY_TAB_TO(walk, "modeTab5");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("grainCard0")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("grainCard0")); }));
     QVERIFY_TAB_TO(walk, "grainCard0");
     walk.key(Qt::Key_Space);
     QVERIFY(waitOpened(walk, QStringLiteral("dayRangeDialog")));
@@ -537,7 +539,7 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     for (const char *name : {"scheduleOk", "scheduleCancel", "scheduleClose"}) {
         QVERIFY2(tabTo(walk, QString::fromLatin1(name), true).isEmpty(), name);
         // Once the sheet has scrolled the focused button into view.
@@ -565,7 +567,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
     const QString todayName = QStringLiteral("day-%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
     QQuickItem *day = walk.waitNamed(todayName);
     QVERIFY(day);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), day); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), day); }));
     QVERIFY(walk.waitStill(day));
 
     const auto look = [&](QQuickItem *cell, QColor *fill, QColor *gap, QColor *ring, QColor *card) {
@@ -592,7 +594,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
     const QDate next = today.addDays(1);
     QQuickItem *other = walk.waitNamed(QStringLiteral("day-%1-%2-%3").arg(next.year()).arg(next.month()).arg(next.day()));
     QVERIFY(other);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), other); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), other); }));
     QVERIFY(walk.waitStill(other));
     QColor otherFill, otherGap, otherRing, otherCard;
     look(other, &otherFill, &otherGap, &otherRing, &otherCard);
@@ -611,7 +613,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
 
     QVERIFY(keysOpenHistoryDetail(walk));
     // Tab on to the first tomato's row.
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *focus = walk.focus();
         if (focus && focus->objectName().startsWith(QLatin1String("sessionRow_")))
             return true;
@@ -628,7 +630,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Tab);
@@ -651,7 +653,8 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     PointerEventCounter pointer(walk.window());
 
     QVERIFY_CUSTOM_DAYS(walk, "dateOnlyReminderTileDays");
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
+    QVERIFY(
+        waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("61"));
     // The range stays in sight while the field holds text.
@@ -660,7 +663,8 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     QVERIFY(range->property("text").toString().contains(QStringLiteral("1–60")));
     QVERIFY_TAB_TO(walk, "dateOnlyReminderTileDaysCustomDialogOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
+    QVERIFY(
+        waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     QVERIFY(popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QVERIFY(walk.named(QStringLiteral("dateOnlyReminderTileDaysCustomDialogRange")));
     // The text is selected: typing replaces it.
@@ -706,7 +710,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "segment0");
     QVERIFY_TAB_TO(walk, "calendarGrid");
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor")); }));
     saveShot(walk, tag + QStringLiteral("calendar-today"));
     walk.key(Qt::Key_Right);
     saveShot(walk, tag + QStringLiteral("calendar-next"));
@@ -718,7 +722,8 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_TAB_TO(walk, "weekdayChip-3");
     QVERIFY_FOCUS_RING(walk, "weekdayChip-3");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("weekdayChip-3"))->property("checked").toBool(); }));
+    QVERIFY(
+        waitFor([&] { return walk.named(QStringLiteral("weekdayChip-3"))->property("checked").toBool(); }));
     saveShot(walk, tag + QStringLiteral("repeat-chip"));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     QVERIFY(walk.waitStill(walk.focus()));
@@ -750,7 +755,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("0"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("timedReminderTileDaysCustomDialogRange")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("timedReminderTileDaysCustomDialogRange")); }));
     QVERIFY(walk.focusIn(QStringLiteral("timedReminderTileDaysCustomDialogField")));
     saveShot(walk, tag + QStringLiteral("custom-days"));
     walk.key(Qt::Key_Escape);

@@ -102,7 +102,7 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
     Walker &walk = *launch.walk;
     PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QVERIFY_FOCUS_RING(walk, "startNextButton");
     saveShot(walk, QStringLiteral("break-end"));
     walk.key(Qt::Key_Tab);
@@ -110,7 +110,7 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY_FOCUS_RING(walk, "startNextButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QObject *dialog = walk.object(QStringLiteral("breakEndDialog"));
         return dialog && !dialog->property("visible").toBool();
     }));
@@ -135,8 +135,7 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
     walk.key(Qt::Key_Down);
     QVERIFY_FOCUS_RING(walk, "menuEdit");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor(
-        [&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }));
     QCOMPARE(pointer.count(), 0);
 }
 
@@ -205,7 +204,7 @@ void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
 
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "typeChip-weekly");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("weekdayChip-1")));

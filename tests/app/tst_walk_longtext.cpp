@@ -101,7 +101,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
 
     const QString pasted = taggedText(1024 * 1024, 11);
     QGuiApplication::clipboard()->setText(pasted);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
     QVERIFY(field);
     const auto *edit = field->property("editor").value<QQuickItem *>();
@@ -179,7 +179,7 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
     const QString shownFirst = QStringLiteral("#work Long note ") + words;
     QCOMPARE(field->property("text").toString(), shownFirst);
     QVERIFY(edit->property("text").toString().size() <= TextWindow::kMaxShown);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     QVERIFY(answers(walk.window()));
 
     walk.key(Qt::Key_End);
@@ -303,7 +303,7 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
     check("at the end");
     saveShot(walk, QStringLiteral("mixed-notes-") + QString::fromLatin1(QTest::currentDataTag()));
     walk.key(Qt::Key_Home, Qt::ControlModifier);
-    QVERIFY(Walker::waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
+    QVERIFY(waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
     QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
     QCOMPARE(whole(), pasted);
     walk.key(Qt::Key_Escape);

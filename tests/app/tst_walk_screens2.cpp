@@ -264,8 +264,8 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
                sameColour(confirmBorder, colours.error, 40);
     };
     // Once the stored theme has taken over and the hover tints have faded.
-    QVERIFY2(Walker::waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
-                                               colourText(confirmBorder)));
+    QVERIFY2(waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
+                                       colourText(confirmBorder)));
     QVERIFY2(distance(keepFill, confirmFill) > 150,
              qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill)));
     saveShot(walk, QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
@@ -312,7 +312,7 @@ void TestWalkScreens2::detailSheetRowsStayForTheActions() {
                   [](QQuickItem *a, QQuickItem *b) { return sceneBox(a).top() < sceneBox(b).top(); });
         return found;
     };
-    QVERIFY(Walker::waitFor([&] { return rows().size() >= 2; }));
+    QVERIFY(waitFor([&] { return rows().size() >= 2; }));
     // By name and place: a choice makes the rows again.
     const auto shown = [&] {
         QList<QPair<QString, QRectF>> out;
@@ -329,8 +329,7 @@ void TestWalkScreens2::detailSheetRowsStayForTheActions() {
     QCOMPARE(sceneBox(list), listBox);
     QCOMPARE(shown(), before);
     QVERIFY(walk.tap(rows().last()));
-    QVERIFY(
-        Walker::waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
+    QVERIFY(waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
     QVERIFY(!popupOpen(walk, QStringLiteral("confirmDialog")));
 }
 
@@ -355,7 +354,7 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
     QVERIFY(waitTabReady(walk, 1));
     QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QObject *dialog = walk.object(QStringLiteral("breakEndDialog"));
     QQuickItem *rest = walk.waitNamed(QStringLiteral("restAgainButton"));
     QQuickItem *start = walk.waitNamed(QStringLiteral("startNextButton"));
@@ -381,7 +380,7 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     if (locale == QLatin1String("en"))
         QVERIFY(a.top() < b.top()); // the two do not fit one line at 360
     QVERIFY(walk.tap(rest));
-    QVERIFY(Walker::waitFor([&] { return !dialog->property("visible").toBool(); }));
+    QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
 }
 
 void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
@@ -474,7 +473,7 @@ void TestWalkScreens2::attributionSheetShowsNoHandle() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     waiting.pass(940);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("attributionSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("attributionSheet")); }));
     QQuickItem *surface = walk.waitNamed(QStringLiteral("sheetSurface"));
     QVERIFY(surface);
     QVERIFY(walk.waitStill(surface));
@@ -512,7 +511,7 @@ void TestWalkScreens2::bellPickersStandAtOneHeight() {
     QObject *section = walk.object(QStringLiteral("timerSection"));
     QVERIFY(section);
     QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
-    QVERIFY(Walker::waitFor([&] { return section->property("expanded").toBool(); }));
+    QVERIFY(waitFor([&] { return section->property("expanded").toBool(); }));
     QQuickItem *breakPicker = walk.scrollTo(QStringLiteral("breakBellPicker"));
     QQuickItem *workPicker = walk.waitNamed(QStringLiteral("workBellPicker"));
     QVERIFY(breakPicker && workPicker);
@@ -547,11 +546,11 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     // The stored theme has taken over from the one the window opened in: the page shows its
     // background below the rows.
     const ThemeData &look = appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         const QImage image = walk.window()->grabWindow();
         return sameColour(image.pixelColor(QPoint(180, 500) * image.devicePixelRatio()),
                           look.scaffoldBackgroundColor(), 2);
@@ -559,13 +558,13 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     walk.type(QStringLiteral("#"));
     QQuickItem *rows = walk.waitNamed(QStringLiteral("tagSuggestionRows"));
     QVERIFY(rows);
-    QVERIFY(Walker::waitFor([&] { return rows->property("count").toInt() == 3; }));
+    QVERIFY(waitFor([&] { return rows->property("count").toInt() == 3; }));
     const ThemeColorScheme scheme = look.colorScheme();
     const QColor expected = QColor::fromRgbF(scheme.surface.redF() * 0.88 + scheme.primary.redF() * 0.12,
                                              scheme.surface.greenF() * 0.88 + scheme.primary.greenF() * 0.12,
                                              scheme.surface.blueF() * 0.88 + scheme.primary.blueF() * 0.12);
     const auto checkRow = [&](int index) -> bool {
-        if (!Walker::waitFor([&] { return rows->property("currentIndex").toInt() == index; }))
+        if (!waitFor([&] { return rows->property("currentIndex").toInt() == index; }))
             return false;
         auto *row = rows->property("currentItem").value<QQuickItem *>();
         if (!row || !walk.waitStill(row))
@@ -693,7 +692,7 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(bar);
     QQuickItem *count = walk.named(QStringLiteral("tagBarCount"), bar);
     QVERIFY(count);
-    QVERIFY(Walker::waitFor([&] { return count->property("text").toString() == QLatin1String("10500"); }));
+    QVERIFY(waitFor([&] { return count->property("text").toString() == QLatin1String("10500"); }));
     QVERIFY(walk.waitStill(bar));
     shot(walk, QStringLiteral("alltime"));
     QQuickItem *icon = nullptr;
@@ -710,7 +709,7 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(walk.tap(walk.waitNamed(QStringLiteral("modeTab3"))));
     QQuickItem *canvas = walk.waitNamed(QStringLiteral("chartCanvas"));
     QVERIFY(canvas);
-    QVERIFY(Walker::waitFor([&] { return canvas->property("maxY").toInt() >= 1000; }));
+    QVERIFY(waitFor([&] { return canvas->property("maxY").toInt() >= 1000; }));
     QVERIFY(walk.waitStill(canvas));
     shot(walk, QStringLiteral("year"));
     const QRectF chart = sceneBox(canvas);

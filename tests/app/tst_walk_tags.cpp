@@ -48,7 +48,7 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     QVERIFY(expected.tags.size() > 20000);
     QGuiApplication::clipboard()->setText(pasted);
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
     QVERIFY(field);
     walk.key(Qt::Key_V, Qt::ControlModifier);

@@ -143,14 +143,14 @@ struct Launch {
     // Starts the app and waits for its first frame and the shell's start.
     bool start() {
         app->start();
-        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
+        if (!waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
             return false;
         if (!app->isStarted() || !app->window())
             return false;
         walk = std::make_unique<Walker>(app->window());
         app->window()->requestActivate();
-        return Walker::waitFor([this] { return app->shell()->started() && app->window()->isActive(); },
-                               kStartTimeoutMs);
+        return waitFor([this] { return app->shell()->started() && app->window()->isActive(); },
+                       kStartTimeoutMs);
     }
 
     QString file() const { return databaseFile(app->options().demo); }
@@ -179,8 +179,7 @@ struct Launch {
     }
     QQuickItem *waitRowTitle(const QString &title) const {
         QQuickItem *found = nullptr;
-        Walker::waitFor([&] { return (found = rowTitle(title)) != nullptr; });
-        return found;
+        return waitFor([&] { return (found = rowTitle(title)) != nullptr; }) ? found : nullptr;
     }
 
     TempHome home;

@@ -38,12 +38,12 @@ inline bool popupOpen(const Walker &walk, const QString &name) {
 
 // Waits until the popup called `name` has slid or faded fully in, as a user waits for it.
 inline bool waitOpened(const Walker &walk, const QString &name) {
-    return Walker::waitFor([&] { return popupOpen(walk, name); });
+    return waitFor([&] { return popupOpen(walk, name); });
 }
 
 // Waits until the popup called `name` is no longer fully in: it has begun to close, or is gone.
 inline bool waitClosed(const Walker &walk, const QString &name) {
-    return Walker::waitFor([&] { return !popupOpen(walk, name); });
+    return waitFor([&] { return !popupOpen(walk, name); });
 }
 
 // Whether the focus is on the task row that shows `title`.
@@ -59,7 +59,7 @@ inline bool focusOnRow(const Walker &walk, const QString &title) {
 inline bool keysToRow(Walker &walk, const QString &title) {
     if (!walk.tabTo(QStringLiteral("addTaskField")))
         return false;
-    return Walker::waitFor([&] {
+    return waitFor([&] {
         if (focusOnRow(walk, title))
             return true;
         walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
@@ -71,7 +71,7 @@ inline bool keysToRow(Walker &walk, const QString &title) {
 // Types a task into the add field, which has the focus at start, and waits for its row.
 inline bool keysAddTask(Launch &launch, const QString &title) {
     Walker &walk = *launch.walk;
-    if (!Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
+    if (!waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
         return false;
     walk.type(title);
     walk.key(Qt::Key_Return);
@@ -112,7 +112,7 @@ inline bool tabReady(const Walker &walk, int index) {
 // Waits until tab `index` is whole and in place (see tabReady): a Tab loop over a screen still
 // being built walks controls that come and go.
 inline bool waitTabReady(const Walker &walk, int index) {
-    return Walker::waitFor([&] { return tabReady(walk, index); });
+    return waitFor([&] { return tabReady(walk, index); });
 }
 
 // By keys: the history tab from the bar, then its "View detailed records" with Space; true once
@@ -157,7 +157,7 @@ inline bool drawsAFrame(QQuickWindow *window) {
     const auto c =
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
     window->update();
-    const bool ok = Walker::waitFor([&] { return swapped; });
+    const bool ok = waitFor([&] { return swapped; });
     QObject::disconnect(c);
     return ok;
 }
@@ -166,7 +166,7 @@ inline bool drawsAFrame(QQuickWindow *window) {
 inline bool answers(QQuickWindow *window) {
     bool fired = false;
     QTimer::singleShot(0, window, [&fired] { fired = true; });
-    return Walker::waitFor([&] { return fired; }) && drawsAFrame(window);
+    return waitFor([&] { return fired; }) && drawsAFrame(window);
 }
 
 // A store that starts in English.
@@ -254,7 +254,7 @@ inline QString describe(const QQuickItem *item) {
 // Waits until the focus is in an item called `name` and shows its ring; empty then, else a
 // message that says where the focus is instead.
 inline QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
+    if (waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
         return {};
     return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
             describe(walk.focus()) + (ringShows(walk) ? QString() : QStringLiteral(" without a ring")))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait_for.h"
+
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -16,7 +18,7 @@
 class Walker {
 public:
     // How long the waits give a busy machine.
-    static constexpr int kTimeoutMs = 15000;
+    static constexpr int kTimeoutMs = testsupport::kWaitMs;
     // How long an item stands still before a tap: an animation is over.
     static constexpr int kStillMs = 80;
 
@@ -42,8 +44,6 @@ public:
                                    int timeoutMs = kTimeoutMs) const;
     // Waits until no item called `name` shows.
     bool waitGone(const QString &name, QObject *under = nullptr, int timeoutMs = kTimeoutMs) const;
-    // Waits until the condition holds, turning the event loop.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = kTimeoutMs);
 
     // Whether a user can see the item: see the class comment.
     bool isShown(const QQuickItem *item) const;
