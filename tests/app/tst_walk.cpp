@@ -216,8 +216,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
 // Route 3b: a repeating row asks for the edit scope every time it is tapped, whatever the last
 // answer was.
 void TestWalk::repeatScopeSheetOpensEveryTime() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    StoreSetup setup = english();
     setup.dailySeries = {QStringLiteral("Stretch")};
     Launch launch(false, setup);
     QVERIFY(launch.start());
@@ -328,8 +327,7 @@ void TestWalk::settingsDropdownsApply() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
 
     // Language: English to Chinese.
     if (!walk.named(QStringLiteral("languageRowDropdown")))
@@ -434,7 +432,6 @@ void TestWalk::keysAddAndWorkATask() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
     const QString count = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE title = 'Water the plants'");
@@ -487,7 +484,7 @@ void TestWalk::keysAddAndWorkATask() {
         QStringLiteral("1"), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Post the letter'")),
              QStringLiteral("0"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Tab to the bar's timer button, Space; Tab to Start, Space: the timer runs.
@@ -495,12 +492,11 @@ void TestWalk::keysStartTheTimer() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(startTimerByKeys(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the history tab's "View detailed records" opens the detail sheet with Space;
@@ -509,13 +505,12 @@ void TestWalk::keysOpenAndCloseTheDetailSheet() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     walk.key(Qt::Key_Escape);
     QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the settings page opens from its button; Tab goes down the whole page, Right
@@ -524,7 +519,6 @@ void TestWalk::keysWalkTheSettingsPage() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(walk.tabTo(QStringLiteral("settingsButton")));
     walk.key(Qt::Key_Space);
@@ -551,7 +545,7 @@ void TestWalk::keysWalkTheSettingsPage() {
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // Route 8: in the foreground reminder mode, reminders that fell due while the app was closed

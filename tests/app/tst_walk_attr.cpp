@@ -74,13 +74,13 @@ bool startAndFinishTheTomato(Launch &launch, Waiting &waiting) {
     return sheetShown(*launch.walk);
 }
 
-// By keys: starts a tomato of the long list's minute and waits until it has finished and the
-// sheet shows.
-bool finishTheTomatoByKeys(Walker &walk, Waiting &waiting) {
-    if (!startTimerByKeys(walk))
+// Starts the app, then by keys a tomato of the long list's minute, and waits until it has
+// finished and the sheet shows.
+bool startAndFinishTheTomatoByKeys(Launch &launch, Waiting &waiting) {
+    if (!launch.start() || !startTimerByKeys(*launch.walk))
         return false;
     waiting.pass(61);
-    return sheetShown(walk);
+    return sheetShown(*launch.walk);
 }
 
 QQuickItem *list(const Walker &walk) {
@@ -326,10 +326,8 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
 void TestWalkAttr::keysWorkTheSheet() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString errand5 = taskId(launch, QStringLiteral("Errand 5"));
     const QString errand7 = taskId(launch, QStringLiteral("Errand 7"));
@@ -420,7 +418,7 @@ void TestWalkAttr::keysWorkTheSheet() {
                                                    "deleted_at IS NULL AND session_id = %1 AND task_id = %2")
                                         .arg(quoted(session), quoted(id))),
             QStringLiteral("1"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone, with a task chosen: a round of Tab over the sheet goes down it as it is drawn:
@@ -429,10 +427,8 @@ void TestWalkAttr::keysWorkTheSheet() {
 void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     QVERIFY(tabToList(walk));
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
@@ -465,7 +461,7 @@ void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
                      (qAbs(boxes[i].center().y() - boxes[i - 1].center().y()) < 4 &&
                       boxes[i].left() >= boxes[i - 1].right() - 1),
                  qPrintable(names[i]));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a megabyte pasted into a chip's remark. The field holds all of it while its text
@@ -474,10 +470,8 @@ void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
 void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString session = sqlValue(launch.file(), QStringLiteral("SELECT id FROM pomodoro_sessions"));
 
@@ -512,7 +506,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
         QString::number(QStringLiteral("Errand 3").size() + pasted.size() + 4), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
              QStringLiteral("Errand 3") + pasted + QStringLiteral(" end"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // Harvest with nothing chosen: the message shows at the bottom of the window, below the

@@ -136,7 +136,6 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Pay the rent")));
 
     QVERIFY(walk.tabTo(QStringLiteral("scheduleRow"), true));
@@ -197,7 +196,7 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(), QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Pay the rent'")),
         QString::number(QDateTime(back, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: History, Custom, the day card; in its calendar Left and Space start the range
@@ -206,7 +205,6 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
     walk.key(Qt::Key_Return);
@@ -248,7 +246,7 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     QObject *model = walk.object(QStringLiteral("historyModel"));
     QTRY_VERIFY_WITH_TIMEOUT(model->property("hasCustomRange").toBool(), Walker::kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(model->property("chartBuckets").toList().size(), 2, Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the editor's notes Tab goes on to the controls below (Save among them) and
@@ -257,7 +255,6 @@ void TestWalkKeys::keysTabLeavesTheEditorNotes() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Pack the bags")));
 
     QVERIFY(walk.tabTo(QStringLiteral("notesField")));
@@ -278,7 +275,7 @@ void TestWalkKeys::keysTabLeavesTheEditorNotes() {
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(), QStringLiteral("SELECT notes FROM tasks WHERE title = 'Pack the bags'")),
         QStringLiteral("Passport"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a tomato's "Edit note" in the history's detail sheet: in the note, Tab goes on
@@ -287,7 +284,6 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     QString sessionId;
@@ -326,7 +322,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(sessionId)),
         QStringLiteral("Deep work"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the row menu's Edit and Add sub-todo open the editor; Escape closes it and the
@@ -342,7 +338,6 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     const QString title = QStringLiteral("Plan the trip");
     QVERIFY(keysAddTask(launch, title));
     QVERIFY(keysToRow(walk, title));
@@ -370,7 +365,7 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Plan the trip'")),
         QStringLiteral("1"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkKeys)

@@ -61,8 +61,7 @@ struct QuickAddLaunch {
 // A task due today and reminded tomorrow: after its deadline, so no preset says it and the
 // editor shows the reminder as a summary chip.
 StoreSetup customReminder() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    StoreSetup setup = english();
     setup.write = [](AppContainer &c) {
         const QDate today = QDate::currentDate();
         TaskCreateOptions o;
@@ -108,7 +107,6 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     // The timer tab (the demo's tomato is growing): its Pause button has the focus.
     QVERIFY_TAB_TO(walk, "bottomBarItem1");
@@ -145,9 +143,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY_FOCUS_RING(walk, "cancelButton");
 
     // The history tab: its first control; Escape of the detail sheet gives it back to the button.
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2, Qt::Key_Return));
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
     QVERIFY2(waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
     QVERIFY_TAB_TO(walk, "viewDetailButton");
@@ -181,7 +177,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
     QVERIFY_FOCUS_RING(walk, "settingsButton");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // With the mouse: the control a click focuses, or that gets the focus back after a click closed
@@ -203,8 +199,7 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
     QVERIFY2(!ringShows(walk), qPrintable(walk.focusName()));
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
     QVERIFY(walk.tapNamed(QStringLiteral("settingsCloseButton")));
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
     // Once the focus has settled where the closed page hands it.
@@ -227,10 +222,8 @@ void TestWalkKeys2::keysCompleteTheLastRow() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(),
@@ -242,7 +235,7 @@ void TestWalkKeys2::keysCompleteTheLastRow() {
     walk.type(QStringLiteral("Post the letter"));
     walk.key(Qt::Key_Return);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Post the letter")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the history's day mode Tab reaches the today header, which shows its ring;
@@ -251,11 +244,8 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2));
     QVERIFY_TAB_TO(walk, "modeTab0");
     walk.key(Qt::Key_Space);
     // The day mode loaded and its view in place.
@@ -273,7 +263,7 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
     walk.key(Qt::Key_Escape);
     QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
     QVERIFY_FOCUS_RING(walk, "todayHeader");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the editor, the Schedule row shows its ring and Enter opens the schedule
@@ -284,10 +274,8 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
     QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
@@ -328,29 +316,24 @@ void TestWalkKeys2::keysPickAScheduleTime() {
 
     QVERIFY_TAB_TO(walk, "scheduleOk", true);
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    QVERIFY_TAB_TO(walk, "editorSave", true);
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
+    QVERIFY(keysSaveEditor(walk));
     const QString sql = QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Water the plants'");
     QTRY_VERIFY_WITH_TIMEOUT(!sqlValue(launch.file(), sql).isEmpty(), Walker::kTimeoutMs);
     const QDateTime deadline = QDateTime::fromSecsSinceEpoch(sqlValue(launch.file(), sql).toLongLong());
     QCOMPARE(deadline.time().toString(QStringLiteral("HH:mm")), picked);
     QCOMPARE(deadline.date(), QDate::currentDate());
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Enter on a repeating task asks for the edit scope with the first choice in focus
 // and its ring; Tab and Enter take "Edit repeating task", and the editor opens on the series.
 void TestWalkKeys2::keysChooseTheEditScope() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    StoreSetup setup = english();
     setup.dailySeries = {QStringLiteral("Stretch")};
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(launch.waitRowTitle(QStringLiteral("Stretch")));
     QVERIFY(keysToRow(walk, QStringLiteral("Stretch")));
@@ -365,7 +348,7 @@ void TestWalkKeys2::keysChooseTheEditScope() {
     QCOMPARE(launch.app->editor()->current()->property("scope").toInt(), 1);
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
@@ -381,7 +364,6 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
     QuickAddLaunch launch;
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
     walk.type(QStringLiteral("Water the plants"));
@@ -391,7 +373,7 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
     QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(0), Walker::kTimeoutMs);
     const QString count = sqlValue(databaseFile(false), QStringLiteral("SELECT COUNT(*) FROM tasks"));
     QVERIFY2(count.isEmpty() || count == QLatin1String("0"), qPrintable(count));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkKeys2)
@@ -404,7 +386,6 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     Launch launch(false, customReminder());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(launch.waitRowTitle(QStringLiteral("Call the bank")));
     QVERIFY(keysToRow(walk, QStringLiteral("Call the bank")));
@@ -429,5 +410,5 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     QVERIFY(launch.app->editor()->current());
     QCOMPARE(launch.app->editor()->current()->property("reminderText").toString(), QString());
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }

@@ -69,11 +69,7 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
     return {};
 }
 
-#define QVERIFY_EVERY_STOP_SHOWS(walk, name)                                                                 \
-    do {                                                                                                     \
-        const QByteArray why = everyStopShows(walk, QStringLiteral(name));                                   \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+#define QVERIFY_EVERY_STOP_SHOWS(walk, name) QVERIFY_STEP(everyStopShows(walk, QStringLiteral(name)))
 
 // The part of the window in which `item` can draw: the window cut by every clipping item above it.
 QRectF drawable(const QQuickItem *item, const QQuickWindow *window) {
@@ -99,19 +95,7 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
     return why.toUtf8();
 }
 
-#define QVERIFY_RING_WHOLE(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = ringWhole(walk, QStringLiteral(name));                                        \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// From the editor's title, backwards to the Schedule row and Enter: the schedule sheet is in.
-bool keysOpenSchedule(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
-        return false;
-    walk.key(Qt::Key_Return);
-    return waitOpened(walk, QStringLiteral("scheduleSheet"));
-}
+#define QVERIFY_RING_WHOLE(walk, name) QVERIFY_STEP(ringWhole(walk, QStringLiteral(name)))
 
 // By keys from a tab's top: the settings page, its deadline section opened, and "Custom…" (the
 // last entry) of the days menu of the reminder tile called `tile`; empty once the custom days'
@@ -148,11 +132,7 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
     return {};
 }
 
-#define QVERIFY_CUSTOM_DAYS(walk, tile)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = keysOpenCustomDays(walk, QStringLiteral(tile));                               \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+#define QVERIFY_CUSTOM_DAYS(walk, tile) QVERIFY_STEP(keysOpenCustomDays(walk, QStringLiteral(tile)))
 
 } // namespace
 
@@ -184,10 +164,8 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
@@ -195,8 +173,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QVERIFY(walk.waitGone(QStringLiteral("scheduleCalendar")));
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
 
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
@@ -224,15 +201,12 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     walk.key(Qt::Key_Return);
     QVERIFY(waitFor([&] { return scheduleMode(walk) == 0; }));
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QCOMPARE(scheduleMode(walk), 1);
     QVERIFY(walk.waitNamed(QStringLiteral("typeChip-daily")));
     QVERIFY(!walk.named(QStringLiteral("scheduleCalendar")));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a row given tomorrow's deadline moves to the future group when saved; the
@@ -241,11 +215,9 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddTask(launch, QStringLiteral("Post the letter")));
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
@@ -261,11 +233,8 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    QVERIFY_TAB_TO(walk, "editorSave", true);
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
+    QVERIFY(keysSaveEditor(walk));
     QTRY_VERIFY_WITH_TIMEOUT(
         !sqlValue(launch.file(), QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Water the plants'"))
              .isEmpty(),
@@ -279,7 +248,7 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
              qPrintable(describe(walk.focus())));
     walk.key(Qt::Key_Up);
     QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Post the letter")) && ringShows(walk); }));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Enter on "Cancel pomodoro" asks with "Keep growing" in focus; a second Enter
@@ -288,7 +257,6 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(startTimerByKeys(walk));
     QVERIFY_TAB_TO(walk, "cancelButton");
@@ -312,7 +280,7 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     const QRectF confirm = sceneBox(walk.named(QStringLiteral("confirmAbandonButton")));
     QVERIFY2(keep.right() <= confirm.left(), "\"Keep growing\" stands left of the cancel");
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone, on the sheet of a finished tomato: Tab goes from the rows to "New todo" below
@@ -328,7 +296,6 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(startTimerByKeys(walk));
     waiting.pass(61);
     QVERIFY(waitOpened(walk, QStringLiteral("attributionSheet")));
@@ -373,7 +340,7 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     walk.key(Qt::Key_Space);
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionAddField")); }));
     QVERIFY(waitFor([&] { return inView(walk.named(QStringLiteral("attributionAddField"))); }));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the weekly rule's day chips show their ring as Tab reaches them; in the editor
@@ -382,10 +349,8 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
     QVERIFY_TAB_TO(walk, "typeChip-weekly");
@@ -399,14 +364,12 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_FOCUS_RING(walk, "weekdayChip-2");
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
 
     // The all-day rule preset a reminder: days, then the hour.
     for (const char *name : {"reminderDays", "reminderSecond"}) {
         const QString dropdown = QString::fromLatin1(name);
-        const QByteArray why = tabTo(walk, dropdown);
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(tabTo(walk, dropdown));
         QObject *box = walk.object(dropdown);
         QVERIFY(box);
         auto *popup = box->property("popup").value<QObject *>();
@@ -431,7 +394,7 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY(waitFor(
         [&] { return walk.object(QStringLiteral("reminderDays"))->property("value").toInt() == -1; }));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the schedule sheet, the history detail sheet, the day range dialog and the
@@ -441,7 +404,6 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     // The schedule sheet of a task's editor.
     QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
@@ -458,8 +420,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QVERIFY2(waitOpened(walk, QStringLiteral("scheduleSheet")), qPrintable(describe(walk.focus())));
     QVERIFY_EVERY_STOP_SHOWS(walk, "scheduleSheet");
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY_FOCUS_RING(walk, "taskTile");
@@ -495,7 +456,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "grainCard0");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 void TestWalkKeys3::keysEditorRingsShowWhole_data() {
@@ -507,18 +468,15 @@ void TestWalkKeys3::keysEditorRingsShowWhole_data() {
 // "Not set".
 void TestWalkKeys3::keysEditorRingsShowWhole() {
     QFETCH(QString, locale);
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}};
+    StoreSetup setup = inLanguage(locale);
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
     for (const char *name : {"editorDelete", "editorClose"}) {
         QVERIFY2(tabTo(walk, QString::fromLatin1(name), true).isEmpty(), name);
-        const QByteArray why = ringWhole(walk, QString::fromLatin1(name));
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(ringWhole(walk, QString::fromLatin1(name)));
     }
     QVERIFY_TAB_TO(walk, "editorSave", true);
     QVERIFY_RING_WHOLE(walk, "editorSave");
@@ -544,11 +502,10 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
         QVERIFY2(tabTo(walk, QString::fromLatin1(name), true).isEmpty(), name);
         // Once the sheet has scrolled the focused button into view.
         QVERIFY(walk.waitStill(walk.focus()));
-        const QByteArray why = ringWhole(walk, QString::fromLatin1(name));
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(ringWhole(walk, QString::fromLatin1(name)));
     }
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the schedule sheet's calendar, the ring of the day the keys are on stands
@@ -558,10 +515,8 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_TAB_TO(walk, "calendarGrid");
     const QDate today = QDate::currentDate();
     const QString todayName = QStringLiteral("day-%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
@@ -600,7 +555,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
     look(other, &otherFill, &otherGap, &otherRing, &otherCard);
     QVERIFY2(distance(otherRing, fill) > 200, qPrintable(otherRing.name() + QStringLiteral(" vs primary ") + fill.name()));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a tomato's dialog in the history's detail sheet: "Edit note" then "Close" as
@@ -609,7 +564,6 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     // Tab on to the first tomato's row.
@@ -641,7 +595,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("noteEditor")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the custom days of the default reminder: 61, then OK: the dialog stays, the
@@ -650,7 +604,6 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY_CUSTOM_DAYS(walk, "dateOnlyReminderTileDays");
     QVERIFY(
@@ -673,7 +626,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     QVERIFY(waitClosed(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("dateOnlyReminderDaysBefore")), QStringLiteral("60"),
                               Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
@@ -690,12 +643,10 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
 void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}, {QStringLiteral("themeMode"), theme}};
+    StoreSetup setup = inLanguage(locale, theme);
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QCOMPARE(walk.window()->width(), 360);
     const QString tag = locale + QLatin1Char('-') + theme + QLatin1Char('-');
 
@@ -730,8 +681,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_RING_WHOLE(walk, "scheduleOk");
     saveShot(walk, tag + QStringLiteral("repeat-ok"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
     QVERIFY_TAB_TO(walk, "editorSave");
     QVERIFY_RING_WHOLE(walk, "editorSave");
     saveShot(walk, tag + QStringLiteral("editor-save"));
@@ -748,9 +698,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem0");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 0));
+    QVERIFY_STEP(keysOpenTab(walk, 0));
     QVERIFY_CUSTOM_DAYS(walk, "timedReminderTileDays");
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("0"));
@@ -759,7 +707,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY(walk.focusIn(QStringLiteral("timedReminderTileDaysCustomDialogField")));
     saveShot(walk, tag + QStringLiteral("custom-days"));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkKeys3)

@@ -63,11 +63,8 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
     Launch launch(false, aBreak(false));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem1");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 1));
+    QVERIFY_STEP(keysOpenTab(walk, 1));
     QVERIFY_TAB_TO(walk, "cancelButton");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("cancelButton")));
@@ -90,7 +87,7 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QVERIFY(walk.focusIn(QStringLiteral("pauseButton")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // A break that ends while nobody touches the app: the question shows its default, "Start next
@@ -100,7 +97,6 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
     Launch launch(false, aBreak(true));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QVERIFY_FOCUS_RING(walk, "startNextButton");
@@ -115,7 +111,7 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
         return dialog && !dialog->property("visible").toBool();
     }));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the menu key opens a row's menu with its first entry shown as the one Enter
@@ -124,10 +120,8 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Menu);
     QVERIFY(waitOpened(walk, QStringLiteral("taskMenu")));
     QVERIFY_FOCUS_RING(walk, "menuPin");
@@ -136,7 +130,7 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
     QVERIFY_FOCUS_RING(walk, "menuEdit");
     walk.key(Qt::Key_Escape);
     QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a custom range of days, then of months, confirmed in its dialog: the range
@@ -146,11 +140,8 @@ void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2, Qt::Key_Return));
     QVERIFY_TAB_TO(walk, "modeTab5");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("grainCard0")));
@@ -177,7 +168,7 @@ void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
     QVERIFY(waitClosed(walk, QStringLiteral("yearMonthRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "customRangeRepick");
     QVERIFY(walk.named(QStringLiteral("modeTab5")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the schedule sheet starts on its mode at every opening, whatever had the focus
@@ -187,19 +178,12 @@ void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(walk.tabTo(QStringLiteral("scheduleRow"), true));
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_FOCUS_RING(walk, "segment0");
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QVERIFY_FOCUS_RING(walk, "segment0");
 
     QVERIFY_TAB_TO(walk, "segment1");
@@ -210,15 +194,12 @@ void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
     QVERIFY(walk.waitNamed(QStringLiteral("weekdayChip-1")));
     QVERIFY_TAB_TO(walk, "weekdayChip-1");
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_FOCUS_RING(walk, "segment0");
     saveShot(walk, QStringLiteral("schedule-reopened"));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkKeys4)

@@ -207,15 +207,11 @@ void TestWalkReady::historyTabTakesKeysOnceBuilt() {
 // At the window's 360 px in English the mode bar is wider than the window: Tab onto "Custom"
 // scrolls it into view, ring and all; chosen, and Shift+Tab back onto "Day", that one comes back.
 void TestWalkReady::focusedModeTabComesIntoView() {
-    StoreSetup english;
-    english.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    Launch launch(false, english);
+    Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2));
     auto *bar = qobject_cast<QQuickItem *>(walk.object(QStringLiteral("modeSelector")));
     QVERIFY(bar);
     auto *custom = qobject_cast<QQuickItem *>(walk.object(QStringLiteral("modeTab5")));

@@ -32,12 +32,6 @@ using namespace walk;
 
 namespace {
 
-StoreSetup inLanguage(const QString &locale) {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}};
-    return setup;
-}
-
 // A board of one window kind: one row and a distribution of eight counts.
 void fillBoard(StandInBackend &backend, const QString &me) {
     QJsonArray top, meta, dist;
@@ -155,8 +149,7 @@ void TestWalkScreens::settingsLabelsShowWhole() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QQuickItem *page = walk.waitNamed(QStringLiteral("settingsScreen"));
+    QQuickItem *page = tapOpenSettings(walk);
     QVERIFY(page);
     for (const char *section :
          {"accountSection", "displaySection", "pomodoroEndSection", "deadlineSection", "timerSection"}) {

@@ -33,12 +33,9 @@ namespace {
 
 // QLM_WALK_THEME=dark runs the routes that do not choose a theme in the dark one, so that they
 // can be looked at in both (see shot()).
-StoreSetup inLanguage(const QString &locale, QString theme = QString()) {
-    if (theme.isEmpty())
-        theme = qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light"));
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}, {QStringLiteral("themeMode"), theme}};
-    return setup;
+StoreSetup inLanguageAndTheme(const QString &locale, const QString &theme = QString()) {
+    return inLanguage(
+        locale, theme.isEmpty() ? qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light")) : theme);
 }
 
 // With QLM_WALK_SHOTS set to a folder, a picture of the window there, named after the route, its
@@ -139,7 +136,7 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QFETCH(QString, locale);
     QFETCH(int, width);
     QFETCH(int, task);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     const QDate tomorrow = QDate::currentDate().addDays(1);
     const QString title = task == 0 ? QStringLiteral("Plan the trip") : QStringLiteral("Water the plants");
     setup.write = [=](AppContainer &container) {
@@ -232,7 +229,7 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
     QFETCH(int, width);
-    Launch launch(false, inLanguage(locale, theme));
+    Launch launch(false, inLanguageAndTheme(locale, theme));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     launch.app->window()->resize(width, launch.app->window()->height());
@@ -342,7 +339,7 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
 // whole and inside the dialog.
 void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     QFETCH(QString, locale);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
                    << qMakePair(QStringLiteral("timer_status"), QStringLiteral("paused"))
                    << qMakePair(QStringLiteral("timer_totalSeconds"), QStringLiteral("300"))
@@ -391,7 +388,7 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
 // middle of each icon's ink is the middle of its label's letters (their descenders aside).
 void TestWalkScreens2::timerIconsStandWithTheirLabels() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QQuickItem *pause = nullptr, *cancel = nullptr;
@@ -445,7 +442,7 @@ void TestWalkScreens2::deleteQuestionAnswersLineUp_data() {
 // The editor's delete question: "Delete" and "Cancel" stand on one baseline.
 void TestWalkScreens2::deleteQuestionAnswersLineUp() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(keysAddTask(launch, QStringLiteral("Plan the week")));
@@ -502,12 +499,11 @@ void TestWalkScreens2::bellPickersStandAtOneHeight_data() {
 // height, their titles whole.
 void TestWalkScreens2::bellPickersStandAtOneHeight() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
     QObject *section = walk.object(QStringLiteral("timerSection"));
     QVERIFY(section);
     QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
@@ -600,7 +596,7 @@ void TestWalkScreens2::scheduleModesShowTheirIcons_data() {
 // labels, each inside its segment.
 void TestWalkScreens2::scheduleModesShowTheirIcons() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
@@ -641,7 +637,7 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth_data() {
 // year chart's four-digit axis labels are not cut at its left edge.
 void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QFETCH(QString, locale);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     const QDateTime now = QDateTime::currentDateTime();
     setup.write = [now](AppContainer &container) {
         const QDateTime created = now.addDays(-3 * 365 - 10);

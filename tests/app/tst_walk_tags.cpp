@@ -41,7 +41,6 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     const QString pasted = taggedText(1024 * 1024, 5);
     const ParsedTitle expected = TaskRepository::parseHashtags(pasted);
@@ -78,7 +77,7 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     walk.type(QStringLiteral("Water the plants"));
     walk.key(Qt::Key_Return);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkTags)

@@ -46,6 +46,12 @@ inline bool waitClosed(const Walker &walk, const QString &name) {
     return waitFor([&] { return !popupOpen(walk, name); });
 }
 
+// An item's name and class, for messages.
+inline QString describe(const QQuickItem *item) {
+    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
+                : QStringLiteral("no focus");
+}
+
 // Whether the focus is on the task row that shows `title`.
 inline bool focusOnRow(const Walker &walk, const QString &title) {
     QQuickItem *focus = walk.focus();
@@ -78,10 +84,15 @@ inline bool keysAddTask(Launch &launch, const QString &title) {
     return launch.waitRowTitle(title) != nullptr;
 }
 
+// Types a task into the add field, then Tab and Down to its row.
+inline bool keysAddAndGoTo(Launch &launch, const QString &title) {
+    return keysAddTask(launch, title) && keysToRow(*launch.walk, title);
+}
+
 // Types a task into the add field and opens its editor from its row with Enter.
 inline bool keysAddAndEdit(Launch &launch, const QString &title) {
     Walker &walk = *launch.walk;
-    if (!keysAddTask(launch, title) || !keysToRow(walk, title))
+    if (!keysAddAndGoTo(launch, title))
         return false;
     walk.key(Qt::Key_Return);
     return waitOpened(walk, QStringLiteral("taskEditSheet")) && walk.waitNamed(QStringLiteral("titleField"));
@@ -115,13 +126,21 @@ inline bool waitTabReady(const Walker &walk, int index) {
     return waitFor([&] { return tabReady(walk, index); });
 }
 
+// By keys: tab `index` of the bar (0 tasks, 1 timer, 2 history) chosen with `key`; empty once it
+// is whole and in place (see tabReady), else where the way stopped.
+inline QByteArray keysOpenTab(Walker &walk, int index, Qt::Key key = Qt::Key_Space) {
+    if (!walk.tabTo(QStringLiteral("bottomBarItem%1").arg(index)))
+        return "Tab never reached tab " + QByteArray::number(index) + ", the focus is on " +
+               describe(walk.focus()).toUtf8();
+    walk.key(key);
+    return waitTabReady(walk, index) ? QByteArray()
+                                     : "tab " + QByteArray::number(index) + " never stood in place";
+}
+
 // By keys: the history tab from the bar, then its "View detailed records" with Space; true once
 // the detail sheet is fully in.
 inline bool keysOpenHistoryDetail(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("bottomBarItem2")))
-        return false;
-    walk.key(Qt::Key_Return);
-    if (!waitTabReady(walk, 2) || !walk.tabTo(QStringLiteral("viewDetailButton")))
+    if (!keysOpenTab(walk, 2, Qt::Key_Return).isEmpty() || !walk.tabTo(QStringLiteral("viewDetailButton")))
         return false;
     // The focused button is scrolled into view.
     if (!walk.waitNamed(QStringLiteral("viewDetailButton")))
@@ -132,10 +151,7 @@ inline bool keysOpenHistoryDetail(Walker &walk) {
 
 // By keys: the timer tab from the bar, then Start; true once the timer shows Pause.
 inline bool startTimerByKeys(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("bottomBarItem1")))
-        return false;
-    walk.key(Qt::Key_Space);
-    if (!waitTabReady(walk, 1) || !walk.tabTo(QStringLiteral("startButton")))
+    if (!keysOpenTab(walk, 1).isEmpty() || !walk.tabTo(QStringLiteral("startButton")))
         return false;
     walk.key(Qt::Key_Space);
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
@@ -169,11 +185,18 @@ inline bool answers(QQuickWindow *window) {
     return waitFor([&] { return fired; }) && drawsAFrame(window);
 }
 
+// A store that starts in `locale`, and in the theme `theme` unless that is empty.
+inline StoreSetup inLanguage(const QString &locale, const QString &theme = QString()) {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), locale}};
+    if (!theme.isEmpty())
+        setup.settings << qMakePair(QStringLiteral("themeMode"), theme);
+    return setup;
+}
+
 // A store that starts in English.
 inline StoreSetup english() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    return setup;
+    return inLanguage(QStringLiteral("en"));
 }
 
 // A data table of one column, "locale": a row for English and one for Chinese.
@@ -245,12 +268,6 @@ inline bool ringShows(const Walker &walk) {
     return focus && walk.named(QStringLiteral("focusRing"), focus);
 }
 
-// An item's name and class, for messages.
-inline QString describe(const QQuickItem *item) {
-    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
-                : QStringLiteral("no focus");
-}
-
 // Waits until the focus is in an item called `name` and shows its ring; empty then, else a
 // message that says where the focus is instead.
 inline QByteArray focusWithRing(const Walker &walk, const QString &name) {
@@ -277,18 +294,67 @@ inline QByteArray tabTo(Walker &walk, const QString &name, bool backwards = fals
         .toUtf8();
 }
 
+// By keys, in a task's editor: backwards from the title to the Schedule row and Enter; true once
+// the schedule sheet is fully in.
+inline bool keysOpenSchedule(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
+        return false;
+    walk.key(Qt::Key_Return);
+    return waitOpened(walk, QStringLiteral("scheduleSheet"));
+}
+
+// A task typed into the add field, its editor opened from its row and its schedule sheet from the
+// editor, all by keys.
+inline bool keysAddAndSchedule(Launch &launch, const QString &title) {
+    return keysAddAndEdit(launch, title) && keysOpenSchedule(*launch.walk);
+}
+
+// The schedule sheet, told to close, has gone and handed the focus with its ring back to the
+// editor's Schedule row; empty then, else what went otherwise.
+inline QByteArray scheduleClosedToTheRow(const Walker &walk) {
+    if (!waitClosed(walk, QStringLiteral("scheduleSheet")))
+        return "the schedule sheet stayed open";
+    return focusWithRing(walk, QStringLiteral("scheduleRow"));
+}
+
+// The schedule sheet, told to close, has handed the focus back to the Schedule row, and Enter
+// opens it again; empty once it is fully in.
+inline QByteArray keysReopenSchedule(Walker &walk) {
+    const QByteArray why = scheduleClosedToTheRow(walk);
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Return);
+    return waitOpened(walk, QStringLiteral("scheduleSheet")) ? QByteArray()
+                                                             : "the schedule sheet never opened again";
+}
+
+// By keys, in a task's editor: backwards to Save and Enter; true once the editor has gone.
+inline bool keysSaveEditor(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("editorSave"), true))
+        return false;
+    walk.key(Qt::Key_Return);
+    return walk.waitGone(QStringLiteral("taskEditSheet"));
+}
+
+// By taps: the settings page from the tab's top bar; the page once it shows, else null.
+inline QQuickItem *tapOpenSettings(Walker &walk) {
+    return walk.tapNamed(QStringLiteral("settingsButton")) ? walk.waitNamed(QStringLiteral("settingsScreen"))
+                                                           : nullptr;
+}
+
 } // namespace walk
 
-// Fails the case unless the focus comes to the item called `name` with its ring.
-#define QVERIFY_FOCUS_RING(walker, name)                                                                     \
+// Fails the case with the step's message unless the step, which gives a message of what went
+// otherwise, gave none.
+#define QVERIFY_STEP(step)                                                                                   \
     do {                                                                                                     \
-        const QByteArray why = walk::focusWithRing(walker, QStringLiteral(name));                            \
+        const QByteArray why = (step);                                                                       \
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
+
+// Fails the case unless the focus comes to the item called `name` with its ring.
+#define QVERIFY_FOCUS_RING(walker, name) QVERIFY_STEP(walk::focusWithRing(walker, QStringLiteral(name)))
 
 // Fails the case unless Tab (Shift+Tab with a third argument of true) reaches the item called `name`.
 #define QVERIFY_TAB_TO(walker, name, ...)                                                                    \
-    do {                                                                                                     \
-        const QByteArray why = walk::tabTo(walker, QStringLiteral(name), ##__VA_ARGS__);                     \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+    QVERIFY_STEP(walk::tabTo(walker, QStringLiteral(name), ##__VA_ARGS__))

@@ -42,7 +42,7 @@ bool visit(QObject *root, const std::function<bool(QObject *)> &visitFn, QSet<QO
 
 } // namespace
 
-Walker::Walker(QQuickWindow *window) : m_window(window) {}
+Walker::Walker(QQuickWindow *window) : m_window(window), m_pointer(window) {}
 
 bool Walker::isShown(const QQuickItem *item) const {
     if (!item || !m_window || item->window() != m_window || !item->isVisible())

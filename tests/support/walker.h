@@ -11,6 +11,19 @@
 
 #include <functional>
 
+// Counts the mouse, wheel and touch events a window gets while it lives.
+class PointerEventCounter : public QObject {
+public:
+    explicit PointerEventCounter(QQuickWindow *window);
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_count = 0;
+};
+
 // Drives a window the way a user does: finds what is on screen by its objectName or by its text,
 // and taps it with a real mouse press and release at its centre, or presses keys into the window.
 // Only what a user could see counts as found: visible, not transparent, and with its centre inside
@@ -94,20 +107,11 @@ public:
     // keyboard user does; false when it never got there within `maxPresses`.
     bool tabTo(const QString &name, bool backwards = false, int maxPresses = 40);
 
+    // The mouse, wheel and touch events the window has had since the walker came: a route driven
+    // by keys alone checks that none reached it.
+    int pointerEvents() const { return m_pointer.count(); }
+
 private:
     QPointer<QQuickWindow> m_window;
-};
-
-// Counts the mouse, wheel and touch events a window gets while it lives: a route driven by keys
-// alone checks that none reached the window.
-class PointerEventCounter : public QObject {
-public:
-    explicit PointerEventCounter(QQuickWindow *window);
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    int m_count = 0;
+    PointerEventCounter m_pointer;
 };
