@@ -1,10 +1,10 @@
-// The app by keyboard, third round: the schedule sheet opened again starts from the task, a save
-// that moves the row gives it the focus back, the cancel question holds its harmless answer, and
-// the smaller points: the attribution sheet's add row in the drawn Tab order, rings on the repeat
-// sheet's day chips, the reminder dropdowns opened with Enter, a ring as soon as a sheet or dialog
-// opens by keys, rings that show whole, the calendar's ring of its own, the note editor's Tab
-// order and the custom reminder dialog that keeps its field. Started through the real start-up as
-// tst_walk is; every route fails if any mouse event reaches the window.
+// The app by keyboard through its sheets and dialogs: the schedule sheet opened again starts from
+// the task, a save that moves the row gives it the focus back, the cancel question holds its
+// harmless answer, and the smaller points: the attribution sheet's add row in the drawn Tab order,
+// rings on the repeat sheet's day chips, the reminder dropdowns opened with Enter, a ring as soon
+// as a sheet or dialog opens by keys, rings that show whole, the calendar's ring of its own, the
+// note editor's Tab order and the custom reminder dialog that keeps its field. Started through
+// the real start-up as tst_walk is; every route fails if any mouse event reaches the window.
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
@@ -136,7 +136,7 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
 
 } // namespace
 
-class TestWalkKeys3 : public QObject {
+class TestWalkKeysSheets : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setApplicationIdentity(); }
@@ -160,7 +160,7 @@ private slots:
 // By keys alone: "Repeating" chosen and cancelled leaves the task one-off: the sheet opened again
 // shows "One-off" with its calendar. The other way round, a repeating rule kept while "One-off"
 // is chosen and cancelled opens on "Repeating" again.
-void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
+void TestWalkKeysSheets::keysScheduleSheetStartsFromTheTask() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -211,7 +211,7 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
 
 // By keys alone: a row given tomorrow's deadline moves to the future group when saved; the
 // focus follows it there (the group opens to show it) with its ring, and Up and Down walk on.
-void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
+void TestWalkKeysSheets::keysSaveThatMovesTheRowKeepsTheFocus() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -253,7 +253,7 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
 
 // By keys alone: Enter on "Cancel pomodoro" asks with "Keep growing" in focus; a second Enter
 // keeps the tomato growing, and the focus is back on the button.
-void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
+void TestWalkKeysSheets::keysCancelQuestionKeepsTheTomato() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -285,7 +285,7 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
 
 // By keys alone, on the sheet of a finished tomato: Tab goes from the rows to "New todo" below
 // them, then on to the buttons; the row that takes the focus and the add row both come into view.
-void TestWalkKeys3::keysAttributionAddRowComesLast() {
+void TestWalkKeysSheets::keysAttributionAddRowComesLast() {
     Waiting waiting;
     StoreSetup setup = english();
     setup.settings << qMakePair(QStringLiteral("workDuration"), QStringLiteral("1"));
@@ -345,7 +345,7 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
 
 // By keys alone: the weekly rule's day chips show their ring as Tab reaches them; in the editor
 // the reminder's dropdowns open with Enter, as the Schedule row beside them does.
-void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
+void TestWalkKeysSheets::keysRepeatChipsAndReminderDropdowns() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -400,7 +400,7 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
 // By keys alone: the schedule sheet, the history detail sheet, the day range dialog and the
 // range picked with "✎ Pick" show where the focus is as soon as they open, and every Tab stop in
 // them shows its ring.
-void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
+void TestWalkKeysSheets::keysSheetsShowTheFocusAtOnce() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -459,14 +459,14 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys3::keysEditorRingsShowWhole_data() {
+void TestWalkKeysSheets::keysEditorRingsShowWhole_data() {
     localeRows();
 }
 
 // By keys alone: the rings of the editor's Delete, Close and Save, of the repeating sheet's OK
 // and Cancel, show whole inside the scrolling sheets; the Schedule row's ring stands clear of its
 // "Not set".
-void TestWalkKeys3::keysEditorRingsShowWhole() {
+void TestWalkKeysSheets::keysEditorRingsShowWhole() {
     QFETCH(QString, locale);
     StoreSetup setup = inLanguage(locale);
     Launch launch(false, setup);
@@ -511,7 +511,7 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
 // By keys alone: in the schedule sheet's calendar, the ring of the day the keys are on stands
 // out from the selected day's fill and from today's outline: a colour of its own, clear of the
 // fill by a gap of the card's colour.
-void TestWalkKeys3::keysCalendarRingStandsOut() {
+void TestWalkKeysSheets::keysCalendarRingStandsOut() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -560,7 +560,7 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
 
 // By keys alone: a tomato's dialog in the history's detail sheet: "Edit note" then "Close" as
 // drawn; the note editor's field, then "Cancel", then "Save", as drawn left to right.
-void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
+void TestWalkKeysSheets::keysNoteEditorInDrawnOrder() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -600,7 +600,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
 
 // By keys alone: the custom days of the default reminder: 61, then OK: the dialog stays, the
 // field has the focus back, and the allowed range shows under it; 60 is taken.
-void TestWalkKeys3::keysCustomDaysKeepTheField() {
+void TestWalkKeysSheets::keysCustomDaysKeepTheField() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -629,7 +629,7 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
+void TestWalkKeysSheets::keysRingsInBothLanguagesAndThemes_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("theme");
     for (const char *locale : {"en", "zh"})
@@ -640,7 +640,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
 // By keys alone, in both languages and both themes at 360 px: the rings this round touched show
 // where the keys are: the editor's Close, a weekday chip, the calendar's day, "Keep growing" and
 // the custom days' field with its range after a refused OK.
-void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
+void TestWalkKeysSheets::keysRingsInBothLanguagesAndThemes() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
     StoreSetup setup = inLanguage(locale, theme);
@@ -710,5 +710,5 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys3)
-#include "tst_walk_keys3.moc"
+QTEST_MAIN(TestWalkKeysSheets)
+#include "tst_walk_keys_sheets.moc"

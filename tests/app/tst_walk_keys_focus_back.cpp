@@ -1,4 +1,4 @@
-// The app by keyboard, fourth round: where the focus goes when a layer or a control goes away
+// The app by keyboard: where the focus goes when a layer or a control goes away
 // (a cancelled tomato's buttons, a custom range picked, the schedule sheet opened again), the
 // break-end question and the row menu showing where Enter goes, and the attribution sheet's Tab
 // order as it is drawn. Started through the real start-up as tst_walk is; every route fails if
@@ -44,7 +44,7 @@ StoreSetup aBreak(bool running) {
 
 } // namespace
 
-class TestWalkKeys4 : public QObject {
+class TestWalkKeysFocusBack : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setApplicationIdentity(); }
@@ -59,7 +59,7 @@ private slots:
 
 // By keys alone: "Cancel rest" of a break and "Cancel pomodoro" confirmed in the question take
 // their button away; Start, in its place, has the focus with its ring, and Space starts a tomato.
-void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
+void TestWalkKeysFocusBack::keysCancelHandsTheFocusToStart() {
     Launch launch(false, aBreak(false));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -93,7 +93,7 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
 // A break that ends while nobody touches the app: the question shows its default, "Start next
 // pomodoro", with its ring, so that Enter plainly starts the next tomato; Tab goes to "Rest a
 // bit more".
-void TestWalkKeys4::keysBreakEndShowsItsDefault() {
+void TestWalkKeysFocusBack::keysBreakEndShowsItsDefault() {
     Launch launch(false, aBreak(true));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -116,7 +116,7 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
 
 // By keys alone: the menu key opens a row's menu with its first entry shown as the one Enter
 // takes; Down moves the ring on, Escape gives the row its focus back.
-void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
+void TestWalkKeysFocusBack::keysRowMenuShowsItsCurrentEntry() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -136,7 +136,7 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
 // By keys alone: a custom range of days, then of months, confirmed in its dialog: the range
 // bar's "Pick", which took the place of the card that asked, has the focus with its ring, and
 // "Custom" stays in view.
-void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
+void TestWalkKeysFocusBack::keysCustomRangeGivesTheFocusBack() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -174,7 +174,7 @@ void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
 // By keys alone: the schedule sheet starts on its mode at every opening, whatever had the focus
 // when it last closed: Cancel, or a weekday chip of a weekly rule that the next opening (one-off
 // again) does not show.
-void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
+void TestWalkKeysFocusBack::keysScheduleSheetStartsOnTheMode() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -202,5 +202,5 @@ void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys4)
-#include "tst_walk_keys4.moc"
+QTEST_MAIN(TestWalkKeysFocusBack)
+#include "tst_walk_keys_focus_back.moc"

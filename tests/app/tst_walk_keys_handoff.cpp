@@ -75,7 +75,7 @@ StoreSetup customReminder() {
 
 } // namespace
 
-class TestWalkKeys2 : public QObject {
+class TestWalkKeysHandoff : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -92,18 +92,18 @@ private slots:
     void keysCloseTheQuickAddCard();
 };
 
-void TestWalkKeys2::initTestCase() {
+void TestWalkKeysHandoff::initTestCase() {
     setApplicationIdentity();
 }
 
-void TestWalkKeys2::init() {
+void TestWalkKeysHandoff::init() {
     failOnQmlWarnings();
 }
 
 // By keys alone: the control that takes the focus after a tab switch, after Escape of a dialog,
 // a sheet or the settings page, and after a dropdown choice shows its ring; a filled button's
 // ring stands clear of its fill.
-void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
+void TestWalkKeysHandoff::keysShowTheRingWhereTheFocusIsHandedOn() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -182,7 +182,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
 
 // With the mouse: the control a click focuses, or that gets the focus back after a click closed
 // what it opened, shows no ring.
-void TestWalkKeys2::clickedControlsShowNoRing() {
+void TestWalkKeysHandoff::clickedControlsShowNoRing() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -218,7 +218,7 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
 }
 
 // By keys alone: Space completes the only row; the add field has the focus, ready for the next.
-void TestWalkKeys2::keysCompleteTheLastRow() {
+void TestWalkKeysHandoff::keysCompleteTheLastRow() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -240,7 +240,7 @@ void TestWalkKeys2::keysCompleteTheLastRow() {
 
 // By keys alone: in the history's day mode Tab reaches the today header, which shows its ring;
 // Enter opens today's detail sheet, and Escape gives the header the focus back.
-void TestWalkKeys2::keysOpenTodaysDetail() {
+void TestWalkKeysHandoff::keysOpenTodaysDetail() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -270,7 +270,7 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
 // sheet; there the Time row does the same for the time picker, which opens with its hours in
 // focus; Up and Down turn the focused column and Enter takes the time. Saved, the task has that
 // time.
-void TestWalkKeys2::keysPickAScheduleTime() {
+void TestWalkKeysHandoff::keysPickAScheduleTime() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -328,7 +328,7 @@ void TestWalkKeys2::keysPickAScheduleTime() {
 
 // By keys alone: Enter on a repeating task asks for the edit scope with the first choice in focus
 // and its ring; Tab and Enter take "Edit repeating task", and the editor opens on the series.
-void TestWalkKeys2::keysChooseTheEditScope() {
+void TestWalkKeysHandoff::keysChooseTheEditScope() {
     StoreSetup setup = english();
     setup.dailySeries = {QStringLiteral("Stretch")};
     Launch launch(false, setup);
@@ -351,7 +351,7 @@ void TestWalkKeys2::keysChooseTheEditScope() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
+void TestWalkKeysHandoff::keysCloseTheQuickAddCard_data() {
     QTest::addColumn<bool>("onCancel");
     QTest::newRow("field") << false;
     QTest::newRow("Cancel") << true;
@@ -359,7 +359,7 @@ void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
 
 // By keys alone: `--quick-add`, a title typed, then Escape with the field or Cancel focused: the
 // card closes (the process is asked to end with 0) and stores nothing.
-void TestWalkKeys2::keysCloseTheQuickAddCard() {
+void TestWalkKeysHandoff::keysCloseTheQuickAddCard() {
     QFETCH(bool, onCancel);
     QuickAddLaunch launch;
     QVERIFY(launch.start());
@@ -376,13 +376,13 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
     QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys2)
-#include "tst_walk_keys2.moc"
+QTEST_MAIN(TestWalkKeysHandoff)
+#include "tst_walk_keys_handoff.moc"
 
 // By keys alone: a reminder no preset expresses shows as a summary chip in the editor; Tab gives
 // it its ring, Enter opens the date picker of the custom reminder (Escape closes it), and the
 // chip's clear button, next in Tab order, drops the reminder with Space.
-void TestWalkKeys2::keysWorkACustomReminder() {
+void TestWalkKeysHandoff::keysWorkACustomReminder() {
     Launch launch(false, customReminder());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;

@@ -84,7 +84,7 @@ QString colourText(QColor c) {
 
 } // namespace
 
-class TestWalkScreens2 : public QObject {
+class TestWalkScreensDrawing : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
@@ -115,7 +115,7 @@ private slots:
     void historyGivesLargeNumbersTheirWidth();
 };
 
-void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
+void TestWalkScreensDrawing::taskRowMetaKeepsTheReminderTime_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("width");
     // 0: due tomorrow at 09:00, reminded the same day at 08:00. 1: a daily all-day task due the
@@ -132,7 +132,7 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
 // pixels: the meta line keeps the deadline, the reminder's time and the count readable, in order,
 // each whole and inside the line (on a line of its own where they do not fit side by side), and
 // a reminder shown without its words keeps its date: the time alone would read as today.
-void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
+void TestWalkScreensDrawing::taskRowMetaKeepsTheReminderTime() {
     QFETCH(QString, locale);
     QFETCH(int, width);
     QFETCH(int, task);
@@ -211,7 +211,7 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QVERIFY(sceneBox(row).contains(l));
 }
 
-void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
+void TestWalkScreensDrawing::cancelQuestionAnswersLookApart_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("width");
@@ -225,7 +225,7 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
 // The cancel question of a running tomato: "Keep growing" is the filled default, "Cancel
 // pomodoro" outlined in the error colour, so that the safe and the destructive answer do not look
 // alike; both whole, in the dialog, in order, side by side on one baseline or stacked.
-void TestWalkScreens2::cancelQuestionAnswersLookApart() {
+void TestWalkScreensDrawing::cancelQuestionAnswersLookApart() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
     QFETCH(int, width);
@@ -286,7 +286,7 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
 
 // The demo's detail sheet, todos, in selection mode: the first row chosen brings in the bulk
 // actions, and the rows stay where they were, so the next tap on the bottom row chooses it too.
-void TestWalkScreens2::detailSheetRowsStayForTheActions() {
+void TestWalkScreensDrawing::detailSheetRowsStayForTheActions() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -330,14 +330,14 @@ void TestWalkScreens2::detailSheetRowsStayForTheActions() {
     QVERIFY(!popupOpen(walk, QStringLiteral("confirmDialog")));
 }
 
-void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
+void TestWalkScreensDrawing::breakEndQuestionPutsRestFirst_data() {
     localeRows();
 }
 
 // A paused break with two seconds left is resumed and ends: the question shows the outlined
 // "Rest a bit more" first (left of "Start next pomodoro", or above it where they stack), both
 // whole and inside the dialog.
-void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
+void TestWalkScreensDrawing::breakEndQuestionPutsRestFirst() {
     QFETCH(QString, locale);
     StoreSetup setup = inLanguageAndTheme(locale);
     setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
@@ -380,13 +380,13 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
 }
 
-void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
+void TestWalkScreensDrawing::timerIconsStandWithTheirLabels_data() {
     localeRows();
 }
 
 // A running tomato: the icons of Pause and of Cancel stand level with their labels, as drawn: the
 // middle of each icon's ink is the middle of its label's letters (their descenders aside).
-void TestWalkScreens2::timerIconsStandWithTheirLabels() {
+void TestWalkScreensDrawing::timerIconsStandWithTheirLabels() {
     QFETCH(QString, locale);
     Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
@@ -435,12 +435,12 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels() {
     }
 }
 
-void TestWalkScreens2::deleteQuestionAnswersLineUp_data() {
+void TestWalkScreensDrawing::deleteQuestionAnswersLineUp_data() {
     localeRows();
 }
 
 // The editor's delete question: "Delete" and "Cancel" stand on one baseline.
-void TestWalkScreens2::deleteQuestionAnswersLineUp() {
+void TestWalkScreensDrawing::deleteQuestionAnswersLineUp() {
     QFETCH(QString, locale);
     Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
@@ -464,7 +464,7 @@ void TestWalkScreens2::deleteQuestionAnswersLineUp() {
 
 // The demo's tomato ends and its attribution sheet slides up: the sheet cannot be dragged, so
 // its top edge shows no handle, only the sheet's own colour above the title.
-void TestWalkScreens2::attributionSheetShowsNoHandle() {
+void TestWalkScreensDrawing::attributionSheetShowsNoHandle() {
     Waiting waiting;
     Launch launch(true);
     QVERIFY(launch.start());
@@ -491,13 +491,13 @@ void TestWalkScreens2::attributionSheetShowsNoHandle() {
         }
 }
 
-void TestWalkScreens2::bellPickersStandAtOneHeight_data() {
+void TestWalkScreensDrawing::bellPickersStandAtOneHeight_data() {
     localeRows();
 }
 
 // The settings page at 360 pixels, its timer section opened: the two bell pickers stand at one
 // height, their titles whole.
-void TestWalkScreens2::bellPickersStandAtOneHeight() {
+void TestWalkScreensDrawing::bellPickersStandAtOneHeight() {
     QFETCH(QString, locale);
     Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
@@ -522,7 +522,7 @@ void TestWalkScreens2::bellPickersStandAtOneHeight() {
     }
 }
 
-void TestWalkScreens2::tagSuggestionHighlightIsOneFill_data() {
+void TestWalkScreensDrawing::tagSuggestionHighlightIsOneFill_data() {
     QTest::addColumn<QString>("theme");
     QTest::newRow("light") << "light";
     QTest::newRow("dark") << "dark";
@@ -530,7 +530,7 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill_data() {
 
 // "#" typed into the add field offers the known tags: the highlighted row, first and then last
 // (Up wraps round), is one even fill of 12 % of the primary colour over the list's surface.
-void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
+void TestWalkScreensDrawing::tagSuggestionHighlightIsOneFill() {
     QFETCH(QString, theme);
     StoreSetup setup = inLanguage(QStringLiteral("en"), theme);
     setup.write = [](AppContainer &container) {
@@ -588,13 +588,13 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     walk.key(Qt::Key_Escape);
 }
 
-void TestWalkScreens2::scheduleModesShowTheirIcons_data() {
+void TestWalkScreensDrawing::scheduleModesShowTheirIcons_data() {
     localeRows();
 }
 
 // Editor, then Schedule: the two mode segments carry an event icon and a repeat icon before their
 // labels, each inside its segment.
-void TestWalkScreens2::scheduleModesShowTheirIcons() {
+void TestWalkScreensDrawing::scheduleModesShowTheirIcons() {
     QFETCH(QString, locale);
     Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
@@ -628,14 +628,14 @@ void TestWalkScreens2::scheduleModesShowTheirIcons() {
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
 }
 
-void TestWalkScreens2::historyGivesLargeNumbersTheirWidth_data() {
+void TestWalkScreensDrawing::historyGivesLargeNumbersTheirWidth_data() {
     localeRows();
 }
 
 // A real account's history: 10,500 tomatoes of one tagged task over three years, 1,200 of them
 // this month. The all-time tag bars keep five-digit counts clear of the tomato icon, and the
 // year chart's four-digit axis labels are not cut at its left edge.
-void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
+void TestWalkScreensDrawing::historyGivesLargeNumbersTheirWidth() {
     QFETCH(QString, locale);
     StoreSetup setup = inLanguageAndTheme(locale);
     const QDateTime now = QDateTime::currentDateTime();
@@ -730,5 +730,5 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(labelInk > 0);
 }
 
-QTEST_MAIN(TestWalkScreens2)
-#include "tst_walk_screens2.moc"
+QTEST_MAIN(TestWalkScreensDrawing)
+#include "tst_walk_screens_drawing.moc"
