@@ -103,8 +103,7 @@ void TestWalk::tapTaskEditsItsTitle() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
 
-    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
-    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QQuickItem *field = tapRowToTitleField(launch, QStringLiteral("Call mom"));
     QVERIFY(field);
     // The title as typed: its tag first.
     QCOMPARE(field->property("text").toString(), QStringLiteral("#personal Call mom"));
@@ -368,9 +367,7 @@ void TestWalk::timerRunsThroughItsButtons() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),

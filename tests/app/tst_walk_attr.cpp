@@ -254,9 +254,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     Launch launch(false, longList());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
     QQuickItem *circle = nullptr;
     QVERIFY(waitFor([&] {

@@ -178,9 +178,7 @@ void TestWalkFaults::heldFileKeepsTheTomatoAsStored() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     TimerEngine *timer = launch.app->container()->timerProvider();
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     const QString endAt = launch.setting(QStringLiteral("timer_endAt"));
@@ -234,8 +232,7 @@ void TestWalkFaults::refusedEditorSaveKeepsTheSheet() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
-    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QQuickItem *field = tapRowToTitleField(launch, QStringLiteral("Call mom"));
     QVERIFY(field);
     QVERIFY(walk.tap(field));
     QTRY_VERIFY(field->property("fieldFocused").toBool());

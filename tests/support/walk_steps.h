@@ -157,10 +157,16 @@ inline bool startTimerByKeys(Walker &walk) {
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
 }
 
+// By taps: the timer tab from the bar, then Start; true once the timer shows Pause.
+inline bool tapStartTimer(Walker &walk) {
+    return walk.tapNamed(QStringLiteral("bottomBarItem1")) && walk.tapNamed(QStringLiteral("startButton")) &&
+           walk.waitNamed(QStringLiteral("pauseButton"));
+}
+
 // By taps: the timer tab from the bar, then Start; true once the tab stands in place and the
 // running tomato's Pause and Cancel, given in `pause` and `cancel`, stand still.
 inline bool tapStartTimer(Walker &walk, QQuickItem *&pause, QQuickItem *&cancel) {
-    if (!walk.tapNamed(QStringLiteral("bottomBarItem1")) || !walk.tapNamed(QStringLiteral("startButton")))
+    if (!tapStartTimer(walk))
         return false;
     pause = walk.waitNamed(QStringLiteral("pauseButton"));
     cancel = walk.waitNamed(QStringLiteral("cancelButton"));
@@ -334,6 +340,13 @@ inline bool keysSaveEditor(Walker &walk) {
         return false;
     walk.key(Qt::Key_Return);
     return walk.waitGone(QStringLiteral("taskEditSheet"));
+}
+
+// By taps: the row that shows `title`, then its editor's title field; the field once it shows,
+// else null.
+inline QQuickItem *tapRowToTitleField(Launch &launch, const QString &title) {
+    Walker &walk = *launch.walk;
+    return walk.tap(launch.waitRowTitle(title)) ? walk.waitNamed(QStringLiteral("titleField")) : nullptr;
 }
 
 // By taps: the settings page from the tab's top bar; the page once it shows, else null.
