@@ -10,7 +10,6 @@
 #include "features/tasks/task_edit_sheet.h"
 #include "features/tasks/task_editor.h"
 #include "support/qml_warnings.h"
-#include "support/temp_home.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
 #include "support/walker.h"
@@ -25,7 +24,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
@@ -33,30 +31,6 @@ Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 using namespace walk;
 
 namespace {
-
-// The card of `quillmere --quick-add`: the start-up on the "/quickAdd" route, in a home of its own.
-struct QuickAddLaunch {
-    QuickAddLaunch() {
-        AppStartup::Options options;
-        options.quickAddRoute = true;
-        options.exit = [this](int code) { exitCode = code; };
-        app = std::make_unique<AppStartup>(options);
-    }
-    bool start() {
-        app->start();
-        if (!waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs) ||
-            !app->isStarted() || !app->window())
-            return false;
-        walk = std::make_unique<Walker>(app->window());
-        app->window()->requestActivate();
-        return waitFor([this] { return app->window()->isActive(); }, kStartTimeoutMs);
-    }
-
-    TempHome home;
-    std::optional<int> exitCode;
-    std::unique_ptr<AppStartup> app;
-    std::unique_ptr<Walker> walk;
-};
 
 // A task due today and reminded tomorrow: after its deadline, so no preset says it and the
 // editor shows the reminder as a summary chip.
@@ -361,7 +335,7 @@ void TestWalkKeysHandoff::keysCloseTheQuickAddCard_data() {
 // card closes (the process is asked to end with 0) and stores nothing.
 void TestWalkKeysHandoff::keysCloseTheQuickAddCard() {
     QFETCH(bool, onCancel);
-    QuickAddLaunch launch;
+    Launch launch(false, {}, true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
 

@@ -125,22 +125,25 @@ inline void prepareStore(const StoreSetup &setup) {
         setup.write(container);
 }
 
-// One launch of the app in a home of its own, through the start-up that `main` runs.
+// One launch of the app in a home of its own, through the start-up that `main` runs; with
+// `quickAddRoute`, as `quillmere --quick-add`: the card on the "/quickAdd" route alone.
 struct Launch {
-    explicit Launch(bool demo, const StoreSetup &setup = {}) {
+    explicit Launch(bool demo, const StoreSetup &setup = {}, bool quickAddRoute = false) {
         if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty() ||
             setup.write)
             prepareStore(setup);
         AppStartup::Options options;
         options.demo = demo;
         options.demoLocale = setup.demoLocale;
+        options.quickAddRoute = quickAddRoute;
         if (demo)
             options.databasePath = databaseFile(true);
         options.exit = [this](int code) { exitCode = code; };
         app = std::make_unique<AppStartup>(options);
     }
 
-    // Starts the app and waits for its first frame and the shell's start.
+    // Starts the app and waits for its first frame and the shell's start (the card's window alone
+    // on the quick-add route).
     bool start() {
         app->start();
         if (!waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
@@ -149,8 +152,11 @@ struct Launch {
             return false;
         walk = std::make_unique<Walker>(app->window());
         app->window()->requestActivate();
-        return waitFor([this] { return app->shell()->started() && app->window()->isActive(); },
-                       kStartTimeoutMs);
+        return waitFor(
+            [this] {
+                return (app->options().quickAddRoute || app->shell()->started()) && app->window()->isActive();
+            },
+            kStartTimeoutMs);
     }
 
     QString file() const { return databaseFile(app->options().demo); }
