@@ -2,7 +2,6 @@
 
 #include "support/type_text.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
