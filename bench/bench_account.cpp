@@ -92,8 +92,8 @@ constexpr int kSettleMs = 200;
 
 // As the app leaves a file: its one-time migrations done, the language English.
 void finishAsTheAppLeavesIt(AppDatabase &db) {
-    bench::await(runStartupMigrations(&db, SettingsRepository(SettingsDao(&db))));
-    bench::await(db.customStatement(
+    await(runStartupMigrations(&db, SettingsRepository(SettingsDao(&db))));
+    await(db.customStatement(
         QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('locale', 'en')")));
 }
 
@@ -158,7 +158,7 @@ struct Seeded {
 Seeded countSeeded(const QString &file) {
     AppDatabase db(file);
     const auto count = [&db](const char *sql) {
-        const QList<QVariantMap> rows = bench::await(db.customSelect(QString::fromLatin1(sql)));
+        const QList<QVariantMap> rows = await(db.customSelect(QString::fromLatin1(sql)));
         return rows.isEmpty() || rows.first().isEmpty() ? 0 : int(rows.first().first().toLongLong());
     };
     return {
@@ -424,7 +424,8 @@ struct Walk {
         if (!firstTaskTitle() && walk->tapNamed(QStringLiteral("addTaskField"))) {
             walk->type(QStringLiteral("A task"));
             walk->key(Qt::Key_Return);
-            walk->waitFor([this] { return firstTaskTitle() != nullptr; });
+            if (!waitFor([this] { return firstTaskTitle() != nullptr; }))
+                std::fprintf(stderr, "the added task never showed\n");
             bench::idleFor(300);
         }
         double worstOpen = 0;

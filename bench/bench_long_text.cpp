@@ -109,7 +109,7 @@ void seed() {
         tasks << c;
     }
     bench::insertSeed(db, tasks, {}, {});
-    bench::await(db.close());
+    await(db.close());
 }
 
 QQuickItem *visibleNamed(QQuickWindow *window, const QString &name) {
@@ -298,7 +298,7 @@ int main(int argc, char **argv) {
         QTest::keyClick(window, Qt::Key_Escape);
         if (!bench::turnUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); }))
             std::fprintf(stderr, "the editor did not close\n");
-        bench::await(std::move(opening));
+        await(std::move(opening));
         bench::spinFor(500);
     }
 
@@ -347,7 +347,7 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "the notes do not hold the text pasted through X\n");
             QTest::keyClick(window, Qt::Key_Escape);
             bench::turnUntil([&] { return !visibleNamed(window, QStringLiteral("notesField")); });
-            bench::await(std::move(opening));
+            await(std::move(opening));
             bench::spinFor(500);
         }
         if (viaX.isEmpty())

@@ -1,13 +1,14 @@
 #pragma once
 
-// What the benchmarks share: running a coroutine from a plain main, turns of the event loop and
-// a window's next frame, a screen in a window of its own, the figures of repeated runs, and the
-// seeded records.
+// What the benchmarks share: turns of the event loop and a window's next frame, a screen in a
+// window of its own, the figures of repeated runs, and the seeded records. Coroutines are awaited
+// with the tests' await().
 
 #include "core/providers.h"
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "data/local/app_database.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -27,42 +28,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace bench {
-
-// Runs the task to its end in a local event loop; rethrows what it threw.
-template <typename T> T await(QCoro::Task<T> task) {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto driver = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = driver();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 // How long the timer has run, in ms.
 inline double elapsedMs(const QElapsedTimer &t) {
@@ -216,7 +186,8 @@ inline void seedSessions(QRandomGenerator &rng, const QDateTime &now, qint64 spa
     }
 }
 
-// Writes the seeded rows in one transaction.
+// Writes the seeded rows in one transaction: hundreds of thousands can take minutes on a loaded
+// machine.
 inline void insertSeed(AppDatabase &db, const QList<TasksCompanion> &tasks,
                        const QList<PomodoroSessionsCompanion> &sessions,
                        const QList<SessionAttributionsCompanion> &links) {
@@ -227,7 +198,8 @@ inline void insertSeed(AppDatabase &db, const QList<TasksCompanion> &tasks,
             ex.insert(PomodoroSessionsTable(), s);
         for (const auto &a : links)
             ex.insert(SessionAttributionsTable(), a, SqlExecutor::InsertMode::InsertOrReplace);
-    }));
+    }),
+          10 * 60 * 1000);
 }
 
 } // namespace bench

@@ -33,8 +33,8 @@
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
-#include "data/sync/sync_fixture.h"
 #include "bench_support.h"
+#include "support/sync_fixture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -236,7 +236,8 @@ struct SignedIn {
             ++lists;
             listed = list->value().size();
         });
-        synctest::waitUntil([this] { return list->hasValue(); }, kLongMs);
+        if (!waitFor([this] { return list->hasValue(); }, kLongMs))
+            std::fprintf(stderr, "the task list never read its rows\n");
     }
 };
 
@@ -283,7 +284,8 @@ FirstSyncRun firstSyncOnce(int rows) {
     for (const auto &r : s.backend.requests())
         run.pushes += r.method == "POST" && r.path.startsWith(QStringLiteral("/rest/v1/")) &&
                       !r.path.contains(QStringLiteral("user_profiles"));
-    synctest::waitUntil([&] { return s.listed == h.tasks.size(); }, kLongMs);
+    if (!waitFor([&] { return s.listed == h.tasks.size(); }, kLongMs))
+        std::fprintf(stderr, "the task list never showed every task\n");
     run.lists = s.lists;
     run.tasks = h.tasks.size();
     run.sessions = h.sessions.size();

@@ -139,7 +139,7 @@ void measureStore(TaskRepository &repo, const QString &text, Figures &f) {
     const int before = emissions;
     QElapsedTimer t;
     t.start();
-    bench::await(repo.create(text));
+    await(repo.create(text));
     while (emissions == before && t.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     f.store.add(bench::elapsedMs(t));

@@ -254,7 +254,7 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
         for (const Task &t : tasks)
             rows << t.toCompanion();
         bench::insertSeed(db, rows, {}, {});
-        bench::await(db.close());
+        await(db.close());
     }
     AppStartup::Options options;
     options.exit = [](int) {};

@@ -1,7 +1,7 @@
 // Harvesting and discarding a finished tomato: the note rule, the guard, the commit sequence, and
 // that Harvest and Discard never both run nor run twice.
 
-#include "attribution_fixture.h"
+#include "support/attribution_fixture.h"
 
 #include "core/notification_service.h"
 #include "data/repositories/pomodoro_repository.h"

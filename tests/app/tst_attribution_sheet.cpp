@@ -1,7 +1,7 @@
 // The attribution sheet: its lists, selecting and marking, the add row, the draft that survives a
 // visit to the task editor, and the QML sheet driven through its object names.
 
-#include "attribution_fixture.h"
+#include "support/attribution_fixture.h"
 
 #include "app/attribution_sheet_driver.h"
 #include "app/main_shell_controller.h"

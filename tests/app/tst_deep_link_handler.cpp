@@ -1,8 +1,8 @@
 #include "app/deep_link_handler.h"
 
-#include "app/log_capture.h"
 #include "core/clock.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>

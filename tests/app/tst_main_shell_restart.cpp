@@ -4,9 +4,9 @@
 #include "core/strings.h"
 #include "core/theme/theme.h"
 #include "features/tasks/task_editor.h"
-#include "features/timer/timer_fixture.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
+#include "support/timer_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

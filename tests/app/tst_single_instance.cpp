@@ -1,6 +1,6 @@
 #include "app/single_instance.h"
 
-#include "app/log_capture.h"
+#include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -103,8 +103,7 @@ void TestWalk::tapTaskEditsItsTitle() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
 
-    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
-    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QQuickItem *field = tapRowToTitleField(launch, QStringLiteral("Call mom"));
     QVERIFY(field);
     // The title as typed: its tag first.
     QCOMPARE(field->property("text").toString(), QStringLiteral("#personal Call mom"));
@@ -216,8 +215,7 @@ void TestWalk::scheduleSheetOpensEveryTime() {
 // Route 3b: a repeating row asks for the edit scope every time it is tapped, whatever the last
 // answer was.
 void TestWalk::repeatScopeSheetOpensEveryTime() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    StoreSetup setup = english();
     setup.dailySeries = {QStringLiteral("Stretch")};
     Launch launch(false, setup);
     QVERIFY(launch.start());
@@ -263,8 +261,7 @@ void TestWalk::historyOpensOnItsMode() {
 
     QQuickItem *bar = walk.waitNamed(QStringLiteral("modeSelector"));
     QVERIFY(bar);
-    Walker::waitFor([&] { return bar->property("currentIndex").toInt() == mode; });
-    QCOMPARE(bar->property("currentIndex").toInt(), mode);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->property("currentIndex").toInt(), mode, Walker::kTimeoutMs);
     QQuickItem *tab = walk.waitNamed(QStringLiteral("modeTab%1").arg(mode));
     QVERIFY(tab);
     QVERIFY(tab->property("checked").toBool());
@@ -329,8 +326,7 @@ void TestWalk::settingsDropdownsApply() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
 
     // Language: English to Chinese.
     if (!walk.named(QStringLiteral("languageRowDropdown")))
@@ -371,9 +367,7 @@ void TestWalk::timerRunsThroughItsButtons() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(sqlValue(launch.file(), QStringLiteral("SELECT status FROM pomodoro_sessions")),
@@ -435,7 +429,6 @@ void TestWalk::keysAddAndWorkATask() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
     const QString count = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE title = 'Water the plants'");
@@ -451,7 +444,7 @@ void TestWalk::keysAddAndWorkATask() {
 
     // Enter on a row opens its editor; Escape closes it, and the row has the focus again.
     QVERIFY(walk.tabTo(QStringLiteral("addTaskField")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (focusOnRow(walk, QStringLiteral("Water the plants")))
             return true;
         walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down : Qt::Key_Tab);
@@ -463,12 +456,12 @@ void TestWalk::keysAddAndWorkATask() {
     QCOMPARE(field->property("text").toString(), QStringLiteral("Water the plants"));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
 
     // The same through the row's menu (the menu key, then Edit): the row has the focus again.
     walk.key(Qt::Key_Menu);
     QVERIFY(walk.waitNamed(QStringLiteral("menuEdit")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (walk.focusIn(QStringLiteral("menuEdit")))
             return true;
         walk.key(Qt::Key_Down);
@@ -479,7 +472,7 @@ void TestWalk::keysAddAndWorkATask() {
     walk.key(Qt::Key_Escape);
 
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")); }));
 
     // Space completes it.
     walk.key(Qt::Key_Space);
@@ -488,7 +481,7 @@ void TestWalk::keysAddAndWorkATask() {
         QStringLiteral("1"), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Post the letter'")),
              QStringLiteral("0"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Tab to the bar's timer button, Space; Tab to Start, Space: the timer runs.
@@ -496,12 +489,11 @@ void TestWalk::keysStartTheTimer() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(startTimerByKeys(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the history tab's "View detailed records" opens the detail sheet with Space;
@@ -510,13 +502,12 @@ void TestWalk::keysOpenAndCloseTheDetailSheet() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
-    QCOMPARE(pointer.count(), 0);
+    QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("viewDetailButton")); }));
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the settings page opens from its button; Tab goes down the whole page, Right
@@ -525,12 +516,11 @@ void TestWalk::keysWalkTheSettingsPage() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(walk.tabTo(QStringLiteral("settingsButton")));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsScreen")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("settingsScreen")); }));
     // Once the stored settings show.
     QVERIFY(walk.waitNamed(QStringLiteral("displaySectionHeader")));
     QSet<QString> reached;
@@ -544,15 +534,15 @@ void TestWalk::keysWalkTheSettingsPage() {
             !walk.object(name.chopped(6))->property("expanded").toBool())
             walk.key(Qt::Key_Right);
         // The page scrolls to what has the focus.
-        QVERIFY2(Walker::waitFor([&] { return walk.isShown(focus); }), qPrintable(name));
+        QVERIFY2(waitFor([&] { return walk.isShown(focus); }), qPrintable(name));
         reached << name;
     }
     QVERIFY2(reached.contains(QStringLiteral("breakBellPickerDropdown")),
              qPrintable(QStringList(reached.values()).join(", ")));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
-    QCOMPARE(pointer.count(), 0);
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("settingsButton")); }));
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // Route 8: in the foreground reminder mode, reminders that fell due while the app was closed

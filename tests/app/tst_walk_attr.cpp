@@ -55,7 +55,7 @@ StoreSetup longList() {
 
 // Waits until the sheet shows, slid in all the way.
 bool sheetShown(const Walker &walk) {
-    return Walker::waitFor([&] {
+    return waitFor([&] {
         QObject *view = walk.object(QStringLiteral("attributionSheet"));
         return view && view->property("opened").toBool() && walk.named(QStringLiteral("attributionList"));
     });
@@ -74,13 +74,13 @@ bool startAndFinishTheTomato(Launch &launch, Waiting &waiting) {
     return sheetShown(*launch.walk);
 }
 
-// By keys: starts a tomato of the long list's minute and waits until it has finished and the
-// sheet shows.
-bool finishTheTomatoByKeys(Walker &walk, Waiting &waiting) {
-    if (!startTimerByKeys(walk))
+// Starts the app, then by keys a tomato of the long list's minute, and waits until it has
+// finished and the sheet shows.
+bool startAndFinishTheTomatoByKeys(Launch &launch, Waiting &waiting) {
+    if (!launch.start() || !startTimerByKeys(*launch.walk))
         return false;
     waiting.pass(61);
-    return sheetShown(walk);
+    return sheetShown(*launch.walk);
 }
 
 QQuickItem *list(const Walker &walk) {
@@ -104,10 +104,11 @@ QString currentRow(const Walker &walk) {
 // rows as they come into view); `up` scrolls towards the top.
 QQuickItem *wheelTo(Walker &walk, const QString &name, bool up = false) {
     // The list has filled and come to rest: not moving, its height and place unchanged a moment.
+    // A list that never rests is wheeled all the same: the wait for the row decides.
     const auto settled = [&] {
         QElapsedTimer still;
         QPair<qreal, qreal> last(-1, -1);
-        Walker::waitFor([&] {
+        return waitFor([&] {
             QQuickItem *view = list(walk);
             if (!view || view->property("moving").toBool()) {
                 still.invalidate();
@@ -158,7 +159,7 @@ bool focusOnRows(const Walker &walk) {
 bool tabToList(Walker &walk, bool backwards = false) {
     for (int i = 0; i < 40; ++i) {
         if (focusOnRows(walk))
-            return Walker::waitFor([&] { return !currentRow(walk).isEmpty(); });
+            return waitFor([&] { return !currentRow(walk).isEmpty(); });
         walk.key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     }
     return false;
@@ -240,7 +241,7 @@ void TestWalkAttr::rowMenuEditsAndComesBack() {
     QQuickItem *remark = walk.waitNamed(QStringLiteral("attributionRemark_") + kTimerTask);
     QVERIFY(remark);
     QCOMPARE(remark->property("text").toString(), QStringLiteral(" v2"));
-    QVERIFY(Walker::waitFor([&] { return rowSelected(walk, kTimerTask); }));
+    QVERIFY(waitFor([&] { return rowSelected(walk, kTimerTask); }));
     QVERIFY(sheet(launch));
     QCOMPARE(sheet(launch)->selectedIds(), QStringList{kTimerTask});
 }
@@ -253,12 +254,10 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     Launch launch(false, longList());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
     QQuickItem *circle = nullptr;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *mailRow = launch.row(QStringLiteral("Sort the mail"));
         return (circle = mailRow ? walk.named(QStringLiteral("checkCircle"), mailRow) : nullptr) != nullptr;
     }));
@@ -280,7 +279,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     // The group headers come last: the list is scrolled down to them.
     QQuickItem *future = wheelTo(walk, QStringLiteral("attributionHeader_future"));
     QVERIFY(future);
-    QVERIFY(Walker::waitFor([&] { return contentY(walk) > 0; }));
+    QVERIFY(waitFor([&] { return contentY(walk) > 0; }));
     qreal y = contentY(walk);
     QVERIFY(walk.tap(future));
     QVERIFY(walk.waitNamed(passport));
@@ -302,7 +301,7 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
     y = contentY(walk);
     QVERIFY(y > 0);
     QVERIFY(walk.tap(row));
-    QVERIFY(Walker::waitFor([&] { return row->property("selected").toBool(); }));
+    QVERIFY(waitFor([&] { return row->property("selected").toBool(); }));
     QVERIFY(walk.isShown(row));
     QCOMPARE(contentY(walk), y);
 
@@ -325,10 +324,8 @@ void TestWalkAttr::listKeepsItsPlaceOnTaps() {
 void TestWalkAttr::keysWorkTheSheet() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString errand5 = taskId(launch, QStringLiteral("Errand 5"));
     const QString errand7 = taskId(launch, QStringLiteral("Errand 7"));
@@ -339,7 +336,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     // "Not linked to any todo" first.
     QCOMPARE(currentRow(walk), QStringLiteral("attributionUnlinkedTile"));
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return sheet(launch) && sheet(launch)->unlinked(); }));
+    QVERIFY(waitFor([&] { return sheet(launch) && sheet(launch)->unlinked(); }));
     QVERIFY(sheet(launch)->selectedIds().isEmpty());
 
     // The future header opens with Space.
@@ -354,12 +351,12 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("attributionMenuEdit")));
-    QVERIFY(Walker::waitFor([&] { return focusOnRows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRows(walk); }));
     QVERIFY(!walk.object(QStringLiteral("attributionDiscardDialog"))->property("visible").toBool());
 
     // Space selects it; its new chip's remark field takes the typing.
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand); }));
     walk.type(QStringLiteral(" later"));
     QCOMPARE(sheet(launch)->remark(errand), QStringLiteral(" later"));
 
@@ -368,7 +365,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QCOMPARE(currentRow(walk), QStringLiteral("attributionRow_") + errand);
     walk.key(Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(walk.waitNamed(QStringLiteral("attributionMenuEdit")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (walk.focusIn(QStringLiteral("attributionMenuEdit")))
             return true;
         walk.key(Qt::Key_Down);
@@ -378,7 +375,7 @@ void TestWalkAttr::keysWorkTheSheet() {
     QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
     QVERIFY(field);
     QCOMPARE(field->property("text").toString(), QStringLiteral("Errand 3"));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("attributionRemark_") + errand));
@@ -389,17 +386,17 @@ void TestWalkAttr::keysWorkTheSheet() {
     QVERIFY(tabToList(walk));
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand5));
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand5); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionRemark_") + errand5); }));
     QVERIFY(walk.tabTo(QStringLiteral("attributionChipRemove_") + errand5));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("attributionChip_") + errand5));
-    QVERIFY(Walker::waitFor([&] { return focusOnRows(walk); }));
+    QVERIFY(waitFor([&] { return focusOnRows(walk); }));
     QCOMPARE(sheet(launch)->selectedIds(), QStringList{errand});
 
     // Enter marks a row done (and picks it).
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand7));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return sheet(launch)->markedIds() == QStringList{errand7}; }));
+    QVERIFY(waitFor([&] { return sheet(launch)->markedIds() == QStringList{errand7}; }));
     QCOMPARE(sheet(launch)->selectedIds(), (QStringList{errand, errand7}));
 
     QVERIFY(walk.tabTo(QStringLiteral("attributionHarvestButton")));
@@ -419,7 +416,7 @@ void TestWalkAttr::keysWorkTheSheet() {
                                                    "deleted_at IS NULL AND session_id = %1 AND task_id = %2")
                                         .arg(quoted(session), quoted(id))),
             QStringLiteral("1"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone, with a task chosen: a round of Tab over the sheet goes down it as it is drawn:
@@ -428,23 +425,21 @@ void TestWalkAttr::keysWorkTheSheet() {
 void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     QVERIFY(tabToList(walk));
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
     walk.key(Qt::Key_Space);
     const QString remark = QStringLiteral("attributionRemark_") + errand;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(remark); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(remark); }));
 
     // The stops from the remark round to it again, each where it is drawn as it takes the focus.
     QStringList names;
     QList<QRectF> boxes;
     for (int i = 0; i < 12; ++i) {
         walk.key(Qt::Key_Tab);
-        QVERIFY(Walker::waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
+        QVERIFY(waitFor([&] { return walk.focus() && walk.waitStill(walk.focus(), 2000); }));
         if (walk.focusIn(remark))
             break;
         QQuickItem *focus = walk.focus();
@@ -464,7 +459,7 @@ void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
                      (qAbs(boxes[i].center().y() - boxes[i - 1].center().y()) < 4 &&
                       boxes[i].left() >= boxes[i - 1].right() - 1),
                  qPrintable(names[i]));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a megabyte pasted into a chip's remark. The field holds all of it while its text
@@ -473,10 +468,8 @@ void TestWalkAttr::keysTabFollowsTheDrawnOrder() {
 void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     Waiting waiting;
     Launch launch(false, longList());
-    QVERIFY(launch.start());
+    QVERIFY(startAndFinishTheTomatoByKeys(launch, waiting));
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
-    QVERIFY(finishTheTomatoByKeys(walk, waiting));
     const QString errand = taskId(launch, QStringLiteral("Errand 3"));
     const QString session = sqlValue(launch.file(), QStringLiteral("SELECT id FROM pomodoro_sessions"));
 
@@ -484,7 +477,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
     QVERIFY(keyTo(walk, QStringLiteral("attributionRow_") + errand));
     walk.key(Qt::Key_Space);
     const QString name = QStringLiteral("attributionRemark_") + errand;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(name); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(name); }));
     QQuickItem *remark = walk.named(name);
     QVERIFY(remark);
     const auto *edit = remark->property("editor").value<QQuickItem *>();
@@ -511,7 +504,7 @@ void TestWalkAttr::keysPasteAMegabyteIntoARemark() {
         QString::number(QStringLiteral("Errand 3").size() + pasted.size() + 4), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
              QStringLiteral("Errand 3") + pasted + QStringLiteral(" end"));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // Harvest with nothing chosen: the message shows at the bottom of the window, below the

@@ -58,7 +58,7 @@ std::unique_ptr<AppLocalizations> userTexts() {
 
 // Waits until the bar shows `text` with nothing over it (no sheet, no dialog, no dimming).
 bool showsMessage(Walker &walk, const QString &text) {
-    return Walker::waitFor([&] {
+    return waitFor([&] {
         QQuickItem *message = walk.named(QStringLiteral("messageText"));
         return message && message->property("text").toString() == text.toHtmlEscaped() &&
                walk.isOnTop(message);
@@ -93,8 +93,9 @@ QQuickItem *firstStartingWith(const Walker &walk, QQuickItem *root, const QStrin
 
 QQuickItem *waitRow(const Walker &walk, const QString &prefix) {
     QQuickItem *found = nullptr;
-    Walker::waitFor([&] { return (found = firstStartingWith(walk, walk.window()->contentItem(), prefix)); });
-    return found;
+    return waitFor([&] { return (found = firstStartingWith(walk, walk.window()->contentItem(), prefix)); })
+               ? found
+               : nullptr;
 }
 
 
@@ -124,7 +125,7 @@ bool showsStoredTomato(Launch &launch, Walker &walk) {
     // Within the ticks a busy machine may hold back, and going on.
     if (shown < left - 3 || shown > left + 3)
         return false;
-    return Walker::waitFor([&] { return secondsShown(walk) != shown; }, 5000);
+    return waitFor([&] { return secondsShown(walk) != shown; }, 5000);
 }
 
 }  // namespace
@@ -177,9 +178,7 @@ void TestWalkFaults::heldFileKeepsTheTomatoAsStored() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     TimerEngine *timer = launch.app->container()->timerProvider();
-    QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
+    QVERIFY(tapStartTimer(walk));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("timer_status")), QStringLiteral("running"),
                               Walker::kTimeoutMs);
     const QString endAt = launch.setting(QStringLiteral("timer_endAt"));
@@ -233,8 +232,7 @@ void TestWalkFaults::refusedEditorSaveKeepsTheSheet() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
-    QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));
+    QQuickItem *field = tapRowToTitleField(launch, QStringLiteral("Call mom"));
     QVERIFY(field);
     QVERIFY(walk.tap(field));
     QTRY_VERIFY(field->property("fieldFocused").toBool());
@@ -311,7 +309,7 @@ void TestWalkFaults::refusedNoteSaveIsToldOverTheDialog() {
     QVERIFY(waitOpened(walk, QStringLiteral("sessionDetailDialog")));
     QVERIFY(walk.tapNamed(QStringLiteral("editNote")));
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("Deep work"));
 
@@ -335,8 +333,8 @@ void TestWalkFaults::refusedNoteSaveIsToldOverTheDialog() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(session)),
         QStringLiteral("Deep work"), Walker::kTimeoutMs);
-    QVERIFY(Walker::waitFor(
-        [&] { return walk.textOf(QStringLiteral("detail_note")) == QStringLiteral("Deep work"); }));
+    QVERIFY(
+        waitFor([&] { return walk.textOf(QStringLiteral("detail_note")) == QStringLiteral("Deep work"); }));
 }
 
 void TestWalkFaults::refusedMarkNotDoneIsToldOverTheSheet_data() {
@@ -416,7 +414,7 @@ void TestWalkFaults::missedReminderShowsOverTheSheetOfTheRestart() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *message = walk.named(QStringLiteral("messageText"));
         const QString text = message ? message->property("text").toString() : QString();
         return popupOpen(walk, QStringLiteral("attributionSheet")) &&

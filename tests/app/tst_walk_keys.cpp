@@ -103,14 +103,14 @@ void TestWalkKeys::rowHoverComesBackAfterTheSettingsPage() {
         QVERIFY2(handle && repeat, when);
         // Away from the row first, then onto its title.
         moveTo(window, walk.waitNamed(QStringLiteral("addTaskField")));
-        QVERIFY2(Walker::waitFor([&] { return handle->opacity() < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return handle->opacity() < 0.01; }), when);
         moveTo(window, walk.named(QStringLiteral("taskTitle"), row));
-        QVERIFY2(Walker::waitFor([&] { return qAbs(handle->opacity() - 0.6) < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return qAbs(handle->opacity() - 0.6) < 0.01; }), when);
         QVERIFY2(!walk.withText(tooltip), when);
         moveTo(window, repeat);
         QVERIFY2(walk.waitText(tooltip), when);
         moveTo(window, walk.named(QStringLiteral("addTaskField")));
-        QVERIFY2(Walker::waitFor([&] { return !walk.withText(tooltip) && handle->opacity() < 0.01; }), when);
+        QVERIFY2(waitFor([&] { return !walk.withText(tooltip) && handle->opacity() < 0.01; }), when);
     };
 
     hoverRow("before");
@@ -136,7 +136,6 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Pay the rent")));
 
     QVERIFY(walk.tabTo(QStringLiteral("scheduleRow"), true));
@@ -189,7 +188,7 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
                     .toString()
                     .startsWith(back.toString(QStringLiteral("MM/dd"))));
     // The focus is back on the row that opened the sheet, then Tab goes on to Save.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("scheduleRow")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("scheduleRow")); }));
     QVERIFY(walk.tabTo(QStringLiteral("editorSave")));
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
@@ -197,7 +196,7 @@ void TestWalkKeys::keysPickADayInTheScheduleCalendar() {
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(), QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Pay the rent'")),
         QString::number(QDateTime(back, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: History, Custom, the day card; in its calendar Left and Space start the range
@@ -206,7 +205,6 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
     walk.key(Qt::Key_Return);
@@ -222,7 +220,7 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     QVERIFY(calendar);
 
     // Opened by keys, the dialog starts on its days, their ringed day in sight.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("calendarGrid")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("calendarGrid")); }));
     QVERIFY(walk.waitNamed(QStringLiteral("calendarCursor"), calendar));
     // The keys start on the range's end, today.
     const QDate today = QDate::currentDate();
@@ -248,7 +246,7 @@ void TestWalkKeys::keysPickARangeInTheCustomDayCalendar() {
     QObject *model = walk.object(QStringLiteral("historyModel"));
     QTRY_VERIFY_WITH_TIMEOUT(model->property("hasCustomRange").toBool(), Walker::kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(model->property("chartBuckets").toList().size(), 2, Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the editor's notes Tab goes on to the controls below (Save among them) and
@@ -257,7 +255,6 @@ void TestWalkKeys::keysTabLeavesTheEditorNotes() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Pack the bags")));
 
     QVERIFY(walk.tabTo(QStringLiteral("notesField")));
@@ -278,7 +275,7 @@ void TestWalkKeys::keysTabLeavesTheEditorNotes() {
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(), QStringLiteral("SELECT notes FROM tasks WHERE title = 'Pack the bags'")),
         QStringLiteral("Passport"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a tomato's "Edit note" in the history's detail sheet: in the note, Tab goes on
@@ -287,11 +284,10 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     QString sessionId;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *focus = walk.focus();
         if (focus && focus->objectName().startsWith(QLatin1String("sessionRow_"))) {
             sessionId = focus->objectName().mid(11);
@@ -305,7 +301,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
     QVERIFY(walk.tabTo(QStringLiteral("editNote")));
     walk.key(Qt::Key_Space);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
     QQuickItem *note = walk.focus();
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("Deep work"));
@@ -326,7 +322,7 @@ void TestWalkKeys::keysTabLeavesTheSessionNote() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT note FROM pomodoro_sessions WHERE id = ") + quoted(sessionId)),
         QStringLiteral("Deep work"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the row menu's Edit and Add sub-todo open the editor; Escape closes it and the
@@ -342,7 +338,6 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     const QString title = QStringLiteral("Plan the trip");
     QVERIFY(keysAddTask(launch, title));
     QVERIFY(keysToRow(walk, title));
@@ -350,7 +345,7 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
     for (int round = 0; round < 2; ++round) {
         walk.key(Qt::Key_Menu);
         QVERIFY(walk.waitNamed(entry));
-        QVERIFY(Walker::waitFor([&] {
+        QVERIFY(waitFor([&] {
             if (walk.focusIn(entry))
                 return true;
             walk.key(Qt::Key_Down);
@@ -358,11 +353,10 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
         }));
         walk.key(Qt::Key_Return);
         QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-        QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+        QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
         walk.key(Qt::Key_Escape);
         QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-        QVERIFY2(Walker::waitFor([&] { return focusOnRow(walk, title); }),
-                 qPrintable(QString::number(round)));
+        QVERIFY2(waitFor([&] { return focusOnRow(walk, title); }), qPrintable(QString::number(round)));
         QVERIFY(walk.named(QStringLiteral("focusRing"), walk.focus()));
     }
     // The keys act on the row: Space completes it.
@@ -371,7 +365,7 @@ void TestWalkKeys::keysMenuEditorsGiveTheRowItsFocusBack() {
         sqlValue(launch.file(),
                  QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Plan the trip'")),
         QStringLiteral("1"), Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkKeys)

@@ -97,11 +97,10 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     const QString pasted = taggedText(1024 * 1024, 11);
     QGuiApplication::clipboard()->setText(pasted);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
     QVERIFY(field);
     const auto *edit = field->property("editor").value<QQuickItem *>();
@@ -151,7 +150,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheAddBar() {
     // The row lays out only a bounded start of the megabyte, elided.
     QVERIFY(rowTitleBounded(rowTitle));
     QVERIFY(answers(walk.window()));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a task stored with a megabyte title opens in the editor from its row; the title
@@ -166,7 +165,6 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysToRow(walk, QStringLiteral("Long note")));
     walk.key(Qt::Key_Return);
@@ -179,7 +177,7 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
     const QString shownFirst = QStringLiteral("#work Long note ") + words;
     QCOMPARE(field->property("text").toString(), shownFirst);
     QVERIFY(edit->property("text").toString().size() <= TextWindow::kMaxShown);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     QVERIFY(answers(walk.window()));
 
     walk.key(Qt::Key_End);
@@ -192,7 +190,7 @@ void TestWalkLongText::keysEditAStoredMegabyteTitle() {
                               QStringLiteral("work,more"), Walker::kTimeoutMs);
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT title FROM tasks")), expected.title);
     QVERIFY(answers(walk.window()));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a megabyte of lines pasted into the editor's notes. The text item holds only a
@@ -203,7 +201,6 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
     Launch launch(false, oneTask());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     const QString pasted = noteText(1024 * 1024);
     QVERIFY(pasted.count(u'\n') > 1000);
@@ -246,7 +243,7 @@ void TestWalkLongText::keysEditAPastedMegabyteInTheNotes() {
     QCOMPARE(sqlValue(launch.file(), QStringLiteral("SELECT notes FROM tasks")), typed);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Plan the trip")));
     QVERIFY(answers(walk.window()));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes_data() {
@@ -264,7 +261,6 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
     Launch launch(false, oneTask());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     const QStringList words = {QStringLiteral("שָׁלוֹם"), QString::fromUcs4(U"\U0001F600"),
                                QStringLiteral("עולם"), QString::fromUcs4(U"\U0001F469\u200D\U0001F4BB"),
@@ -303,11 +299,11 @@ void TestWalkLongText::keysPasteMixedScriptsIntoTheNotes() {
     check("at the end");
     saveShot(walk, QStringLiteral("mixed-notes-") + QString::fromLatin1(QTest::currentDataTag()));
     walk.key(Qt::Key_Home, Qt::ControlModifier);
-    QVERIFY(Walker::waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
+    QVERIFY(waitFor([&] { return notes->property("cursorPosition").toInt() == 0; }));
     QCOMPARE(notes->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
     QCOMPARE(whole(), pasted);
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkLongText)

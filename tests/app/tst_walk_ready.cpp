@@ -81,7 +81,7 @@ void TestWalkReady::keysTypedWhileTheEditorSlidesInLandInOrder() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     const QString typed = QStringLiteral("abcdefghijkl ");
     typeSteadily(walk, typed, 20);
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
@@ -116,7 +116,7 @@ void TestWalkReady::replacedEditorGoesWithItsSheet() {
 
     launch.app->handleLaterLink(QStringLiteral("quillmere://edit-task?id=demo-task-report"));
     bool editorWentFirst = false;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (firstSheet && firstSheet->property("visible").toBool() && !first)
             editorWentFirst = true;
         return !firstSheet || !firstSheet->property("visible").toBool();
@@ -129,7 +129,7 @@ void TestWalkReady::replacedEditorGoesWithItsSheet() {
     QPointer<TaskEditController> second = launch.app->editor()->current();
     QCOMPARE(second->existing()->id, QStringLiteral("demo-task-report"));
     // The one title field shown is the new sheet's.
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         return walk.textOf(QStringLiteral("titleField")).endsWith(QStringLiteral("Quarterly report"));
     }));
     QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
@@ -150,13 +150,13 @@ void TestWalkReady::historyTabTakesTapsOnceBuilt() {
     walk.tapAt(Walker::centreOf(tab));
     QString early;
     QQuickItem *month = nullptr;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (early.isEmpty())
             early = reachedTooEarly(walk);
         return (month = walk.named(QStringLiteral("modeTab2"))) != nullptr;
     }));
     QVERIFY(walk.tap(month));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (early.isEmpty())
             early = reachedTooEarly(walk);
         return tabReady(walk, 2);
@@ -180,7 +180,7 @@ void TestWalkReady::historyTabTakesKeysOnceBuilt() {
     walk.key(Qt::Key_Space);
     QString early;
     QString firstModeTab;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         if (early.isEmpty())
             early = reachedTooEarly(walk);
         QQuickItem *focus = walk.focus();
@@ -207,15 +207,11 @@ void TestWalkReady::historyTabTakesKeysOnceBuilt() {
 // At the window's 360 px in English the mode bar is wider than the window: Tab onto "Custom"
 // scrolls it into view, ring and all; chosen, and Shift+Tab back onto "Day", that one comes back.
 void TestWalkReady::focusedModeTabComesIntoView() {
-    StoreSetup english;
-    english.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    Launch launch(false, english);
+    Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tabTo(QStringLiteral("bottomBarItem2")));
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2));
     auto *bar = qobject_cast<QQuickItem *>(walk.object(QStringLiteral("modeSelector")));
     QVERIFY(bar);
     auto *custom = qobject_cast<QQuickItem *>(walk.object(QStringLiteral("modeTab5")));

@@ -32,12 +32,6 @@ using namespace walk;
 
 namespace {
 
-StoreSetup inLanguage(const QString &locale) {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}};
-    return setup;
-}
-
 // A board of one window kind: one row and a distribution of eight counts.
 void fillBoard(StandInBackend &backend, const QString &me) {
     QJsonArray top, meta, dist;
@@ -138,7 +132,7 @@ void TestWalkScreens::timerButtonsAndQuestionLineUp() {
         auto *text = button->property("contentItem").value<QQuickItem *>();
         return text ? text->mapToScene(QPointF(0, text->baselineOffset())).y() : -1.0;
     };
-    QVERIFY(Walker::waitFor([&] { return qAbs(baseline(keep) - baseline(confirm)) < 0.5; }));
+    QVERIFY(waitFor([&] { return qAbs(baseline(keep) - baseline(confirm)) < 0.5; }));
     QVERIFY(walk.tap(keep));
     QVERIFY(walk.waitGone(QStringLiteral("abandonDialog")));
     QVERIFY(walk.named(QStringLiteral("pauseButton")));
@@ -155,8 +149,7 @@ void TestWalkScreens::settingsLabelsShowWhole() {
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QQuickItem *page = walk.waitNamed(QStringLiteral("settingsScreen"));
+    QQuickItem *page = tapOpenSettings(walk);
     QVERIFY(page);
     for (const char *section :
          {"accountSection", "displaySection", "pomodoroEndSection", "deadlineSection", "timerSection"}) {
@@ -165,11 +158,11 @@ void TestWalkScreens::settingsLabelsShowWhole() {
         QVERIFY2(s, section);
         if (!s->property("expanded").toBool())
             QVERIFY2(walk.tap(walk.scrollTo(name + QStringLiteral("Header"))), section);
-        QVERIFY2(Walker::waitFor([&] { return s->property("expanded").toBool(); }), section);
+        QVERIFY2(waitFor([&] { return s->property("expanded").toBool(); }), section);
         QTest::qWait(250); // the section's opening
     }
     QVERIFY(walk.scrollTo(QStringLiteral("breakBellPicker")));
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QStringList cut;
         collectCut(page, cut);
         return cut.isEmpty();
@@ -192,7 +185,7 @@ void TestWalkScreens::editorTooltipGoesWithThePress() {
     QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Plan the week"))));
     QQuickItem *trash = walk.waitNamed(QStringLiteral("editorDelete"));
     QVERIFY(trash);
-    QVERIFY(Walker::waitFor([&] { return walk.isShown(trash); }));
+    QVERIFY(waitFor([&] { return walk.isShown(trash); }));
     QObject *tip = walk.object(QStringLiteral("editorDeleteTip"));
     QVERIFY(tip);
     QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("editorHeader")).toPoint());
@@ -202,10 +195,10 @@ void TestWalkScreens::editorTooltipGoesWithThePress() {
         QTest::mouseMove(window, Walker::centreOf(trash).toPoint() + QPoint(i % 2, 0));
         QTest::qWait(100);
     }
-    QVERIFY(Walker::waitFor([&] { return tip->property("opened").toBool(); }));
+    QVERIFY(waitFor([&] { return tip->property("opened").toBool(); }));
     QVERIFY(walk.tap(trash));
     QVERIFY(walk.waitNamed(QStringLiteral("deleteCancel")));
-    QVERIFY(Walker::waitFor([&] { return !tip->property("visible").toBool(); }));
+    QVERIFY(waitFor([&] { return !tip->property("visible").toBool(); }));
     QVERIFY(walk.tapNamed(QStringLiteral("deleteCancel")));
     QVERIFY(walk.waitGone(QStringLiteral("deleteDialog")));
     QVERIFY(walk.tapNamed(QStringLiteral("editorClose")));
@@ -228,7 +221,7 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     QQuickItem *chartItem = walk.waitNamed(QStringLiteral("leaderboardChart"));
     auto *chart = qobject_cast<LeaderboardDistributionChart *>(chartItem);
     QVERIFY(chart);
-    QVERIFY(Walker::waitFor([&] { return chart->layoutBars().size() == 8 && walk.isShown(chart); }));
+    QVERIFY(waitFor([&] { return chart->layoutBars().size() == 8 && walk.isShown(chart); }));
     // Where the bar is drawn once the board has laid itself out.
     QVERIFY(walk.waitStill(chart));
     QVERIFY(chart->layoutBars().size() == 8);
@@ -236,7 +229,7 @@ void TestWalkScreens::leaderboardBarsShowTheirTooltipOnHover() {
     QVERIFY2(bar.y() < window->height() - 80, qPrintable(QString::number(bar.y())));
     QTest::mouseMove(window, walk.centreOfNamed(QStringLiteral("leaderboardChartTitle")).toPoint());
     QTest::mouseMove(window, bar);
-    QVERIFY(Walker::waitFor([&] { return chart->hoverText() == QStringLiteral("12 🍅 · 5 users"); }));
+    QVERIFY(waitFor([&] { return chart->hoverText() == QStringLiteral("12 🍅 · 5 users"); }));
     QQuickItem *tip = walk.waitNamed(QStringLiteral("leaderboardChartTip"));
     QVERIFY(tip);
     QCOMPARE(tip->property("text").toString(), QStringLiteral("12 🍅 · 5 users"));
@@ -271,7 +264,7 @@ void TestWalkScreens::leaderboardOfAHundredThousandRowsAnswersTaps() {
     QVERIFY(openLeaderboard(launch));
     QQuickItem *list = walk.waitNamed(QStringLiteral("leaderboardList"), nullptr, 120000);
     QVERIFY(list);
-    QVERIFY(Walker::waitFor([&] { return list->property("count").toInt() == kLeaderboardRowsPerWindow; }));
+    QVERIFY(waitFor([&] { return list->property("count").toInt() == kLeaderboardRowsPerWindow; }));
     QQuickItem *rank = walk.waitNamed(QStringLiteral("leaderboardRankText"), list);
     QVERIFY(rank);
     QCOMPARE(rank->property("text").toString(), QStringLiteral("\u2013"));
@@ -281,7 +274,7 @@ void TestWalkScreens::leaderboardOfAHundredThousandRowsAnswersTaps() {
     QVERIFY(tabs);
     for (const QString &kind : {QStringLiteral("week"), QStringLiteral("day")}) {
         QVERIFY(walk.tapNamed(QStringLiteral("leaderboardTab_") + kind));
-        QVERIFY(Walker::waitFor([&] {
+        QVERIFY(waitFor([&] {
             return tabs->property("currentIndex").toInt() == leaderboardWindowKinds().indexOf(kind);
         }));
     }

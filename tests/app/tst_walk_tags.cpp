@@ -41,14 +41,13 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     const QString pasted = taggedText(1024 * 1024, 5);
     const ParsedTitle expected = TaskRepository::parseHashtags(pasted);
     QVERIFY(expected.tags.size() > 20000);
     QGuiApplication::clipboard()->setText(pasted);
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QQuickItem *field = walk.named(QStringLiteral("addTaskField"));
     QVERIFY(field);
     walk.key(Qt::Key_V, Qt::ControlModifier);
@@ -78,7 +77,7 @@ void TestWalkTags::pasteOfAMegabyteWithTagsIntoTheAddBar() {
     walk.type(QStringLiteral("Water the plants"));
     walk.key(Qt::Key_Return);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Water the plants")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 QTEST_MAIN(TestWalkTags)

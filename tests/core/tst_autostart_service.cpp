@@ -1,7 +1,7 @@
 #include "core/autostart_service.h"
 
-#include "app/log_capture.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 
 #include <QDir>

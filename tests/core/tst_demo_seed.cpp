@@ -1,6 +1,6 @@
-#include "../data/store_fixture.h"
 #include "core/demo_seed.h"
 #include "data/repositories/settings_repository.h"
+#include "support/store_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 // The home widget's payload in the widget store, and its background actions on the stored timer
 // keys and tasks, also through the shipped binary's --widget-action entry.
 
-#include "../features/timer/timer_fixture.h"
 #include "app/main_shell_controller.h"
 #include "core/clock.h"
 #include "core/home_widget_store.h"
@@ -12,11 +11,12 @@
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "data/store_fixture.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/timer/timer_persistence.h"
 #include "support/await.h"
 #include "support/fake_auth.h"
+#include "support/store_fixture.h"
+#include "support/timer_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/update_checker.h"
 
-#include "app/log_capture.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

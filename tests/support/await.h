@@ -2,10 +2,12 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -13,13 +15,16 @@
 // error. Fails (throws) when the task takes longer than the timeout instead of hanging.
 namespace testsupport {
 
+// Shared with the driver, which outlives a wait that timed out: it still finishes the task later,
+// and then writes here and finds the loop gone.
 template <typename T> struct AwaitState {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
     bool done = false;
+    QPointer<QEventLoop> loop;
 };
 
-template <typename T> QCoro::Task<void> drive(QCoro::Task<T> task, AwaitState<T> *state, QEventLoop *loop) {
+template <typename T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
@@ -31,27 +36,26 @@ template <typename T> QCoro::Task<void> drive(QCoro::Task<T> task, AwaitState<T>
         state->error = std::current_exception();
     }
     state->done = true;
-    loop->quit();
+    if (state->loop)
+        state->loop->quit();
 }
 
 template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 15000) {
     QEventLoop loop;
-    AwaitState<T> state;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(timeoutMs);
-    auto driver = drive(std::move(task), &state, &loop);
-    if (!state.done)
+    auto state = std::make_shared<AwaitState<T>>();
+    state->loop = &loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    auto driver = drive(std::move(task), state);
+    if (!state->done)
         loop.exec();
-    if (!state.done)
+    if (!state->done)
         throw std::runtime_error("task did not finish in time");
-    if (state.error)
-        std::rethrow_exception(state.error);
+    if (state->error)
+        std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*state.value);
+        return std::move(*state->value);
 }
 
-}  // namespace testsupport
+} // namespace testsupport
 
 using testsupport::await;

@@ -5,8 +5,8 @@
 #include "support/await.h"
 #include "support/container_rig.h"
 #include "support/fake_auth.h"
+#include "support/wait_for.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 
@@ -18,7 +18,8 @@ template <typename Self> struct TaskTabRig : ContainerRig<FakeAuth> {
     // Stores a task and waits until the tab lists it.
     Task add(const QString &title, TaskCreateOptions options = {}) {
         Task t = await(repo()->create(title, options));
-        waitFor([this, &t] { return listed(t.id); });
+        if (!waitFor([this, &t] { return listed(t.id); }))
+            QTest::qFail("the tab never listed the task", __FILE__, __LINE__);
         self().settle();
         return t;
     }
@@ -33,12 +34,6 @@ template <typename Self> struct TaskTabRig : ContainerRig<FakeAuth> {
                 if (x.id == id)
                     return true;
         return false;
-    }
-    template <typename F> static void waitFor(F condition) {
-        QElapsedTimer t;
-        t.start();
-        while (!condition() && t.elapsed() < 5000)
-            QTest::qWait(10);
     }
     QStringList currentTitles() const {
         QStringList out;

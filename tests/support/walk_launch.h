@@ -125,32 +125,38 @@ inline void prepareStore(const StoreSetup &setup) {
         setup.write(container);
 }
 
-// One launch of the app in a home of its own, through the start-up that `main` runs.
+// One launch of the app in a home of its own, through the start-up that `main` runs; with
+// `quickAddRoute`, as `quillmere --quick-add`: the card on the "/quickAdd" route alone.
 struct Launch {
-    explicit Launch(bool demo, const StoreSetup &setup = {}) {
+    explicit Launch(bool demo, const StoreSetup &setup = {}, bool quickAddRoute = false) {
         if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty() ||
             setup.write)
             prepareStore(setup);
         AppStartup::Options options;
         options.demo = demo;
         options.demoLocale = setup.demoLocale;
+        options.quickAddRoute = quickAddRoute;
         if (demo)
             options.databasePath = databaseFile(true);
         options.exit = [this](int code) { exitCode = code; };
         app = std::make_unique<AppStartup>(options);
     }
 
-    // Starts the app and waits for its first frame and the shell's start.
+    // Starts the app and waits for its first frame and the shell's start (the card's window alone
+    // on the quick-add route).
     bool start() {
         app->start();
-        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
+        if (!waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs))
             return false;
         if (!app->isStarted() || !app->window())
             return false;
         walk = std::make_unique<Walker>(app->window());
         app->window()->requestActivate();
-        return Walker::waitFor([this] { return app->shell()->started() && app->window()->isActive(); },
-                               kStartTimeoutMs);
+        return waitFor(
+            [this] {
+                return (app->options().quickAddRoute || app->shell()->started()) && app->window()->isActive();
+            },
+            kStartTimeoutMs);
     }
 
     QString file() const { return databaseFile(app->options().demo); }
@@ -179,8 +185,7 @@ struct Launch {
     }
     QQuickItem *waitRowTitle(const QString &title) const {
         QQuickItem *found = nullptr;
-        Walker::waitFor([&] { return (found = rowTitle(title)) != nullptr; });
-        return found;
+        return waitFor([&] { return (found = rowTitle(title)) != nullptr; }) ? found : nullptr;
     }
 
     TempHome home;

@@ -38,12 +38,18 @@ inline bool popupOpen(const Walker &walk, const QString &name) {
 
 // Waits until the popup called `name` has slid or faded fully in, as a user waits for it.
 inline bool waitOpened(const Walker &walk, const QString &name) {
-    return Walker::waitFor([&] { return popupOpen(walk, name); });
+    return waitFor([&] { return popupOpen(walk, name); });
 }
 
 // Waits until the popup called `name` is no longer fully in: it has begun to close, or is gone.
 inline bool waitClosed(const Walker &walk, const QString &name) {
-    return Walker::waitFor([&] { return !popupOpen(walk, name); });
+    return waitFor([&] { return !popupOpen(walk, name); });
+}
+
+// An item's name and class, for messages.
+inline QString describe(const QQuickItem *item) {
+    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
+                : QStringLiteral("no focus");
 }
 
 // Whether the focus is on the task row that shows `title`.
@@ -59,7 +65,7 @@ inline bool focusOnRow(const Walker &walk, const QString &title) {
 inline bool keysToRow(Walker &walk, const QString &title) {
     if (!walk.tabTo(QStringLiteral("addTaskField")))
         return false;
-    return Walker::waitFor([&] {
+    return waitFor([&] {
         if (focusOnRow(walk, title))
             return true;
         walk.key(walk.focus() && walk.focus()->objectName() == QLatin1String("taskTile") ? Qt::Key_Down
@@ -71,17 +77,22 @@ inline bool keysToRow(Walker &walk, const QString &title) {
 // Types a task into the add field, which has the focus at start, and waits for its row.
 inline bool keysAddTask(Launch &launch, const QString &title) {
     Walker &walk = *launch.walk;
-    if (!Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
+    if (!waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }))
         return false;
     walk.type(title);
     walk.key(Qt::Key_Return);
     return launch.waitRowTitle(title) != nullptr;
 }
 
+// Types a task into the add field, then Tab and Down to its row.
+inline bool keysAddAndGoTo(Launch &launch, const QString &title) {
+    return keysAddTask(launch, title) && keysToRow(*launch.walk, title);
+}
+
 // Types a task into the add field and opens its editor from its row with Enter.
 inline bool keysAddAndEdit(Launch &launch, const QString &title) {
     Walker &walk = *launch.walk;
-    if (!keysAddTask(launch, title) || !keysToRow(walk, title))
+    if (!keysAddAndGoTo(launch, title))
         return false;
     walk.key(Qt::Key_Return);
     return waitOpened(walk, QStringLiteral("taskEditSheet")) && walk.waitNamed(QStringLiteral("titleField"));
@@ -112,16 +123,24 @@ inline bool tabReady(const Walker &walk, int index) {
 // Waits until tab `index` is whole and in place (see tabReady): a Tab loop over a screen still
 // being built walks controls that come and go.
 inline bool waitTabReady(const Walker &walk, int index) {
-    return Walker::waitFor([&] { return tabReady(walk, index); });
+    return waitFor([&] { return tabReady(walk, index); });
+}
+
+// By keys: tab `index` of the bar (0 tasks, 1 timer, 2 history) chosen with `key`; empty once it
+// is whole and in place (see tabReady), else where the way stopped.
+inline QByteArray keysOpenTab(Walker &walk, int index, Qt::Key key = Qt::Key_Space) {
+    if (!walk.tabTo(QStringLiteral("bottomBarItem%1").arg(index)))
+        return "Tab never reached tab " + QByteArray::number(index) + ", the focus is on " +
+               describe(walk.focus()).toUtf8();
+    walk.key(key);
+    return waitTabReady(walk, index) ? QByteArray()
+                                     : "tab " + QByteArray::number(index) + " never stood in place";
 }
 
 // By keys: the history tab from the bar, then its "View detailed records" with Space; true once
 // the detail sheet is fully in.
 inline bool keysOpenHistoryDetail(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("bottomBarItem2")))
-        return false;
-    walk.key(Qt::Key_Return);
-    if (!waitTabReady(walk, 2) || !walk.tabTo(QStringLiteral("viewDetailButton")))
+    if (!keysOpenTab(walk, 2, Qt::Key_Return).isEmpty() || !walk.tabTo(QStringLiteral("viewDetailButton")))
         return false;
     // The focused button is scrolled into view.
     if (!walk.waitNamed(QStringLiteral("viewDetailButton")))
@@ -132,19 +151,22 @@ inline bool keysOpenHistoryDetail(Walker &walk) {
 
 // By keys: the timer tab from the bar, then Start; true once the timer shows Pause.
 inline bool startTimerByKeys(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("bottomBarItem1")))
-        return false;
-    walk.key(Qt::Key_Space);
-    if (!waitTabReady(walk, 1) || !walk.tabTo(QStringLiteral("startButton")))
+    if (!keysOpenTab(walk, 1).isEmpty() || !walk.tabTo(QStringLiteral("startButton")))
         return false;
     walk.key(Qt::Key_Space);
     return walk.waitNamed(QStringLiteral("pauseButton")) != nullptr;
 }
 
+// By taps: the timer tab from the bar, then Start; true once the timer shows Pause.
+inline bool tapStartTimer(Walker &walk) {
+    return walk.tapNamed(QStringLiteral("bottomBarItem1")) && walk.tapNamed(QStringLiteral("startButton")) &&
+           walk.waitNamed(QStringLiteral("pauseButton"));
+}
+
 // By taps: the timer tab from the bar, then Start; true once the tab stands in place and the
 // running tomato's Pause and Cancel, given in `pause` and `cancel`, stand still.
 inline bool tapStartTimer(Walker &walk, QQuickItem *&pause, QQuickItem *&cancel) {
-    if (!walk.tapNamed(QStringLiteral("bottomBarItem1")) || !walk.tapNamed(QStringLiteral("startButton")))
+    if (!tapStartTimer(walk))
         return false;
     pause = walk.waitNamed(QStringLiteral("pauseButton"));
     cancel = walk.waitNamed(QStringLiteral("cancelButton"));
@@ -157,7 +179,7 @@ inline bool drawsAFrame(QQuickWindow *window) {
     const auto c =
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
     window->update();
-    const bool ok = Walker::waitFor([&] { return swapped; });
+    const bool ok = waitFor([&] { return swapped; });
     QObject::disconnect(c);
     return ok;
 }
@@ -166,14 +188,21 @@ inline bool drawsAFrame(QQuickWindow *window) {
 inline bool answers(QQuickWindow *window) {
     bool fired = false;
     QTimer::singleShot(0, window, [&fired] { fired = true; });
-    return Walker::waitFor([&] { return fired; }) && drawsAFrame(window);
+    return waitFor([&] { return fired; }) && drawsAFrame(window);
+}
+
+// A store that starts in `locale`, and in the theme `theme` unless that is empty.
+inline StoreSetup inLanguage(const QString &locale, const QString &theme = QString()) {
+    StoreSetup setup;
+    setup.settings = {{QStringLiteral("locale"), locale}};
+    if (!theme.isEmpty())
+        setup.settings << qMakePair(QStringLiteral("themeMode"), theme);
+    return setup;
 }
 
 // A store that starts in English.
 inline StoreSetup english() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
-    return setup;
+    return inLanguage(QStringLiteral("en"));
 }
 
 // A data table of one column, "locale": a row for English and one for Chinese.
@@ -245,16 +274,10 @@ inline bool ringShows(const Walker &walk) {
     return focus && walk.named(QStringLiteral("focusRing"), focus);
 }
 
-// An item's name and class, for messages.
-inline QString describe(const QQuickItem *item) {
-    return item ? item->objectName() + QLatin1Char('/') + QString::fromLatin1(item->metaObject()->className())
-                : QStringLiteral("no focus");
-}
-
 // Waits until the focus is in an item called `name` and shows its ring; empty then, else a
 // message that says where the focus is instead.
 inline QByteArray focusWithRing(const Walker &walk, const QString &name) {
-    if (Walker::waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
+    if (waitFor([&] { return walk.focusIn(name) && ringShows(walk); }))
         return {};
     return (QStringLiteral("wanted the focus with its ring on ") + name + QStringLiteral(", found ") +
             describe(walk.focus()) + (ringShows(walk) ? QString() : QStringLiteral(" without a ring")))
@@ -277,18 +300,74 @@ inline QByteArray tabTo(Walker &walk, const QString &name, bool backwards = fals
         .toUtf8();
 }
 
+// By keys, in a task's editor: backwards from the title to the Schedule row and Enter; true once
+// the schedule sheet is fully in.
+inline bool keysOpenSchedule(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
+        return false;
+    walk.key(Qt::Key_Return);
+    return waitOpened(walk, QStringLiteral("scheduleSheet"));
+}
+
+// A task typed into the add field, its editor opened from its row and its schedule sheet from the
+// editor, all by keys.
+inline bool keysAddAndSchedule(Launch &launch, const QString &title) {
+    return keysAddAndEdit(launch, title) && keysOpenSchedule(*launch.walk);
+}
+
+// The schedule sheet, told to close, has gone and handed the focus with its ring back to the
+// editor's Schedule row; empty then, else what went otherwise.
+inline QByteArray scheduleClosedToTheRow(const Walker &walk) {
+    if (!waitClosed(walk, QStringLiteral("scheduleSheet")))
+        return "the schedule sheet stayed open";
+    return focusWithRing(walk, QStringLiteral("scheduleRow"));
+}
+
+// The schedule sheet, told to close, has handed the focus back to the Schedule row, and Enter
+// opens it again; empty once it is fully in.
+inline QByteArray keysReopenSchedule(Walker &walk) {
+    const QByteArray why = scheduleClosedToTheRow(walk);
+    if (!why.isEmpty())
+        return why;
+    walk.key(Qt::Key_Return);
+    return waitOpened(walk, QStringLiteral("scheduleSheet")) ? QByteArray()
+                                                             : "the schedule sheet never opened again";
+}
+
+// By keys, in a task's editor: backwards to Save and Enter; true once the editor has gone.
+inline bool keysSaveEditor(Walker &walk) {
+    if (!walk.tabTo(QStringLiteral("editorSave"), true))
+        return false;
+    walk.key(Qt::Key_Return);
+    return walk.waitGone(QStringLiteral("taskEditSheet"));
+}
+
+// By taps: the row that shows `title`, then its editor's title field; the field once it shows,
+// else null.
+inline QQuickItem *tapRowToTitleField(Launch &launch, const QString &title) {
+    Walker &walk = *launch.walk;
+    return walk.tap(launch.waitRowTitle(title)) ? walk.waitNamed(QStringLiteral("titleField")) : nullptr;
+}
+
+// By taps: the settings page from the tab's top bar; the page once it shows, else null.
+inline QQuickItem *tapOpenSettings(Walker &walk) {
+    return walk.tapNamed(QStringLiteral("settingsButton")) ? walk.waitNamed(QStringLiteral("settingsScreen"))
+                                                           : nullptr;
+}
+
 } // namespace walk
 
-// Fails the case unless the focus comes to the item called `name` with its ring.
-#define QVERIFY_FOCUS_RING(walker, name)                                                                     \
+// Fails the case with the step's message unless the step, which gives a message of what went
+// otherwise, gave none.
+#define QVERIFY_STEP(step)                                                                                   \
     do {                                                                                                     \
-        const QByteArray why = walk::focusWithRing(walker, QStringLiteral(name));                            \
+        const QByteArray why = (step);                                                                       \
         QVERIFY2(why.isEmpty(), why.constData());                                                            \
     } while (false)
+
+// Fails the case unless the focus comes to the item called `name` with its ring.
+#define QVERIFY_FOCUS_RING(walker, name) QVERIFY_STEP(walk::focusWithRing(walker, QStringLiteral(name)))
 
 // Fails the case unless Tab (Shift+Tab with a third argument of true) reaches the item called `name`.
 #define QVERIFY_TAB_TO(walker, name, ...)                                                                    \
-    do {                                                                                                     \
-        const QByteArray why = walk::tabTo(walker, QStringLiteral(name), ##__VA_ARGS__);                     \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+    QVERIFY_STEP(walk::tabTo(walker, QStringLiteral(name), ##__VA_ARGS__))

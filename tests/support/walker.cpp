@@ -2,7 +2,6 @@
 
 #include "support/type_text.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
@@ -42,7 +41,7 @@ bool visit(QObject *root, const std::function<bool(QObject *)> &visitFn, QSet<QO
 
 } // namespace
 
-Walker::Walker(QQuickWindow *window) : m_window(window) {}
+Walker::Walker(QQuickWindow *window) : m_window(window), m_pointer(window) {}
 
 bool Walker::isShown(const QQuickItem *item) const {
     if (!item || !m_window || item->window() != m_window || !item->isVisible())
@@ -200,32 +199,20 @@ QQuickItem *Walker::withTextContaining(const QString &part, QObject *under) cons
                          [&](const QString &t) { return t.contains(part); });
 }
 
-bool Walker::waitFor(const std::function<bool()> &condition, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 QQuickItem *Walker::waitNamed(const QString &name, QObject *under, int timeoutMs) const {
     QQuickItem *found = nullptr;
-    waitFor([&] { return (found = named(name, under)) != nullptr; }, timeoutMs);
-    return found;
+    return waitFor([&] { return (found = named(name, under)) != nullptr; }, timeoutMs) ? found : nullptr;
 }
 
 QQuickItem *Walker::waitText(const QString &text, QObject *under, int timeoutMs) const {
     QQuickItem *found = nullptr;
-    waitFor([&] { return (found = withText(text, under)) != nullptr; }, timeoutMs);
-    return found;
+    return waitFor([&] { return (found = withText(text, under)) != nullptr; }, timeoutMs) ? found : nullptr;
 }
 
 QQuickItem *Walker::waitTextContaining(const QString &part, QObject *under, int timeoutMs) const {
     QQuickItem *found = nullptr;
-    waitFor([&] { return (found = withTextContaining(part, under)) != nullptr; }, timeoutMs);
-    return found;
+    return waitFor([&] { return (found = withTextContaining(part, under)) != nullptr; }, timeoutMs) ? found
+                                                                                                    : nullptr;
 }
 
 bool Walker::waitGone(const QString &name, QObject *under, int timeoutMs) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait_for.h"
+
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -9,6 +11,19 @@
 
 #include <functional>
 
+// Counts the mouse, wheel and touch events a window gets while it lives.
+class PointerEventCounter : public QObject {
+public:
+    explicit PointerEventCounter(QQuickWindow *window);
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_count = 0;
+};
+
 // Drives a window the way a user does: finds what is on screen by its objectName or by its text,
 // and taps it with a real mouse press and release at its centre, or presses keys into the window.
 // Only what a user could see counts as found: visible, not transparent, and with its centre inside
@@ -16,7 +31,7 @@
 class Walker {
 public:
     // How long the waits give a busy machine.
-    static constexpr int kTimeoutMs = 15000;
+    static constexpr int kTimeoutMs = testsupport::kWaitMs;
     // How long an item stands still before a tap: an animation is over.
     static constexpr int kStillMs = 80;
 
@@ -42,8 +57,6 @@ public:
                                    int timeoutMs = kTimeoutMs) const;
     // Waits until no item called `name` shows.
     bool waitGone(const QString &name, QObject *under = nullptr, int timeoutMs = kTimeoutMs) const;
-    // Waits until the condition holds, turning the event loop.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = kTimeoutMs);
 
     // Whether a user can see the item: see the class comment.
     bool isShown(const QQuickItem *item) const;
@@ -94,20 +107,11 @@ public:
     // keyboard user does; false when it never got there within `maxPresses`.
     bool tabTo(const QString &name, bool backwards = false, int maxPresses = 40);
 
+    // The mouse, wheel and touch events the window has had since the walker came: a route driven
+    // by keys alone checks that none reached it.
+    int pointerEvents() const { return m_pointer.count(); }
+
 private:
     QPointer<QQuickWindow> m_window;
-};
-
-// Counts the mouse, wheel and touch events a window gets while it lives: a route driven by keys
-// alone checks that none reached the window.
-class PointerEventCounter : public QObject {
-public:
-    explicit PointerEventCounter(QQuickWindow *window);
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    int m_count = 0;
+    PointerEventCounter m_pointer;
 };

@@ -1,5 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/migrations.h"
+#include "support/log_capture.h"
+#include "support/store_fixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -12,28 +13,10 @@ const QDateTime kNow = local(2026, 3, 10, 12, 0, 0);
 const QDateTime kOld = local(2026, 1, 5, 8, 0, 0);
 const QDateTime kSynced = local(2026, 1, 6, 8, 0, 0);
 
-// The migration log lines written while the object lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-        s_previous = m_previous;
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
-        if (msg.startsWith(QStringLiteral("[migration")))
-            s_lines << msg;
-        else if (s_previous)
-            s_previous(type, ctx, msg);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
+// The migration lines of the debug log written while `log` has lived.
+QStringList migrationLines(const LogCapture &log) {
+    return log.lines.filter(QRegularExpression(QStringLiteral("^\\[migration")));
+}
 
 // An old, synced row, so that untouched stamps can be told from new ones.
 TasksCompanion row(const QString &id) {
@@ -172,9 +155,10 @@ void TestMigrations::newDatabaseRunsEachOnceThenNothing() {
     {
         LogCapture log;
         runAll(db, together);
-        QCOMPARE(log.lines(), QStringList({"[migration v1] parent-only repeat: cleared=0, orphans-fixed=0",
-                                           "[migration v2] template/instance split: legacy templates retired",
-                                           "[migration v3] restored hidden completed repeat records: 0"}));
+        QCOMPARE(migrationLines(log),
+                 QStringList({"[migration v1] parent-only repeat: cleared=0, orphans-fixed=0",
+                              "[migration v2] template/instance split: legacy templates retired",
+                              "[migration v3] restored hidden completed repeat records: 0"}));
     }
     const AppSettings s = await(settingsOf(db).load());
     QVERIFY(s.migrationV1Done && s.migrationV2Done && s.migrationV3Done);
@@ -190,7 +174,7 @@ void TestMigrations::newDatabaseRunsEachOnceThenNothing() {
     LogCapture log;
     runAll(db, together);
     await(db.get()->customSelect(QStringLiteral("SELECT 1")));
-    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(migrationLines(log), QStringList());
     QCOMPARE(*sink, QStringList());
     QCOMPARE(snapshot(db), before);
 }
@@ -241,9 +225,9 @@ void TestMigrations::startupRunStopsAtTheFailingMigration() {
             failed = e.message().contains(QStringLiteral("injected"));
         }
         QVERIFY(failed);
-        QCOMPARE(log.lines().size(), failing - 1);
+        QCOMPARE(migrationLines(log).size(), failing - 1);
         for (int n = 1; n < failing; ++n)
-            QVERIFY(log.lines().at(n - 1).startsWith(QStringLiteral("[migration v%1]").arg(n)));
+            QVERIFY(migrationLines(log).at(n - 1).startsWith(QStringLiteral("[migration v%1]").arg(n)));
     }
     const AppSettings after = await(settingsOf(db).load());
     for (int n = 1; n <= 3; ++n)
@@ -252,7 +236,7 @@ void TestMigrations::startupRunStopsAtTheFailingMigration() {
     await(db.get()->customStatement(QStringLiteral("DROP TRIGGER fail")));
     LogCapture log;
     runAll(db, true);
-    QCOMPARE(log.lines().size(), 3 - (failing - 1));
+    QCOMPARE(migrationLines(log).size(), 3 - (failing - 1));
     const AppSettings done = await(settingsOf(db).load());
     QVERIFY(done.migrationV1Done && done.migrationV2Done && done.migrationV3Done);
 }
@@ -286,7 +270,8 @@ void TestMigrations::v1ClearsSubtaskRepeatAndCompletesOrphans() {
 
     LogCapture log;
     await(runMigrationV1ParentOnlyRepeat(db.get(), settingsOf(db)));
-    QCOMPARE(log.lines(), QStringList("[migration v1] parent-only repeat: cleared=2, orphans-fixed=3"));
+    QCOMPARE(migrationLines(log),
+             QStringList("[migration v1] parent-only repeat: cleared=2, orphans-fixed=3"));
     QVERIFY(await(settingsOf(db).load()).migrationV1Done);
 
     for (const QString id : {"s-rule", "s-link"}) {
@@ -344,7 +329,8 @@ void TestMigrations::v2SplitsLegacyRepeatingTasks() {
 
     LogCapture log;
     await(runMigrationV2TemplateInstanceSplit(db.get(), settingsOf(db)));
-    QCOMPARE(log.lines(), QStringList("[migration v2] template/instance split: legacy templates retired"));
+    QCOMPARE(migrationLines(log),
+             QStringList("[migration v2] template/instance split: legacy templates retired"));
     QVERIFY(await(settingsOf(db).load()).migrationV2Done);
 
     const Task tpl = get(db, "legacy");
@@ -438,7 +424,7 @@ void TestMigrations::v3RestoresHiddenCompletedRepeats() {
     LogCapture log;
     await(runMigrationV3RestoreHiddenCompletedRepeats(db.get(), settingsOf(db)));
     const qint64 after = QDateTime::currentSecsSinceEpoch();
-    QCOMPARE(log.lines(), QStringList("[migration v3] restored hidden completed repeat records: 2"));
+    QCOMPARE(migrationLines(log), QStringList("[migration v3] restored hidden completed repeat records: 2"));
     QVERIFY(await(settingsOf(db).load()).migrationV3Done);
 
     for (const QString id : {"h1", "h2"}) {
@@ -501,7 +487,7 @@ void TestMigrations::failureLeavesNothingAndRerunCompletesOnce() {
             failed = e.message().contains(QStringLiteral("injected"));
         }
         QVERIFY(failed);
-        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(migrationLines(log), QStringList());
     }
     QCOMPARE(snapshot(db), tasksBefore);
     QCOMPARE(db.value("SELECT COUNT(*) FROM settings").toInt(), 0);
@@ -512,7 +498,7 @@ void TestMigrations::failureLeavesNothingAndRerunCompletesOnce() {
     for (int start = 0; start < 2; ++start) {
         LogCapture log;
         await(migrationNumber(migration)(db.get(), settingsOf(db)));
-        QCOMPARE(log.lines().size(), start == 0 ? 1 : 0);
+        QCOMPARE(migrationLines(log).size(), start == 0 ? 1 : 0);
     }
     QVERIFY(flag(await(settingsOf(db).load()), migration));
     switch (migration) {

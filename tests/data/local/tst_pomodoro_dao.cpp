@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/pomodoro_dao.h"
 #include "data/local/session_attribution_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "../store_fixture.h"
 #include "data/local/task_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/profile_dao.h"
 #include "data/local/settings_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 
@@ -31,11 +31,11 @@ void TestSettingsProfileDao::profileFindWatchAndUpdate() {
     const QDateTime t = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
     auto watcher = dao.watchByUserId("u1");
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    QVERIFY(waitFor(spy, 1));
+    QVERIFY(waitFor([&] { return spy.count() >= 1; }));
     QVERIFY(!watcher->value().has_value());
 
     await(dao.upsert(profilesCompanionInsert("u1", "Ann", t, t)));
-    QVERIFY(waitFor(spy, 2));
+    QVERIFY(waitFor([&] { return spy.count() >= 2; }));
     QCOMPARE(watcher->value()->nickname, QStringLiteral("Ann"));
 
     ProfilesCompanion nick;
@@ -44,7 +44,7 @@ void TestSettingsProfileDao::profileFindWatchAndUpdate() {
     ProfilesCompanion del;
     del.deletedAt = std::optional<QDateTime>(t);
     QCOMPARE(await(dao.partialUpdate("u1", del)), 1);
-    QVERIFY(waitFor(spy, 3));
+    QVERIFY(waitFor([&] { return spy.count() >= 3; }));
     QTest::qWait(30);
     QCOMPARE(spy.count(), 3);
     // A deleted profile is still found.

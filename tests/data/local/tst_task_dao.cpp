@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/local/task_dao.h"
 #include "data/local/task_list_dao.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 
@@ -229,7 +229,7 @@ void TestTaskDao::watchAllReRunsAfterChanges() {
     await(dao.upsert(task("theirs", QStringLiteral("u1"))));
     auto watcher = dao.watchAll(std::nullopt);
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    QVERIFY(waitFor(spy, 1));
+    QVERIFY(waitFor([&] { return spy.count() >= 1; }));
     QCOMPARE(ids(watcher->value()), QStringList{"a"});
 
     // Nothing changed: no new emission, even after the next write has been seen.
@@ -237,17 +237,17 @@ void TestTaskDao::watchAllReRunsAfterChanges() {
     pin.isPinned = true;
     await(dao.partialUpdate("missing", pin));
     await(dao.upsert(task("b", std::nullopt, kNow)));
-    QVERIFY(waitFor(spy, 2));
+    QVERIFY(waitFor([&] { return spy.count() >= 2; }));
     QTest::qWait(50);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(ids(watcher->value()), (QStringList{"b", "a"}));
 
     // Storing the same values again is a change as far as watchers are concerned.
     await(dao.upsert(await(dao.getById("a"))->toCompanion()));
-    QVERIFY(waitFor(spy, 3));
+    QVERIFY(waitFor([&] { return spy.count() >= 3; }));
 
     await(dao.softDelete("b"));
-    QVERIFY(waitFor(spy, 4));
+    QVERIFY(waitFor([&] { return spy.count() >= 4; }));
     QCOMPARE(ids(watcher->value()), QStringList{"a"});
 }
 
@@ -276,7 +276,7 @@ void TestTaskDao::tagTextsAreFinishedOffTheCallingThread() {
             return out;
         });
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    QVERIFY(waitFor(spy, 1));
+    QVERIFY(waitFor([&] { return spy.count() >= 1; }));
     QCOMPARE(watcher->value(), QStringList{"work,home=1"});
 
     TasksCompanion b = task("b");
@@ -307,7 +307,7 @@ void TestTaskDao::watchAllKeepsUpWithABurst() {
     auto watcher = dao.watchAll(std::nullopt);
     watcher->setMinInterval(kIntervalMs);
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    QVERIFY(waitFor(spy, 1));
+    QVERIFY(waitFor([&] { return spy.count() >= 1; }));
     const int runsBefore = watcher->runCount();
 
     QElapsedTimer burst;

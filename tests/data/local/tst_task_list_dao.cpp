@@ -2,10 +2,10 @@
 // order, read through the store's indexes so that an account's completed history is not
 // visited to find them.
 
-#include "../store_fixture.h"
 #include "data/local/task_dao.h"
 #include "data/local/task_list_dao.h"
 #include "support/statement_log.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

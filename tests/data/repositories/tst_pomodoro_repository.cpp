@@ -1,6 +1,6 @@
-#include "../store_fixture.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "support/fake_auth.h"
+#include "support/store_fixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>

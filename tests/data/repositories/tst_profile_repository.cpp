@@ -1,5 +1,5 @@
-#include "../store_fixture.h"
 #include "data/repositories/profile_repository.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 
@@ -163,13 +163,13 @@ void TestProfileRepository::applyFromRemoteAndWatch() {
     ProfileRepository repo{ProfileDao(db.get())};
     auto watcher = repo.watch("u1");
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    QVERIFY(waitFor(spy, 1));
+    QVERIFY(waitFor([&] { return spy.count() >= 1; }));
     QVERIFY(!watcher->value());
 
     ProfilesCompanion remote = profilesCompanionInsert("u1", "Remote", kNow, kNow);
     remote.country = std::optional<QString>(QStringLiteral("CN"));
     await(repo.applyFromRemote(remote));
-    QVERIFY(waitFor(spy, 2));
+    QVERIFY(waitFor([&] { return spy.count() >= 2; }));
     QCOMPARE(watcher->value()->nickname, QStringLiteral("Remote"));
     // An update with only some columns keeps the rest.
     ProfilesCompanion partial;
@@ -178,7 +178,7 @@ void TestProfileRepository::applyFromRemoteAndWatch() {
     partial.createdAt = kNow;
     partial.updatedAt = kNow.addSecs(5);
     await(repo.applyFromRemote(partial));
-    QVERIFY(waitFor(spy, 3));
+    QVERIFY(waitFor([&] { return spy.count() >= 3; }));
     QCOMPARE(watcher->value()->country, std::optional<QString>(QStringLiteral("CN")));
     QCOMPARE(watcher->value()->nickname, QStringLiteral("Renamed"));
     ProfilesCompanion bad = partial;

@@ -1,5 +1,5 @@
-#include "../store_fixture.h"
 #include "data/repositories/settings_repository.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

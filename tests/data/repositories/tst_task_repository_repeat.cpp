@@ -1,8 +1,8 @@
-#include "task_repo_fixture.h"
 #include "core/notification_service.h"
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/task_repository.h"
 #include "support/fake_auth.h"
+#include "support/task_repo_fixture.h"
 
 #include <QtTest>
 

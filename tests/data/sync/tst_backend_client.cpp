@@ -1,5 +1,5 @@
-#include "../../app/log_capture.h"
-#include "sync_fixture.h"
+#include "support/log_capture.h"
+#include "support/sync_fixture.h"
 
 #include <QJsonDocument>
 
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(s.backend.requestsTo(QStringLiteral("/auth/v1/token")).size(), 0);
         Clock::setFixed(start.addSecs(3600 - 60));
         s.client->autoRefreshTick();
-        QVERIFY(waitUntil([&] { return s.backend.refreshCount() == 1; }));
+        QVERIFY(waitFor([&] { return s.backend.refreshCount() == 1; }));
     }
 
     void unauthorisedAnswerRefreshesAndRetriesOnce() {

@@ -2,7 +2,7 @@
 // a row one run has in flight is not sent again by another, a newer version of it follows the
 // push under way, and across runs a link reaches the backend only after its session and task.
 
-#include "sync_fixture.h"
+#include "support/sync_fixture.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
-#include "../../app/log_capture.h"
-#include "sync_fixture.h"
+#include "support/log_capture.h"
+#include "support/sync_fixture.h"
 
 using namespace synctest;
 
@@ -37,7 +37,7 @@ struct Live {
         device->signIn(backend.createSession(userId));
         handled = std::make_unique<QSignalSpy>(device->sync.get(), &SupabaseSyncService::realtimeHandled);
         device->sync->startRealtime(userId);
-        if (!waitUntil([this] { return joined(); }))
+        if (!waitFor([this] { return joined(); }))
             throw std::runtime_error("the channel did not join");
     }
     bool joined() const {
@@ -46,7 +46,7 @@ struct Live {
     }
     Device &d() { return *device; }
     bool waitHandled(int n) {
-        return waitUntil([&] { return handled->count() >= n; });
+        return waitFor([&] { return handled->count() >= n; });
     }
     QList<QJsonArray> sent(const QString &event) const {
         QList<QJsonArray> out;
@@ -87,7 +87,7 @@ private slots:
         }
         QCOMPARE(tables, QStringList({"tasks", "pomodoro_sessions", "session_attributions"}));
 
-        QVERIFY(waitUntil([&] { return !l.sent(QStringLiteral("heartbeat")).isEmpty(); }));
+        QVERIFY(waitFor([&] { return !l.sent(QStringLiteral("heartbeat")).isEmpty(); }));
         const QJsonArray beat = l.sent(QStringLiteral("heartbeat")).first();
         QVERIFY(beat.at(0).isNull());
         QCOMPARE(beat.at(2).toString(), QStringLiteral("phoenix"));
@@ -95,18 +95,18 @@ private slots:
         QVERIFY(beat.at(1).toString().toInt() > join.at(1).toString().toInt());
 
         await(l.d().client->refreshSession());
-        QVERIFY(waitUntil([&] { return l.sent(QStringLiteral("access_token")).size() == 1; }));
+        QVERIFY(waitFor([&] { return l.sent(QStringLiteral("access_token")).size() == 1; }));
         const QJsonArray token = l.sent(QStringLiteral("access_token")).first();
         QCOMPARE(token.at(0), join.at(0));
         QCOMPARE(token.at(4).toObject().value(QStringLiteral("access_token")).toString(),
                  l.d().client->currentSession()->accessToken);
         await(l.d().client->signOut());
-        QVERIFY(waitUntil([&] { return l.sent(QStringLiteral("access_token")).size() == 2; }));
+        QVERIFY(waitFor([&] { return l.sent(QStringLiteral("access_token")).size() == 2; }));
         QCOMPARE(l.sent(QStringLiteral("access_token")).last().at(4).toObject().value(QStringLiteral("access_token")),
                  QJsonValue(l.backend.anonKey()));
 
         l.d().sync->stopRealtime();
-        QVERIFY(waitUntil([&] { return l.sent(QStringLiteral("phx_leave")).size() == 1; }));
+        QVERIFY(waitFor([&] { return l.sent(QStringLiteral("phx_leave")).size() == 1; }));
         QCOMPARE(l.sent(QStringLiteral("phx_leave")).first().at(0), join.at(0));
         QVERIFY(!l.d().sync->channel());
         l.d().sync->stopRealtime(); // nothing to stop
@@ -148,7 +148,7 @@ private slots:
     void secondStartLeavesOneChannel() {
         Live l;
         l.d().sync->startRealtime(l.userId);
-        QVERIFY(waitUntil([&] { return l.joined() && l.sent(QStringLiteral("phx_join")).size() == 2; }));
+        QVERIFY(waitFor([&] { return l.joined() && l.sent(QStringLiteral("phx_join")).size() == 2; }));
         QTest::qWait(100);
         QCOMPARE(l.backend.joinedChannelCount(), 1);
         QCOMPARE(l.d().client->realtime()->channels().size(), 1);
@@ -182,7 +182,7 @@ private slots:
     void droppedSocketReconnectsAndRejoins() {
         Live l;
         l.backend.dropWebSockets();
-        QVERIFY(waitUntil([&] { return l.sent(QStringLiteral("phx_join")).size() >= 2 && l.joined(); }));
+        QVERIFY(waitFor([&] { return l.sent(QStringLiteral("phx_join")).size() >= 2 && l.joined(); }));
         l.backend.putRow(QStringLiteral("tasks"), taskRecord(QStringLiteral("after"), l.userId, utc(2024, 5, 1)));
         QVERIFY(l.waitHandled(1));
         QVERIFY(l.d().task(QStringLiteral("after")));
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(wanted.count(), 0);
 
         l.backend.dropWebSockets();
-        QVERIFY(waitUntil([&] { return wanted.count() == 1; }));
+        QVERIFY(waitFor([&] { return wanted.count() == 1; }));
         QVERIFY(l.joined());
         QVERIFY(l.d().sync->lookBackDue());
         QCOMPARE(asked(), QStringLiteral("gt.") + iso(t.addDays(-14)));
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(l.d().sync->lookBackDue());
         l.d().syncNow();
         QVERIFY(l.d().task(QStringLiteral("late")));
-        QVERIFY(waitUntil([&] { return l.joined(); }));
+        QVERIFY(waitFor([&] { return l.joined(); }));
         QTest::qWait(100);
         QCOMPARE(wanted.count(), 1);
     }
@@ -253,7 +253,7 @@ private slots:
         l.d().signIn(l.backend.createSession(l.userId));
         l.d().sync->startRealtime(l.userId);
         l.d().syncNow();
-        QVERIFY(waitUntil([&] { return l.joined(); }));
+        QVERIFY(waitFor([&] { return l.joined(); }));
         QTest::qWait(200);
         QCOMPARE(wanted.count(), 0);
         QVERIFY(!l.d().sync->lookBackDue());
@@ -295,12 +295,12 @@ private slots:
             return tokens;
         };
         if (refreshStatus == 400) {
-            QVERIFY(waitUntil([&] { return !d.client->currentUser(); }));
+            QVERIFY(waitFor([&] { return !d.client->currentUser(); }));
             QCOMPARE(joins(), QStringList{expired});
             QCOMPARE(backend.refreshCount(), 0);
             return;
         }
-        QVERIFY(waitUntil([&] {
+        QVERIFY(waitFor([&] {
             return d.sync->channel() && d.sync->channel()->state() == RealtimeChannel::State::joined;
         }));
         QCOMPARE(backend.refreshCount(), 1);
@@ -313,12 +313,12 @@ private slots:
     void unansweredHeartbeatMeansADeadSocket() {
         Live l;
         l.backend.setHeartbeatReplies(false);
-        QVERIFY(waitUntil([&] {
+        QVERIFY(waitFor([&] {
             const auto joins = l.backend.framesWithEvent(QStringLiteral("phx_join"), true);
             return !joins.isEmpty() && joins.last().socket >= 2;
         }));
         l.backend.setHeartbeatReplies(true);
-        QVERIFY(waitUntil([&] { return l.joined(); }));
+        QVERIFY(waitFor([&] { return l.joined(); }));
     }
 };
 

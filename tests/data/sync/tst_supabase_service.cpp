@@ -1,10 +1,10 @@
-#include "../../app/log_capture.h"
 #include "core/providers.h"
 #include "core/supabase_service.h"
 #include "data/sync/pending_sign_in.h"
 #include "data/sync/supabase_sync_service.h"
+#include "support/log_capture.h"
+#include "support/sync_fixture.h"
 #include "support/temp_home.h"
-#include "sync_fixture.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "../../app/log_capture.h"
-#include "sync_fixture.h"
+#include "support/log_capture.h"
+#include "support/sync_fixture.h"
 
 #include <QJsonDocument>
 
@@ -356,7 +356,7 @@ private slots:
         slow.delayMs = 600;
         o.backend.addFault(slow);
         auto run = o.d().sync->syncNow();
-        QVERIFY(waitUntil([&] { return o.backend.row(kTasks, QJsonObject{{"id", task.id}}).has_value(); }));
+        QVERIFY(waitFor([&] { return o.backend.row(kTasks, QJsonObject{{"id", task.id}}).has_value(); }));
         TasksCompanion edit;
         edit.title = QStringLiteral("During");
         await(o.d().tasks->update(task.id, edit));
@@ -387,7 +387,7 @@ private slots:
         await(other.client->initialize());
         other.signIn(o.backend.createSession(o.userId));
         other.sync->startRealtime(o.userId);
-        QVERIFY(waitUntil([&] { return o.backend.joinedChannelCount() == 1; }));
+        QVERIFY(waitFor([&] { return o.backend.joinedChannelCount() == 1; }));
         const QDateTime now = QDateTime::currentDateTime();
         Task task;
         {
@@ -408,7 +408,7 @@ private slots:
         other.syncNow();
         QVERIFY(*other.setting(QStringLiteral("_sync_cursor_tasks")) > iso(QDateTime::currentDateTimeUtc().addSecs(-3000)));
         o.d().syncNow(); // pushed only now
-        QVERIFY(waitUntil([&] { return other.task(task.id)->title == QLatin1String("Offline edit"); }));
+        QVERIFY(waitFor([&] { return other.task(task.id)->title == QLatin1String("Offline edit"); }));
     }
 
     // --- Profile ---
@@ -483,8 +483,10 @@ private slots:
         o.backend.addFault(slow);
         ScopedClock clock(QDateTime::currentDateTime().addSecs(5));
         auto push = o.d().sync->pushProfile();
-        QVERIFY(waitUntil(
-            [&] { return o.backend.row(QStringLiteral("user_profiles"), QJsonObject{{"user_id", o.userId}}).has_value(); }));
+        QVERIFY(waitFor([&] {
+            return o.backend.row(QStringLiteral("user_profiles"), QJsonObject{{"user_id", o.userId}})
+                .has_value();
+        }));
         await(o.d().profiles->updateNickname(o.userId, QStringLiteral("Bea")));
         QCOMPARE(toString(await(std::move(push))), toString(ProfilePushOutcome::ok));
         QVERIFY(!await(o.d().profiles->find(o.userId))->syncedAt);

@@ -1,7 +1,7 @@
 // A pull stores each table's page in one job, and a push keeps several requests in flight: the
 // rows that end up stored are those of the row-by-row rules.
 
-#include "sync_fixture.h"
+#include "support/sync_fixture.h"
 
 using namespace synctest;
 

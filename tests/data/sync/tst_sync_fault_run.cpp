@@ -1,4 +1,4 @@
-#include "sync_fixture.h"
+#include "support/sync_fixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -70,7 +70,7 @@ private slots:
             d->signIn(backend.createSession(userId));
             d->sync->startRealtime(userId);
         }
-        QVERIFY(waitUntil([&] { return backend.joinedChannelCount() == 2; }));
+        QVERIFY(waitFor([&] { return backend.joinedChannelCount() == 2; }));
 
         QRandomGenerator random(seed);
         StandInBackend::RandomFaults faults;
@@ -148,7 +148,7 @@ private slots:
             if (offline[i])
                 devices[i]->sync->startRealtime(userId);
         }
-        QVERIFY(waitUntil([&] { return backend.joinedChannelCount() == 2; }, 10000));
+        QVERIFY(waitFor([&] { return backend.joinedChannelCount() == 2; }, 10000));
         auto snapshot = [&] {
             QStringList out;
             for (const QString &table : {kTasks, kSessions, kLinks})

@@ -9,13 +9,13 @@
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
-#include "data/store_fixture.h"
 #include "features/history/history_detail_model.h"
 #include "features/history/history_model.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_state.h"
 #include "support/fake_auth.h"
 #include "support/history_store.h"
+#include "support/store_fixture.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

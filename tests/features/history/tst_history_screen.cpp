@@ -9,13 +9,14 @@
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
-#include "data/store_fixture.h"
 #include "features/history/history_detail_model.h"
 #include "features/history/history_model.h"
 #include "features/history/line_chart_canvas.h"
 #include "core/find_named.h"
 #include "support/history_store.h"
 #include "support/qml_warnings.h"
+#include "support/store_fixture.h"
+#include "support/wait_for.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -456,14 +457,14 @@ namespace {
 // The opened sheet, none when it did not open in time.
 QObject *openSheet(Screen &s) {
     s.model()->showRangeDetail();
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        QObject *sheet = findNamed(s.window->contentItem(), QStringLiteral("historyDetailSheet"));
-        if (sheet && sheet->property("opened").toBool())
-            return sheet;
-        QTest::qWait(20);
-    }
-    return nullptr;
+    QObject *sheet = nullptr;
+    const bool opened = waitFor(
+        [&] {
+            sheet = findNamed(s.window->contentItem(), QStringLiteral("historyDetailSheet"));
+            return sheet && sheet->property("opened").toBool();
+        },
+        5000);
+    return opened ? sheet : nullptr;
 }
 } // namespace
 

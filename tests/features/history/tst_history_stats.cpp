@@ -1,9 +1,9 @@
 // The history tab's counting: windows, buckets, tag bars, ranking, custom ranges, chart scale.
 
-#include "data/store_fixture.h"
 #include "features/history/history_stats.h"
 #include "l10n/app_localizations.h"
 #include "support/history_store.h"
+#include "support/store_fixture.h"
 
 #include <QtTest>
 

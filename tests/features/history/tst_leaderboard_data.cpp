@@ -1,9 +1,9 @@
 // Leaderboard loading against the stand-in backend: the four procedures, the wire value rules,
 // the grouping by window, the cache and the provider's states.
-#include "../../app/log_capture.h"
 #include "data/sync/backend_client.h"
 #include "features/history/leaderboard_extras.h"
 #include "support/await.h"
+#include "support/log_capture.h"
 #include "support/standin_backend.h"
 #include "support/standin_leaderboard_backend.h"
 

@@ -1,9 +1,9 @@
-#include "features/settings/settings_screen_fixture.h"
+#include "support/settings_screen_fixture.h"
 
 #include "core/country_names.h"
 #include "features/settings/account_controller.h"
 
-#include "app/log_capture.h"
+#include "support/log_capture.h"
 #include "support/qml_warnings.h"
 #include "support/text_lines.h"
 #include "support/type_text.h"

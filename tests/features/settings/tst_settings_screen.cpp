@@ -1,4 +1,4 @@
-#include "features/settings/settings_screen_fixture.h"
+#include "support/settings_screen_fixture.h"
 
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_state.h"

@@ -1,8 +1,8 @@
 #include "core/strings.h"
-#include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/schedule_sheet.h"
 #include "features/tasks/task_edit_sheet.h"
 #include "features/tasks/task_editor.h"
+#include "support/task_repo_fixture.h"
 
 #include <QTimeZone>
 #include <QtTest>

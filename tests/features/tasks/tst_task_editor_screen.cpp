@@ -3,12 +3,12 @@
 #include "core/strings.h"
 #include "core/text_window.h"
 #include "core/theme/theme.h"
-#include "data/repositories/task_repo_fixture.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/schedule_sheet.h"
 #include "features/tasks/task_edit_sheet.h"
 #include "features/tasks/task_editor.h"
 #include "support/qml_warnings.h"
+#include "support/task_repo_fixture.h"
 #include "support/text_lines.h"
 
 #include <QClipboard>

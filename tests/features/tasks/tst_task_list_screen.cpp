@@ -166,7 +166,7 @@ void TestTaskListScreen::rowsOutOfViewComeOnceAllowed() {
     QList<Task> tasks;
     for (int i = 0; i < 40; ++i)
         tasks << await(s.repo()->create(QStringLiteral("task %1").arg(i)));
-    Screen::waitFor([&] { return s.listed(tasks.constLast().id); });
+    QVERIFY(waitFor([&] { return s.listed(tasks.constLast().id); }));
     s.settle();
     QQuickItem *list = s.find("taskList");
     QVERIFY(list);
@@ -301,7 +301,7 @@ void TestTaskListScreen::metaLineKeepsToTheMiddle() {
     o.reminderAt = QDateTime(day, QTime(9, 0));
     o.repeatType = QStringLiteral("daily");
     await(s.repo()->create(QStringLiteral("Water the plants"), o));
-    s.waitFor([&] { return s.currentTitles().contains(QStringLiteral("Water the plants")); });
+    QVERIFY(waitFor([&] { return s.currentTitles().contains(QStringLiteral("Water the plants")); }));
     QCOMPARE(s.currentTitles(), QStringList{QStringLiteral("Water the plants")});
     const Task parent = s.viewModel()->groups().current.first();
     TaskCreateOptions sub;

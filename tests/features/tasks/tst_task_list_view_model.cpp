@@ -39,7 +39,8 @@ struct Rig : TaskTabRig<Rig> {
     Rig() {
         vm.setContainer(container.get());
         // The first reading comes from the database's thread: a busy machine can take its time.
-        waitFor([this] { return vm.status() != QStringLiteral("loading"); });
+        if (!waitFor([this] { return vm.status() != QStringLiteral("loading"); }))
+            QTest::qFail("the tab never read its tasks", __FILE__, __LINE__);
         settle();
     }
     const TaskListViewModel *viewModel() const { return &vm; }

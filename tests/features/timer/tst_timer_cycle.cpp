@@ -1,4 +1,4 @@
-#include "timer_fixture.h"
+#include "support/timer_fixture.h"
 
 #include "features/timer/pomodoro_counts.h"
 #include "features/timer/timer_cycle.h"

@@ -1,4 +1,4 @@
-#include "timer_fixture.h"
+#include "support/timer_fixture.h"
 
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"

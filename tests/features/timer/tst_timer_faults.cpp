@@ -5,8 +5,8 @@
 #include "core/notification_service.h"
 #include "core/save_failure.h"
 #include "core/strings.h"
+#include "support/timer_fixture.h"
 #include "support/walk_launch.h"
-#include "timer_fixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>

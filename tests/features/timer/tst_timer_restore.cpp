@@ -1,4 +1,4 @@
-#include "timer_fixture.h"
+#include "support/timer_fixture.h"
 
 #include <QtTest>
 

@@ -16,11 +16,12 @@
 #include "data/sync/auth_service.h"
 #include "data/sync/backend_client.h"
 #include "data/sync/realtime_client.h"
-#include "data/sync/sync_rows.h"
 #include "data/sync/session_store.h"
 #include "data/sync/supabase_sync_service.h"
+#include "data/sync/sync_rows.h"
 #include "support/await.h"
 #include "support/standin_backend.h"
+#include "support/wait_for.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,14 +108,6 @@ struct Device {
                    await(attributions->getPendingSync()).size());
     }
 };
-
-// Waits until `done` holds, running the event loop.
-template <typename F> bool waitUntil(F done, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return done();
-}
 
 // Rows as the backend holds them, of every column the app sends.
 inline QJsonObject remoteTask(const QString &id, const QString &userId, const QDateTime &updatedAt,

@@ -8,6 +8,7 @@
 #include "data/local/rows.h"
 #include "support/await.h"
 #include "support/temp_home.h"
+#include "support/wait_for.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -57,14 +58,6 @@ struct Db {
         return rows.first().first();
     }
 };
-
-// Waits until the spy has at least `n` signals.
-inline bool waitFor(QSignalSpy &spy, int n, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (spy.count() < n && !deadline.hasExpired())
-        spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    return spy.count() >= n;
-}
 
 // The ids of the rows, in their order.
 inline QStringList ids(const QList<Task> &rows) {

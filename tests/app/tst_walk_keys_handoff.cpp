@@ -10,7 +10,6 @@
 #include "features/tasks/task_edit_sheet.h"
 #include "features/tasks/task_editor.h"
 #include "support/qml_warnings.h"
-#include "support/temp_home.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
 #include "support/walker.h"
@@ -25,7 +24,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
@@ -34,35 +32,10 @@ using namespace walk;
 
 namespace {
 
-// The card of `quillmere --quick-add`: the start-up on the "/quickAdd" route, in a home of its own.
-struct QuickAddLaunch {
-    QuickAddLaunch() {
-        AppStartup::Options options;
-        options.quickAddRoute = true;
-        options.exit = [this](int code) { exitCode = code; };
-        app = std::make_unique<AppStartup>(options);
-    }
-    bool start() {
-        app->start();
-        if (!Walker::waitFor([this] { return app->isStarted() || app->hasFailed(); }, kStartTimeoutMs) ||
-            !app->isStarted() || !app->window())
-            return false;
-        walk = std::make_unique<Walker>(app->window());
-        app->window()->requestActivate();
-        return Walker::waitFor([this] { return app->window()->isActive(); }, kStartTimeoutMs);
-    }
-
-    TempHome home;
-    std::optional<int> exitCode;
-    std::unique_ptr<AppStartup> app;
-    std::unique_ptr<Walker> walk;
-};
-
 // A task due today and reminded tomorrow: after its deadline, so no preset says it and the
 // editor shows the reminder as a summary chip.
 StoreSetup customReminder() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+    StoreSetup setup = english();
     setup.write = [](AppContainer &c) {
         const QDate today = QDate::currentDate();
         TaskCreateOptions o;
@@ -76,7 +49,7 @@ StoreSetup customReminder() {
 
 } // namespace
 
-class TestWalkKeys2 : public QObject {
+class TestWalkKeysHandoff : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -93,22 +66,21 @@ private slots:
     void keysCloseTheQuickAddCard();
 };
 
-void TestWalkKeys2::initTestCase() {
+void TestWalkKeysHandoff::initTestCase() {
     setApplicationIdentity();
 }
 
-void TestWalkKeys2::init() {
+void TestWalkKeysHandoff::init() {
     failOnQmlWarnings();
 }
 
 // By keys alone: the control that takes the focus after a tab switch, after Escape of a dialog,
 // a sheet or the settings page, and after a dropdown choice shows its ring; a filled button's
 // ring stands clear of its fill.
-void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
+void TestWalkKeysHandoff::keysShowTheRingWhereTheFocusIsHandedOn() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     // The timer tab (the demo's tomato is growing): its Pause button has the focus.
     QVERIFY_TAB_TO(walk, "bottomBarItem1");
@@ -119,7 +91,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     // into place).
     QQuickItem *start = walk.focus();
     QPointF at = start->mapToScene(QPointF());
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QTest::qWait(150);
         const QPointF now = start->mapToScene(QPointF());
         const bool still = now == at;
@@ -140,19 +112,17 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     // Escape of the cancel question gives the focus back to "Cancel pomodoro".
     QVERIFY_TAB_TO(walk, "cancelButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("abandonDialog")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("abandonDialog")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY_FOCUS_RING(walk, "cancelButton");
 
     // The history tab: its first control; Escape of the detail sheet gives it back to the button.
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitTabReady(walk, 2));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
-    QVERIFY2(Walker::waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
+    QVERIFY_STEP(keysOpenTab(walk, 2, Qt::Key_Return));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("historyScreen")); }));
+    QVERIFY2(waitFor([&] { return ringShows(walk); }), qPrintable(walk.focusName()));
     QVERIFY_TAB_TO(walk, "viewDetailButton");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
     walk.key(Qt::Key_Escape);
     QVERIFY_FOCUS_RING(walk, "viewDetailButton");
 
@@ -173,7 +143,7 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     QVERIFY(walk.waitStill(walk.waitNamed(QStringLiteral("themeRow"))));
     QVERIFY_TAB_TO(walk, "themeRow");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("themeRowDropdownMenu")); }));
     walk.key(Qt::Key_Down);
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("themeRowDropdownMenu")));
@@ -181,36 +151,35 @@ void TestWalkKeys2::keysShowTheRingWhereTheFocusIsHandedOn() {
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
     QVERIFY_FOCUS_RING(walk, "settingsButton");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // With the mouse: the control a click focuses, or that gets the focus back after a click closed
 // what it opened, shows no ring.
-void TestWalkKeys2::clickedControlsShowNoRing() {
+void TestWalkKeysHandoff::clickedControlsShowNoRing() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("startButton")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("startButton")); }));
     QVERIFY(!ringShows(walk));
     // Keys bring the ring; the next click takes it away.
     walk.key(Qt::Key_Tab);
-    QVERIFY(Walker::waitFor([&] { return ringShows(walk); }));
+    QVERIFY(waitFor([&] { return ringShows(walk); }));
     QVERIFY(walk.tapNamed(QStringLiteral("startButton")));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
-    QVERIFY(Walker::waitFor([&] { return walk.focus() != nullptr; }));
+    QVERIFY(waitFor([&] { return walk.focus() != nullptr; }));
     QVERIFY2(!ringShows(walk), qPrintable(walk.focusName()));
 
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem0")));
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
     QVERIFY(walk.tapNamed(QStringLiteral("settingsCloseButton")));
     QVERIFY(walk.waitGone(QStringLiteral("settingsScreen")));
     // Once the focus has settled where the closed page hands it.
     QPointer<QQuickItem> settled;
     QElapsedTimer still;
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *now = walk.focus();
         if (!now || now != settled || !still.isValid()) {
             settled = now;
@@ -223,39 +192,34 @@ void TestWalkKeys2::clickedControlsShowNoRing() {
 }
 
 // By keys alone: Space completes the only row; the add field has the focus, ready for the next.
-void TestWalkKeys2::keysCompleteTheLastRow() {
+void TestWalkKeysHandoff::keysCompleteTheLastRow() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(
         sqlValue(launch.file(),
                  QStringLiteral("SELECT is_completed FROM tasks WHERE title = 'Water the plants'")),
         QStringLiteral("1"), Walker::kTimeoutMs);
-    QVERIFY(Walker::waitFor([&] { return !launch.rowTitle(QStringLiteral("Water the plants")); }));
-    QVERIFY2(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }),
+    QVERIFY(waitFor([&] { return !launch.rowTitle(QStringLiteral("Water the plants")); }));
+    QVERIFY2(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }),
              qPrintable(walk.focus() ? walk.focus()->objectName() : QStringLiteral("no focus")));
     walk.type(QStringLiteral("Post the letter"));
     walk.key(Qt::Key_Return);
     QVERIFY(launch.waitRowTitle(QStringLiteral("Post the letter")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the history's day mode Tab reaches the today header, which shows its ring;
 // Enter opens today's detail sheet, and Escape gives the header the focus back.
-void TestWalkKeys2::keysOpenTodaysDetail() {
+void TestWalkKeysHandoff::keysOpenTodaysDetail() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2));
     QVERIFY_TAB_TO(walk, "modeTab0");
     walk.key(Qt::Key_Space);
     // The day mode loaded and its view in place.
@@ -264,39 +228,37 @@ void TestWalkKeys2::keysOpenTodaysDetail() {
     QVERIFY_TAB_TO(walk, "todayHeader");
     QVERIFY_FOCUS_RING(walk, "todayHeader");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("historyDetailSheet")); }));
     const QString today = QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("M/d"));
     QQuickItem *title = walk.waitNamed(QStringLiteral("sheetTitle"));
     QVERIFY(title);
     QVERIFY2(title->property("text").toString().contains(today),
              qPrintable(title->property("text").toString()));
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
+    QVERIFY(waitFor([&] { return !walk.object(QStringLiteral("historyDetailSheet")); }));
     QVERIFY_FOCUS_RING(walk, "todayHeader");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the editor, the Schedule row shows its ring and Enter opens the schedule
 // sheet; there the Time row does the same for the time picker, which opens with its hours in
 // focus; Up and Down turn the focused column and Enter takes the time. Saved, the task has that
 // time.
-void TestWalkKeys2::keysPickAScheduleTime() {
+void TestWalkKeysHandoff::keysPickAScheduleTime() {
     Launch launch(false);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("taskEditSheet")); }));
 
     // Backwards from the title: past the header's close button, round to the foot of the sheet.
     QVERIFY_TAB_TO(walk, "scheduleRow", true);
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleSheet")); }));
     // Backwards, from OK up.
     QVERIFY_TAB_TO(walk, "allDaySwitch", true);
     walk.key(Qt::Key_Space);
@@ -305,19 +267,19 @@ void TestWalkKeys2::keysPickAScheduleTime() {
     QVERIFY_FOCUS_RING(walk, "timeRow");
     QCOMPARE(walk.waitTextOf(QStringLiteral("timeText")), QStringLiteral("09:00"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("scheduleTimePicker")); }));
     QVERIFY_FOCUS_RING(walk, "timePickerHours");
 
     QObject *hours = walk.object(QStringLiteral("timePickerHours"));
     QObject *minutes = walk.object(QStringLiteral("timePickerMinutes"));
     const int hourBefore = hours->property("currentIndex").toInt();
     walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return hours->property("currentIndex").toInt() != hourBefore; }));
+    QVERIFY(waitFor([&] { return hours->property("currentIndex").toInt() != hourBefore; }));
     const int hour = hours->property("currentIndex").toInt();
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "timePickerMinutes");
     walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
+    QVERIFY(waitFor([&] { return minutes->property("currentIndex").toInt() != 0; }));
     const int minute = minutes->property("currentIndex").toInt();
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleTimePicker")));
@@ -328,34 +290,29 @@ void TestWalkKeys2::keysPickAScheduleTime() {
 
     QVERIFY_TAB_TO(walk, "scheduleOk", true);
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    QVERIFY_TAB_TO(walk, "editorSave", true);
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
+    QVERIFY(keysSaveEditor(walk));
     const QString sql = QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Water the plants'");
     QTRY_VERIFY_WITH_TIMEOUT(!sqlValue(launch.file(), sql).isEmpty(), Walker::kTimeoutMs);
     const QDateTime deadline = QDateTime::fromSecsSinceEpoch(sqlValue(launch.file(), sql).toLongLong());
     QCOMPARE(deadline.time().toString(QStringLiteral("HH:mm")), picked);
     QCOMPARE(deadline.date(), QDate::currentDate());
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Enter on a repeating task asks for the edit scope with the first choice in focus
 // and its ring; Tab and Enter take "Edit repeating task", and the editor opens on the series.
-void TestWalkKeys2::keysChooseTheEditScope() {
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), QStringLiteral("en")}};
+void TestWalkKeysHandoff::keysChooseTheEditScope() {
+    StoreSetup setup = english();
     setup.dailySeries = {QStringLiteral("Stretch")};
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(launch.waitRowTitle(QStringLiteral("Stretch")));
     QVERIFY(keysToRow(walk, QStringLiteral("Stretch")));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }));
     QVERIFY_FOCUS_RING(walk, "scopeThisInstance");
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "scopeSeries");
@@ -365,10 +322,10 @@ void TestWalkKeys2::keysChooseTheEditScope() {
     QCOMPARE(launch.app->editor()->current()->property("scope").toInt(), 1);
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
+void TestWalkKeysHandoff::keysCloseTheQuickAddCard_data() {
     QTest::addColumn<bool>("onCancel");
     QTest::newRow("field") << false;
     QTest::newRow("Cancel") << true;
@@ -376,14 +333,13 @@ void TestWalkKeys2::keysCloseTheQuickAddCard_data() {
 
 // By keys alone: `--quick-add`, a title typed, then Escape with the field or Cancel focused: the
 // card closes (the process is asked to end with 0) and stores nothing.
-void TestWalkKeys2::keysCloseTheQuickAddCard() {
+void TestWalkKeysHandoff::keysCloseTheQuickAddCard() {
     QFETCH(bool, onCancel);
-    QuickAddLaunch launch;
+    Launch launch(false, {}, true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("quickAddField")); }));
     walk.type(QStringLiteral("Water the plants"));
     if (onCancel)
         QVERIFY_TAB_TO(walk, "quickAddCancel");
@@ -391,20 +347,19 @@ void TestWalkKeys2::keysCloseTheQuickAddCard() {
     QTRY_COMPARE_WITH_TIMEOUT(launch.exitCode, std::optional<int>(0), Walker::kTimeoutMs);
     const QString count = sqlValue(databaseFile(false), QStringLiteral("SELECT COUNT(*) FROM tasks"));
     QVERIFY2(count.isEmpty() || count == QLatin1String("0"), qPrintable(count));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys2)
-#include "tst_walk_keys2.moc"
+QTEST_MAIN(TestWalkKeysHandoff)
+#include "tst_walk_keys_handoff.moc"
 
 // By keys alone: a reminder no preset expresses shows as a summary chip in the editor; Tab gives
 // it its ring, Enter opens the date picker of the custom reminder (Escape closes it), and the
 // chip's clear button, next in Tab order, drops the reminder with Space.
-void TestWalkKeys2::keysWorkACustomReminder() {
+void TestWalkKeysHandoff::keysWorkACustomReminder() {
     Launch launch(false, customReminder());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(launch.waitRowTitle(QStringLiteral("Call the bank")));
     QVERIFY(keysToRow(walk, QStringLiteral("Call the bank")));
@@ -422,10 +377,12 @@ void TestWalkKeys2::keysWorkACustomReminder() {
     QVERIFY_TAB_TO(walk, "reminderSummaryClear");
     QVERIFY_FOCUS_RING(walk, "reminderSummaryClear");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return !walk.named(QStringLiteral("reminderSummary")) ||
-                                         !walk.named(QStringLiteral("reminderSummary"))->isVisible(); }));
+    QVERIFY(waitFor([&] {
+        return !walk.named(QStringLiteral("reminderSummary")) ||
+               !walk.named(QStringLiteral("reminderSummary"))->isVisible();
+    }));
     QVERIFY(launch.app->editor()->current());
     QCOMPARE(launch.app->editor()->current()->property("reminderText").toString(), QString());
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }

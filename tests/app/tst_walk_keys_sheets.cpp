@@ -1,10 +1,10 @@
-// The app by keyboard, third round: the schedule sheet opened again starts from the task, a save
-// that moves the row gives it the focus back, the cancel question holds its harmless answer, and
-// the smaller points: the attribution sheet's add row in the drawn Tab order, rings on the repeat
-// sheet's day chips, the reminder dropdowns opened with Enter, a ring as soon as a sheet or dialog
-// opens by keys, rings that show whole, the calendar's ring of its own, the note editor's Tab
-// order and the custom reminder dialog that keeps its field. Started through the real start-up as
-// tst_walk is; every route fails if any mouse event reaches the window.
+// The app by keyboard through its sheets and dialogs: the schedule sheet opened again starts from
+// the task, a save that moves the row gives it the focus back, the cancel question holds its
+// harmless answer, and the smaller points: the attribution sheet's add row in the drawn Tab order,
+// rings on the repeat sheet's day chips, the reminder dropdowns opened with Enter, a ring as soon
+// as a sheet or dialog opens by keys, rings that show whole, the calendar's ring of its own, the
+// note editor's Tab order and the custom reminder dialog that keeps its field. Started through
+// the real start-up as tst_walk is; every route fails if any mouse event reaches the window.
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
@@ -50,7 +50,7 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
         return false;
     };
     const auto shows = [&] { return ringShows(walk) || isTextInput(walk.focus()); };
-    if (!Walker::waitFor([&] { return inside(walk.focus()) && shows(); }))
+    if (!waitFor([&] { return inside(walk.focus()) && shows(); }))
         return "on opening: " + describe(walk.focus()).toUtf8() + " shows nothing";
     QQuickItem *first = walk.focus();
     QStringList blind;
@@ -69,11 +69,7 @@ QByteArray everyStopShows(Walker &walk, const QString &name) {
     return {};
 }
 
-#define QVERIFY_EVERY_STOP_SHOWS(walk, name)                                                                 \
-    do {                                                                                                     \
-        const QByteArray why = everyStopShows(walk, QStringLiteral(name));                                   \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+#define QVERIFY_EVERY_STOP_SHOWS(walk, name) QVERIFY_STEP(everyStopShows(walk, QStringLiteral(name)))
 
 // The part of the window in which `item` can draw: the window cut by every clipping item above it.
 QRectF drawable(const QQuickItem *item, const QQuickWindow *window) {
@@ -99,19 +95,7 @@ QByteArray ringWhole(const Walker &walk, const QString &name) {
     return why.toUtf8();
 }
 
-#define QVERIFY_RING_WHOLE(walk, name)                                                                       \
-    do {                                                                                                     \
-        const QByteArray why = ringWhole(walk, QStringLiteral(name));                                        \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
-
-// From the editor's title, backwards to the Schedule row and Enter: the schedule sheet is in.
-bool keysOpenSchedule(Walker &walk) {
-    if (!walk.tabTo(QStringLiteral("scheduleRow"), true))
-        return false;
-    walk.key(Qt::Key_Return);
-    return waitOpened(walk, QStringLiteral("scheduleSheet"));
-}
+#define QVERIFY_RING_WHOLE(walk, name) QVERIFY_STEP(ringWhole(walk, QStringLiteral(name)))
 
 // By keys from a tab's top: the settings page, its deadline section opened, and "Custom…" (the
 // last entry) of the days menu of the reminder tile called `tile`; empty once the custom days'
@@ -138,7 +122,7 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
     if (!why.isEmpty())
         return why;
     walk.key(Qt::Key_Space);
-    if (!Walker::waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
+    if (!waitFor([&] { return popupOpen(walk, tile + QStringLiteral("Menu")); }))
         return tile.toUtf8() + "'s menu never opened";
     for (int i = 0; i < 8; ++i)
         walk.key(Qt::Key_Down);
@@ -148,15 +132,11 @@ QByteArray keysOpenCustomDays(Walker &walk, const QString &tile) {
     return {};
 }
 
-#define QVERIFY_CUSTOM_DAYS(walk, tile)                                                                      \
-    do {                                                                                                     \
-        const QByteArray why = keysOpenCustomDays(walk, QStringLiteral(tile));                               \
-        QVERIFY2(why.isEmpty(), why.constData());                                                            \
-    } while (false)
+#define QVERIFY_CUSTOM_DAYS(walk, tile) QVERIFY_STEP(keysOpenCustomDays(walk, QStringLiteral(tile)))
 
 } // namespace
 
-class TestWalkKeys3 : public QObject {
+class TestWalkKeysSheets : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setApplicationIdentity(); }
@@ -180,23 +160,20 @@ private slots:
 // By keys alone: "Repeating" chosen and cancelled leaves the task one-off: the sheet opened again
 // shows "One-off" with its calendar. The other way round, a repeating rule kept while "One-off"
 // is chosen and cancelled opens on "Repeating" again.
-void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
+void TestWalkKeysSheets::keysScheduleSheetStartsFromTheTask() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY(walk.waitGone(QStringLiteral("scheduleCalendar")));
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
 
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
@@ -208,11 +185,12 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     // A daily rule, taken with OK.
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY(Walker::waitFor([&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
+    QVERIFY(waitFor(
+        [&] { return walk.textOf(QStringLiteral("scheduleSummary")).startsWith(QStringLiteral("Daily")); }));
 
     // "One-off" chosen and cancelled: the rule is still the sheet's state.
     QVERIFY_FOCUS_RING(walk, "scheduleRow");
@@ -221,30 +199,25 @@ void TestWalkKeys3::keysScheduleSheetStartsFromTheTask() {
     QCOMPARE(scheduleMode(walk), 1);
     QVERIFY_TAB_TO(walk, "segment0");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 0; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 0; }));
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QCOMPARE(scheduleMode(walk), 1);
     QVERIFY(walk.waitNamed(QStringLiteral("typeChip-daily")));
     QVERIFY(!walk.named(QStringLiteral("scheduleCalendar")));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a row given tomorrow's deadline moves to the future group when saved; the
 // focus follows it there (the group opens to show it) with its ring, and Up and Down walk on.
-void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
+void TestWalkKeysSheets::keysSaveThatMovesTheRowKeepsTheFocus() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddTask(launch, QStringLiteral("Post the letter")));
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
@@ -254,40 +227,36 @@ void TestWalkKeys3::keysSaveThatMovesTheRowKeepsTheFocus() {
     walk.key(Qt::Key_Right);
     walk.key(Qt::Key_Return);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QObject *grid = walk.object(QStringLiteral("scheduleCalendar"));
         return grid && grid->property("selectedDay").toInt() == tomorrow.day();
     }));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    QVERIFY_TAB_TO(walk, "editorSave", true);
-    walk.key(Qt::Key_Return);
-    QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
+    QVERIFY(keysSaveEditor(walk));
     QTRY_VERIFY_WITH_TIMEOUT(
         !sqlValue(launch.file(), QStringLiteral("SELECT deadline FROM tasks WHERE title = 'Water the plants'"))
              .isEmpty(),
         Walker::kTimeoutMs);
 
-    QVERIFY2(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }),
+    QVERIFY2(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }),
              qPrintable(describe(walk.focus())));
     // Up walks to the future header, then the current row.
     walk.key(Qt::Key_Up);
-    QVERIFY2(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("futureHeader")); }),
+    QVERIFY2(waitFor([&] { return walk.focusIn(QStringLiteral("futureHeader")); }),
              qPrintable(describe(walk.focus())));
     walk.key(Qt::Key_Up);
-    QVERIFY(Walker::waitFor([&] { return focusOnRow(walk, QStringLiteral("Post the letter")) && ringShows(walk); }));
-    QCOMPARE(pointer.count(), 0);
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Post the letter")) && ringShows(walk); }));
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: Enter on "Cancel pomodoro" asks with "Keep growing" in focus; a second Enter
 // keeps the tomato growing, and the focus is back on the button.
-void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
+void TestWalkKeysSheets::keysCancelQuestionKeepsTheTomato() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(startTimerByKeys(walk));
     QVERIFY_TAB_TO(walk, "cancelButton");
@@ -311,12 +280,12 @@ void TestWalkKeys3::keysCancelQuestionKeepsTheTomato() {
     const QRectF confirm = sceneBox(walk.named(QStringLiteral("confirmAbandonButton")));
     QVERIFY2(keep.right() <= confirm.left(), "\"Keep growing\" stands left of the cancel");
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone, on the sheet of a finished tomato: Tab goes from the rows to "New todo" below
 // them, then on to the buttons; the row that takes the focus and the add row both come into view.
-void TestWalkKeys3::keysAttributionAddRowComesLast() {
+void TestWalkKeysSheets::keysAttributionAddRowComesLast() {
     Waiting waiting;
     StoreSetup setup = english();
     setup.settings << qMakePair(QStringLiteral("workDuration"), QStringLiteral("1"));
@@ -327,7 +296,6 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QVERIFY(startTimerByKeys(walk));
     waiting.pass(61);
     QVERIFY(waitOpened(walk, QStringLiteral("attributionSheet")));
@@ -343,48 +311,46 @@ void TestWalkKeys3::keysAttributionAddRowComesLast() {
     // The last row, reached with Down, then Tab: the add row, in view.
     for (int i = 0; i < 20; ++i)
         walk.key(Qt::Key_Down);
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "attributionAddButton");
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     QVERIFY_RING_WHOLE(walk, "attributionAddButton");
     saveShot(walk, QStringLiteral("attribution-add-row"));
     // Back to the rows, then up to the top: Tab into the list again brings its row into view.
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         return walk.focusIn(QStringLiteral("attributionList")) &&
                !walk.focusIn(QStringLiteral("attributionAddRow"));
     }));
     for (int i = 0; i < 20; ++i)
         walk.key(Qt::Key_Up);
     QVERIFY_TAB_TO(walk, "attributionAddButton");
-    QVERIFY(Walker::waitFor([&] { return inView(walk.focus()); }));
+    QVERIFY(waitFor([&] { return inView(walk.focus()); }));
     QVERIFY_TAB_TO(walk, "attributionAbandonButton");
     // Shift+Tab from the buttons: the add row, then the rows, whose current row comes into view.
     QVERIFY_TAB_TO(walk, "attributionAddButton", true);
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         return walk.focusIn(QStringLiteral("attributionList")) &&
                !walk.focusIn(QStringLiteral("attributionAddRow")) && inView(walk.focus());
     }));
     // Space on "New todo" opens its field in view.
     QVERIFY_TAB_TO(walk, "attributionAddButton");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("attributionAddField")); }));
-    QVERIFY(Walker::waitFor([&] { return inView(walk.named(QStringLiteral("attributionAddField"))); }));
-    QCOMPARE(pointer.count(), 0);
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("attributionAddField")); }));
+    QVERIFY(waitFor([&] { return inView(walk.named(QStringLiteral("attributionAddField"))); }));
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the weekly rule's day chips show their ring as Tab reaches them; in the editor
 // the reminder's dropdowns open with Enter, as the Schedule row beside them does.
-void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
+void TestWalkKeysSheets::keysRepeatChipsAndReminderDropdowns() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
     QVERIFY_TAB_TO(walk, "typeChip-weekly");
@@ -398,22 +364,20 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_FOCUS_RING(walk, "weekdayChip-2");
     QVERIFY_TAB_TO(walk, "scheduleOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
 
     // The all-day rule preset a reminder: days, then the hour.
     for (const char *name : {"reminderDays", "reminderSecond"}) {
         const QString dropdown = QString::fromLatin1(name);
-        const QByteArray why = tabTo(walk, dropdown);
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(tabTo(walk, dropdown));
         QObject *box = walk.object(dropdown);
         QVERIFY(box);
         auto *popup = box->property("popup").value<QObject *>();
         QVERIFY(popup);
         walk.key(Qt::Key_Return);
-        QVERIFY2(Walker::waitFor([&] { return popup->property("opened").toBool(); }), name);
+        QVERIFY2(waitFor([&] { return popup->property("opened").toBool(); }), name);
         walk.key(Qt::Key_Escape);
-        QVERIFY(Walker::waitFor([&] { return !popup->property("visible").toBool(); }));
+        QVERIFY(waitFor([&] { return !popup->property("visible").toBool(); }));
         QVERIFY(popupOpen(walk, QStringLiteral("taskEditSheet")));
         QVERIFY(walk.focusIn(dropdown));
     }
@@ -422,42 +386,41 @@ void TestWalkKeys3::keysRepeatChipsAndReminderDropdowns() {
     QVERIFY_TAB_TO(walk, "reminderDays", true);
     walk.key(Qt::Key_Return);
     auto *popup = walk.object(QStringLiteral("reminderDays"))->property("popup").value<QObject *>();
-    QVERIFY(Walker::waitFor([&] { return popup->property("opened").toBool(); }));
+    QVERIFY(waitFor([&] { return popup->property("opened").toBool(); }));
     walk.key(Qt::Key_Up);
     walk.key(Qt::Key_Up);
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return !popup->property("visible").toBool(); }));
-    QVERIFY(Walker::waitFor([&] { return walk.object(QStringLiteral("reminderDays"))->property("value").toInt() == -1; }));
+    QVERIFY(waitFor([&] { return !popup->property("visible").toBool(); }));
+    QVERIFY(waitFor(
+        [&] { return walk.object(QStringLiteral("reminderDays"))->property("value").toInt() == -1; }));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the schedule sheet, the history detail sheet, the day range dialog and the
 // range picked with "✎ Pick" show where the focus is as soon as they open, and every Tab stop in
 // them shows its ring.
-void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
+void TestWalkKeysSheets::keysSheetsShowTheFocusAtOnce() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     // The schedule sheet of a task's editor.
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     QVERIFY_TAB_TO(walk, "taskTile");
     walk.key(Qt::Key_Return);
-    if (Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }, 2000))
+    if (waitFor([&] { return popupOpen(walk, QStringLiteral("repeatScopeSheet")); }, 2000))
         walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
     QVERIFY(walk.waitNamed(QStringLiteral("titleField")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("titleField")); }));
     // Forward: the row before its clear button.
     QVERIFY_TAB_TO(walk, "scheduleRow");
     walk.key(Qt::Key_Return);
     QVERIFY2(waitOpened(walk, QStringLiteral("scheduleSheet")), qPrintable(describe(walk.focus())));
     QVERIFY_EVERY_STOP_SHOWS(walk, "scheduleSheet");
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
     walk.key(Qt::Key_Escape);
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
     QVERIFY_FOCUS_RING(walk, "taskTile");
@@ -474,7 +437,7 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     // The custom mode's day range dialog, then "✎ Pick" for another range.
     QVERIFY_TAB_TO(walk, "modeTab5");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("grainCard0")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("grainCard0")); }));
     QVERIFY_TAB_TO(walk, "grainCard0");
     walk.key(Qt::Key_Space);
     QVERIFY(waitOpened(walk, QStringLiteral("dayRangeDialog")));
@@ -493,30 +456,27 @@ void TestWalkKeys3::keysSheetsShowTheFocusAtOnce() {
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("dayRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "grainCard0");
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys3::keysEditorRingsShowWhole_data() {
+void TestWalkKeysSheets::keysEditorRingsShowWhole_data() {
     localeRows();
 }
 
 // By keys alone: the rings of the editor's Delete, Close and Save, of the repeating sheet's OK
 // and Cancel, show whole inside the scrolling sheets; the Schedule row's ring stands clear of its
 // "Not set".
-void TestWalkKeys3::keysEditorRingsShowWhole() {
+void TestWalkKeysSheets::keysEditorRingsShowWhole() {
     QFETCH(QString, locale);
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}};
+    StoreSetup setup = inLanguage(locale);
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
     for (const char *name : {"editorDelete", "editorClose"}) {
         QVERIFY2(tabTo(walk, QString::fromLatin1(name), true).isEmpty(), name);
-        const QByteArray why = ringWhole(walk, QString::fromLatin1(name));
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(ringWhole(walk, QString::fromLatin1(name)));
     }
     QVERIFY_TAB_TO(walk, "editorSave", true);
     QVERIFY_RING_WHOLE(walk, "editorSave");
@@ -537,35 +497,32 @@ void TestWalkKeys3::keysEditorRingsShowWhole() {
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     for (const char *name : {"scheduleOk", "scheduleCancel", "scheduleClose"}) {
         QVERIFY2(tabTo(walk, QString::fromLatin1(name), true).isEmpty(), name);
         // Once the sheet has scrolled the focused button into view.
         QVERIFY(walk.waitStill(walk.focus()));
-        const QByteArray why = ringWhole(walk, QString::fromLatin1(name));
-        QVERIFY2(why.isEmpty(), why.constData());
+        QVERIFY_STEP(ringWhole(walk, QString::fromLatin1(name)));
     }
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: in the schedule sheet's calendar, the ring of the day the keys are on stands
 // out from the selected day's fill and from today's outline: a colour of its own, clear of the
 // fill by a gap of the card's colour.
-void TestWalkKeys3::keysCalendarRingStandsOut() {
+void TestWalkKeysSheets::keysCalendarRingStandsOut() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysOpenSchedule(walk));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_TAB_TO(walk, "calendarGrid");
     const QDate today = QDate::currentDate();
     const QString todayName = QStringLiteral("day-%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
     QQuickItem *day = walk.waitNamed(todayName);
     QVERIFY(day);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), day); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), day); }));
     QVERIFY(walk.waitStill(day));
 
     const auto look = [&](QQuickItem *cell, QColor *fill, QColor *gap, QColor *ring, QColor *card) {
@@ -592,26 +549,25 @@ void TestWalkKeys3::keysCalendarRingStandsOut() {
     const QDate next = today.addDays(1);
     QQuickItem *other = walk.waitNamed(QStringLiteral("day-%1-%2-%3").arg(next.year()).arg(next.month()).arg(next.day()));
     QVERIFY(other);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), other); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor"), other); }));
     QVERIFY(walk.waitStill(other));
     QColor otherFill, otherGap, otherRing, otherCard;
     look(other, &otherFill, &otherGap, &otherRing, &otherCard);
     QVERIFY2(distance(otherRing, fill) > 200, qPrintable(otherRing.name() + QStringLiteral(" vs primary ") + fill.name()));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a tomato's dialog in the history's detail sheet: "Edit note" then "Close" as
 // drawn; the note editor's field, then "Cancel", then "Save", as drawn left to right.
-void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
+void TestWalkKeysSheets::keysNoteEditorInDrawnOrder() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY(keysOpenHistoryDetail(walk));
     // Tab on to the first tomato's row.
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QQuickItem *focus = walk.focus();
         if (focus && focus->objectName().startsWith(QLatin1String("sessionRow_")))
             return true;
@@ -628,7 +584,7 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_TAB_TO(walk, "editNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitOpened(walk, QStringLiteral("noteEditor")));
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("noteField")); }));
     walk.key(Qt::Key_Tab);
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Tab);
@@ -639,19 +595,19 @@ void TestWalkKeys3::keysNoteEditorInDrawnOrder() {
     QVERIFY_FOCUS_RING(walk, "cancelNote");
     walk.key(Qt::Key_Return);
     QVERIFY(waitClosed(walk, QStringLiteral("noteEditor")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the custom days of the default reminder: 61, then OK: the dialog stays, the
 // field has the focus back, and the allowed range shows under it; 60 is taken.
-void TestWalkKeys3::keysCustomDaysKeepTheField() {
+void TestWalkKeysSheets::keysCustomDaysKeepTheField() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
     QVERIFY_CUSTOM_DAYS(walk, "dateOnlyReminderTileDays");
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
+    QVERIFY(
+        waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("61"));
     // The range stays in sight while the field holds text.
@@ -660,7 +616,8 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     QVERIFY(range->property("text").toString().contains(QStringLiteral("1–60")));
     QVERIFY_TAB_TO(walk, "dateOnlyReminderTileDaysCustomDialogOk");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
+    QVERIFY(
+        waitFor([&] { return walk.focusIn(QStringLiteral("dateOnlyReminderTileDaysCustomDialogField")); }));
     QVERIFY(popupOpen(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QVERIFY(walk.named(QStringLiteral("dateOnlyReminderTileDaysCustomDialogRange")));
     // The text is selected: typing replaces it.
@@ -669,10 +626,10 @@ void TestWalkKeys3::keysCustomDaysKeepTheField() {
     QVERIFY(waitClosed(walk, QStringLiteral("dateOnlyReminderTileDaysCustomDialog")));
     QTRY_COMPARE_WITH_TIMEOUT(launch.setting(QStringLiteral("dateOnlyReminderDaysBefore")), QStringLiteral("60"),
                               Walker::kTimeoutMs);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
+void TestWalkKeysSheets::keysRingsInBothLanguagesAndThemes_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("theme");
     for (const char *locale : {"en", "zh"})
@@ -683,15 +640,13 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes_data() {
 // By keys alone, in both languages and both themes at 360 px: the rings this round touched show
 // where the keys are: the editor's Close, a weekday chip, the calendar's day, "Keep growing" and
 // the custom days' field with its range after a refused OK.
-void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
+void TestWalkKeysSheets::keysRingsInBothLanguagesAndThemes() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}, {QStringLiteral("themeMode"), theme}};
+    StoreSetup setup = inLanguage(locale, theme);
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
     QCOMPARE(walk.window()->width(), 360);
     const QString tag = locale + QLatin1Char('-') + theme + QLatin1Char('-');
 
@@ -706,7 +661,7 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
     QVERIFY_FOCUS_RING(walk, "segment0");
     QVERIFY_TAB_TO(walk, "calendarGrid");
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("calendarCursor")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("calendarCursor")); }));
     saveShot(walk, tag + QStringLiteral("calendar-today"));
     walk.key(Qt::Key_Right);
     saveShot(walk, tag + QStringLiteral("calendar-next"));
@@ -718,15 +673,15 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     QVERIFY_TAB_TO(walk, "weekdayChip-3");
     QVERIFY_FOCUS_RING(walk, "weekdayChip-3");
     walk.key(Qt::Key_Space);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("weekdayChip-3"))->property("checked").toBool(); }));
+    QVERIFY(
+        waitFor([&] { return walk.named(QStringLiteral("weekdayChip-3"))->property("checked").toBool(); }));
     saveShot(walk, tag + QStringLiteral("repeat-chip"));
     QVERIFY_TAB_TO(walk, "scheduleOk");
     QVERIFY(walk.waitStill(walk.focus()));
     QVERIFY_RING_WHOLE(walk, "scheduleOk");
     saveShot(walk, tag + QStringLiteral("repeat-ok"));
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
+    QVERIFY_STEP(scheduleClosedToTheRow(walk));
     QVERIFY_TAB_TO(walk, "editorSave");
     QVERIFY_RING_WHOLE(walk, "editorSave");
     saveShot(walk, tag + QStringLiteral("editor-save"));
@@ -743,19 +698,17 @@ void TestWalkKeys3::keysRingsInBothLanguagesAndThemes() {
     walk.key(Qt::Key_Escape);
     QVERIFY(waitClosed(walk, QStringLiteral("abandonDialog")));
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem0");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 0));
+    QVERIFY_STEP(keysOpenTab(walk, 0));
     QVERIFY_CUSTOM_DAYS(walk, "timedReminderTileDays");
     walk.key(Qt::Key_A, Qt::ControlModifier);
     walk.type(QStringLiteral("0"));
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return walk.named(QStringLiteral("timedReminderTileDaysCustomDialogRange")); }));
+    QVERIFY(waitFor([&] { return walk.named(QStringLiteral("timedReminderTileDaysCustomDialogRange")); }));
     QVERIFY(walk.focusIn(QStringLiteral("timedReminderTileDaysCustomDialogField")));
     saveShot(walk, tag + QStringLiteral("custom-days"));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys3)
-#include "tst_walk_keys3.moc"
+QTEST_MAIN(TestWalkKeysSheets)
+#include "tst_walk_keys_sheets.moc"

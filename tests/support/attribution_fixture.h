@@ -3,9 +3,9 @@
 // A finished tomato waiting for its attribution, over the timer rig's container, and the sheet's
 // controller for it.
 
-#include "../features/timer/timer_fixture.h"
 #include "app/attribution_sheet_controller.h"
 #include "data/repositories/task_repository.h"
+#include "support/timer_fixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,4 +1,4 @@
-// The app by keyboard, fourth round: where the focus goes when a layer or a control goes away
+// The app by keyboard: where the focus goes when a layer or a control goes away
 // (a cancelled tomato's buttons, a custom range picked, the schedule sheet opened again), the
 // break-end question and the row menu showing where Enter goes, and the attribution sheet's Tab
 // order as it is drawn. Started through the real start-up as tst_walk is; every route fails if
@@ -44,7 +44,7 @@ StoreSetup aBreak(bool running) {
 
 } // namespace
 
-class TestWalkKeys4 : public QObject {
+class TestWalkKeysFocusBack : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { setApplicationIdentity(); }
@@ -59,15 +59,12 @@ private slots:
 
 // By keys alone: "Cancel rest" of a break and "Cancel pomodoro" confirmed in the question take
 // their button away; Start, in its place, has the focus with its ring, and Space starts a tomato.
-void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
+void TestWalkKeysFocusBack::keysCancelHandsTheFocusToStart() {
     Launch launch(false, aBreak(false));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem1");
-    walk.key(Qt::Key_Space);
-    QVERIFY(waitTabReady(walk, 1));
+    QVERIFY_STEP(keysOpenTab(walk, 1));
     QVERIFY_TAB_TO(walk, "cancelButton");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitGone(QStringLiteral("cancelButton")));
@@ -90,19 +87,18 @@ void TestWalkKeys4::keysCancelHandsTheFocusToStart() {
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
     QVERIFY(walk.focusIn(QStringLiteral("pauseButton")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // A break that ends while nobody touches the app: the question shows its default, "Start next
 // pomodoro", with its ring, so that Enter plainly starts the next tomato; Tab goes to "Rest a
 // bit more".
-void TestWalkKeys4::keysBreakEndShowsItsDefault() {
+void TestWalkKeysFocusBack::keysBreakEndShowsItsDefault() {
     Launch launch(false, aBreak(true));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QVERIFY_FOCUS_RING(walk, "startNextButton");
     saveShot(walk, QStringLiteral("break-end"));
     walk.key(Qt::Key_Tab);
@@ -110,24 +106,22 @@ void TestWalkKeys4::keysBreakEndShowsItsDefault() {
     walk.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY_FOCUS_RING(walk, "startNextButton");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         QObject *dialog = walk.object(QStringLiteral("breakEndDialog"));
         return dialog && !dialog->property("visible").toBool();
     }));
     QVERIFY(walk.waitNamed(QStringLiteral("pauseButton")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the menu key opens a row's menu with its first entry shown as the one Enter
 // takes; Down moves the ring on, Escape gives the row its focus back.
-void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
+void TestWalkKeysFocusBack::keysRowMenuShowsItsCurrentEntry() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
-    QVERIFY(keysToRow(walk, QStringLiteral("Water the plants")));
+    QVERIFY(keysAddAndGoTo(launch, QStringLiteral("Water the plants")));
     walk.key(Qt::Key_Menu);
     QVERIFY(waitOpened(walk, QStringLiteral("taskMenu")));
     QVERIFY_FOCUS_RING(walk, "menuPin");
@@ -135,23 +129,19 @@ void TestWalkKeys4::keysRowMenuShowsItsCurrentEntry() {
     walk.key(Qt::Key_Down);
     QVERIFY_FOCUS_RING(walk, "menuEdit");
     walk.key(Qt::Key_Escape);
-    QVERIFY(Walker::waitFor(
-        [&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }));
-    QCOMPARE(pointer.count(), 0);
+    QVERIFY(waitFor([&] { return focusOnRow(walk, QStringLiteral("Water the plants")) && ringShows(walk); }));
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: a custom range of days, then of months, confirmed in its dialog: the range
 // bar's "Pick", which took the place of the card that asked, has the focus with its ring, and
 // "Custom" stays in view.
-void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
+void TestWalkKeysFocusBack::keysCustomRangeGivesTheFocusBack() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY_TAB_TO(walk, "bottomBarItem2");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitTabReady(walk, 2));
+    QVERIFY_STEP(keysOpenTab(walk, 2, Qt::Key_Return));
     QVERIFY_TAB_TO(walk, "modeTab5");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("grainCard0")));
@@ -178,49 +168,39 @@ void TestWalkKeys4::keysCustomRangeGivesTheFocusBack() {
     QVERIFY(waitClosed(walk, QStringLiteral("yearMonthRangeDialog")));
     QVERIFY_FOCUS_RING(walk, "customRangeRepick");
     QVERIFY(walk.named(QStringLiteral("modeTab5")));
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
 // By keys alone: the schedule sheet starts on its mode at every opening, whatever had the focus
 // when it last closed: Cancel, or a weekday chip of a weekly rule that the next opening (one-off
 // again) does not show.
-void TestWalkKeys4::keysScheduleSheetStartsOnTheMode() {
+void TestWalkKeysFocusBack::keysScheduleSheetStartsOnTheMode() {
     Launch launch(false, english());
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    PointerEventCounter pointer(walk.window());
 
-    QVERIFY(keysAddAndEdit(launch, QStringLiteral("Water the plants")));
-    QVERIFY(walk.tabTo(QStringLiteral("scheduleRow"), true));
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY(keysAddAndSchedule(launch, QStringLiteral("Water the plants")));
     QVERIFY_FOCUS_RING(walk, "segment0");
     QVERIFY_TAB_TO(walk, "scheduleCancel");
     walk.key(Qt::Key_Return);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QVERIFY_FOCUS_RING(walk, "segment0");
 
     QVERIFY_TAB_TO(walk, "segment1");
     walk.key(Qt::Key_Return);
-    QVERIFY(Walker::waitFor([&] { return scheduleMode(walk) == 1; }));
+    QVERIFY(waitFor([&] { return scheduleMode(walk) == 1; }));
     QVERIFY_TAB_TO(walk, "typeChip-weekly");
     walk.key(Qt::Key_Space);
     QVERIFY(walk.waitNamed(QStringLiteral("weekdayChip-1")));
     QVERIFY_TAB_TO(walk, "weekdayChip-1");
     walk.key(Qt::Key_Escape);
-    QVERIFY(waitClosed(walk, QStringLiteral("scheduleSheet")));
-    QVERIFY_FOCUS_RING(walk, "scheduleRow");
-    walk.key(Qt::Key_Return);
-    QVERIFY(waitOpened(walk, QStringLiteral("scheduleSheet")));
+    QVERIFY_STEP(keysReopenSchedule(walk));
     QCOMPARE(scheduleMode(walk), 0);
     QVERIFY_FOCUS_RING(walk, "segment0");
     saveShot(walk, QStringLiteral("schedule-reopened"));
     walk.key(Qt::Key_Escape);
-    QCOMPARE(pointer.count(), 0);
+    QCOMPARE(walk.pointerEvents(), 0);
 }
 
-QTEST_MAIN(TestWalkKeys4)
-#include "tst_walk_keys4.moc"
+QTEST_MAIN(TestWalkKeysFocusBack)
+#include "tst_walk_keys_focus_back.moc"

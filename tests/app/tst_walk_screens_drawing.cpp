@@ -33,12 +33,9 @@ namespace {
 
 // QLM_WALK_THEME=dark runs the routes that do not choose a theme in the dark one, so that they
 // can be looked at in both (see shot()).
-StoreSetup inLanguage(const QString &locale, QString theme = QString()) {
-    if (theme.isEmpty())
-        theme = qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light"));
-    StoreSetup setup;
-    setup.settings = {{QStringLiteral("locale"), locale}, {QStringLiteral("themeMode"), theme}};
-    return setup;
+StoreSetup inLanguageAndTheme(const QString &locale, const QString &theme = QString()) {
+    return inLanguage(
+        locale, theme.isEmpty() ? qEnvironmentVariable("QLM_WALK_THEME", QStringLiteral("light")) : theme);
 }
 
 // With QLM_WALK_SHOTS set to a folder, a picture of the window there, named after the route, its
@@ -87,7 +84,7 @@ QString colourText(QColor c) {
 
 } // namespace
 
-class TestWalkScreens2 : public QObject {
+class TestWalkScreensDrawing : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
@@ -118,7 +115,7 @@ private slots:
     void historyGivesLargeNumbersTheirWidth();
 };
 
-void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
+void TestWalkScreensDrawing::taskRowMetaKeepsTheReminderTime_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("width");
     // 0: due tomorrow at 09:00, reminded the same day at 08:00. 1: a daily all-day task due the
@@ -135,11 +132,11 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime_data() {
 // pixels: the meta line keeps the deadline, the reminder's time and the count readable, in order,
 // each whole and inside the line (on a line of its own where they do not fit side by side), and
 // a reminder shown without its words keeps its date: the time alone would read as today.
-void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
+void TestWalkScreensDrawing::taskRowMetaKeepsTheReminderTime() {
     QFETCH(QString, locale);
     QFETCH(int, width);
     QFETCH(int, task);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     const QDate tomorrow = QDate::currentDate().addDays(1);
     const QString title = task == 0 ? QStringLiteral("Plan the trip") : QStringLiteral("Water the plants");
     setup.write = [=](AppContainer &container) {
@@ -214,7 +211,7 @@ void TestWalkScreens2::taskRowMetaKeepsTheReminderTime() {
     QVERIFY(sceneBox(row).contains(l));
 }
 
-void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
+void TestWalkScreensDrawing::cancelQuestionAnswersLookApart_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("width");
@@ -228,11 +225,11 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart_data() {
 // The cancel question of a running tomato: "Keep growing" is the filled default, "Cancel
 // pomodoro" outlined in the error colour, so that the safe and the destructive answer do not look
 // alike; both whole, in the dialog, in order, side by side on one baseline or stacked.
-void TestWalkScreens2::cancelQuestionAnswersLookApart() {
+void TestWalkScreensDrawing::cancelQuestionAnswersLookApart() {
     QFETCH(QString, locale);
     QFETCH(QString, theme);
     QFETCH(int, width);
-    Launch launch(false, inLanguage(locale, theme));
+    Launch launch(false, inLanguageAndTheme(locale, theme));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     launch.app->window()->resize(width, launch.app->window()->height());
@@ -264,8 +261,8 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
                sameColour(confirmBorder, colours.error, 40);
     };
     // Once the stored theme has taken over and the hover tints have faded.
-    QVERIFY2(Walker::waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
-                                               colourText(confirmBorder)));
+    QVERIFY2(waitFor(look), qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill) + u' ' +
+                                       colourText(confirmBorder)));
     QVERIFY2(distance(keepFill, confirmFill) > 150,
              qPrintable(colourText(keepFill) + u' ' + colourText(confirmFill)));
     saveShot(walk, QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
@@ -289,7 +286,7 @@ void TestWalkScreens2::cancelQuestionAnswersLookApart() {
 
 // The demo's detail sheet, todos, in selection mode: the first row chosen brings in the bulk
 // actions, and the rows stay where they were, so the next tap on the bottom row chooses it too.
-void TestWalkScreens2::detailSheetRowsStayForTheActions() {
+void TestWalkScreensDrawing::detailSheetRowsStayForTheActions() {
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
@@ -312,7 +309,7 @@ void TestWalkScreens2::detailSheetRowsStayForTheActions() {
                   [](QQuickItem *a, QQuickItem *b) { return sceneBox(a).top() < sceneBox(b).top(); });
         return found;
     };
-    QVERIFY(Walker::waitFor([&] { return rows().size() >= 2; }));
+    QVERIFY(waitFor([&] { return rows().size() >= 2; }));
     // By name and place: a choice makes the rows again.
     const auto shown = [&] {
         QList<QPair<QString, QRectF>> out;
@@ -329,21 +326,20 @@ void TestWalkScreens2::detailSheetRowsStayForTheActions() {
     QCOMPARE(sceneBox(list), listBox);
     QCOMPARE(shown(), before);
     QVERIFY(walk.tap(rows().last()));
-    QVERIFY(
-        Walker::waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
+    QVERIFY(waitFor([&] { return walk.textOf(QStringLiteral("selectionCounter")).startsWith(u'2'); }));
     QVERIFY(!popupOpen(walk, QStringLiteral("confirmDialog")));
 }
 
-void TestWalkScreens2::breakEndQuestionPutsRestFirst_data() {
+void TestWalkScreensDrawing::breakEndQuestionPutsRestFirst_data() {
     localeRows();
 }
 
 // A paused break with two seconds left is resumed and ends: the question shows the outlined
 // "Rest a bit more" first (left of "Start next pomodoro", or above it where they stack), both
 // whole and inside the dialog.
-void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
+void TestWalkScreensDrawing::breakEndQuestionPutsRestFirst() {
     QFETCH(QString, locale);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     setup.settings << qMakePair(QStringLiteral("timer_phase"), QStringLiteral("rest"))
                    << qMakePair(QStringLiteral("timer_status"), QStringLiteral("paused"))
                    << qMakePair(QStringLiteral("timer_totalSeconds"), QStringLiteral("300"))
@@ -355,7 +351,7 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     QVERIFY(walk.tapNamed(QStringLiteral("bottomBarItem1")));
     QVERIFY(waitTabReady(walk, 1));
     QVERIFY(walk.tapNamed(QStringLiteral("resumeButton")));
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("breakEndDialog")); }, 60000));
     QObject *dialog = walk.object(QStringLiteral("breakEndDialog"));
     QQuickItem *rest = walk.waitNamed(QStringLiteral("restAgainButton"));
     QQuickItem *start = walk.waitNamed(QStringLiteral("startNextButton"));
@@ -381,18 +377,18 @@ void TestWalkScreens2::breakEndQuestionPutsRestFirst() {
     if (locale == QLatin1String("en"))
         QVERIFY(a.top() < b.top()); // the two do not fit one line at 360
     QVERIFY(walk.tap(rest));
-    QVERIFY(Walker::waitFor([&] { return !dialog->property("visible").toBool(); }));
+    QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
 }
 
-void TestWalkScreens2::timerIconsStandWithTheirLabels_data() {
+void TestWalkScreensDrawing::timerIconsStandWithTheirLabels_data() {
     localeRows();
 }
 
 // A running tomato: the icons of Pause and of Cancel stand level with their labels, as drawn: the
 // middle of each icon's ink is the middle of its label's letters (their descenders aside).
-void TestWalkScreens2::timerIconsStandWithTheirLabels() {
+void TestWalkScreensDrawing::timerIconsStandWithTheirLabels() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QQuickItem *pause = nullptr, *cancel = nullptr;
@@ -439,14 +435,14 @@ void TestWalkScreens2::timerIconsStandWithTheirLabels() {
     }
 }
 
-void TestWalkScreens2::deleteQuestionAnswersLineUp_data() {
+void TestWalkScreensDrawing::deleteQuestionAnswersLineUp_data() {
     localeRows();
 }
 
 // The editor's delete question: "Delete" and "Cancel" stand on one baseline.
-void TestWalkScreens2::deleteQuestionAnswersLineUp() {
+void TestWalkScreensDrawing::deleteQuestionAnswersLineUp() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(keysAddTask(launch, QStringLiteral("Plan the week")));
@@ -468,13 +464,13 @@ void TestWalkScreens2::deleteQuestionAnswersLineUp() {
 
 // The demo's tomato ends and its attribution sheet slides up: the sheet cannot be dragged, so
 // its top edge shows no handle, only the sheet's own colour above the title.
-void TestWalkScreens2::attributionSheetShowsNoHandle() {
+void TestWalkScreensDrawing::attributionSheetShowsNoHandle() {
     Waiting waiting;
     Launch launch(true);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     waiting.pass(940);
-    QVERIFY(Walker::waitFor([&] { return popupOpen(walk, QStringLiteral("attributionSheet")); }));
+    QVERIFY(waitFor([&] { return popupOpen(walk, QStringLiteral("attributionSheet")); }));
     QQuickItem *surface = walk.waitNamed(QStringLiteral("sheetSurface"));
     QVERIFY(surface);
     QVERIFY(walk.waitStill(surface));
@@ -495,24 +491,23 @@ void TestWalkScreens2::attributionSheetShowsNoHandle() {
         }
 }
 
-void TestWalkScreens2::bellPickersStandAtOneHeight_data() {
+void TestWalkScreensDrawing::bellPickersStandAtOneHeight_data() {
     localeRows();
 }
 
 // The settings page at 360 pixels, its timer section opened: the two bell pickers stand at one
 // height, their titles whole.
-void TestWalkScreens2::bellPickersStandAtOneHeight() {
+void TestWalkScreensDrawing::bellPickersStandAtOneHeight() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QCOMPARE(launch.app->window()->width(), 360);
-    QVERIFY(walk.tapNamed(QStringLiteral("settingsButton")));
-    QVERIFY(walk.waitNamed(QStringLiteral("settingsScreen")));
+    QVERIFY(tapOpenSettings(walk));
     QObject *section = walk.object(QStringLiteral("timerSection"));
     QVERIFY(section);
     QVERIFY(walk.tap(walk.scrollTo(QStringLiteral("timerSectionHeader"))));
-    QVERIFY(Walker::waitFor([&] { return section->property("expanded").toBool(); }));
+    QVERIFY(waitFor([&] { return section->property("expanded").toBool(); }));
     QQuickItem *breakPicker = walk.scrollTo(QStringLiteral("breakBellPicker"));
     QQuickItem *workPicker = walk.waitNamed(QStringLiteral("workBellPicker"));
     QVERIFY(breakPicker && workPicker);
@@ -527,7 +522,7 @@ void TestWalkScreens2::bellPickersStandAtOneHeight() {
     }
 }
 
-void TestWalkScreens2::tagSuggestionHighlightIsOneFill_data() {
+void TestWalkScreensDrawing::tagSuggestionHighlightIsOneFill_data() {
     QTest::addColumn<QString>("theme");
     QTest::newRow("light") << "light";
     QTest::newRow("dark") << "dark";
@@ -535,7 +530,7 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill_data() {
 
 // "#" typed into the add field offers the known tags: the highlighted row, first and then last
 // (Up wraps round), is one even fill of 12 % of the primary colour over the list's surface.
-void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
+void TestWalkScreensDrawing::tagSuggestionHighlightIsOneFill() {
     QFETCH(QString, theme);
     StoreSetup setup = inLanguage(QStringLiteral("en"), theme);
     setup.write = [](AppContainer &container) {
@@ -547,11 +542,11 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     Launch launch(false, setup);
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
-    QVERIFY(Walker::waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
+    QVERIFY(waitFor([&] { return walk.focusIn(QStringLiteral("addTaskField")); }));
     // The stored theme has taken over from the one the window opened in: the page shows its
     // background below the rows.
     const ThemeData &look = appTheme(theme == QLatin1String("dark") ? Brightness::Dark : Brightness::Light);
-    QVERIFY(Walker::waitFor([&] {
+    QVERIFY(waitFor([&] {
         const QImage image = walk.window()->grabWindow();
         return sameColour(image.pixelColor(QPoint(180, 500) * image.devicePixelRatio()),
                           look.scaffoldBackgroundColor(), 2);
@@ -559,13 +554,13 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     walk.type(QStringLiteral("#"));
     QQuickItem *rows = walk.waitNamed(QStringLiteral("tagSuggestionRows"));
     QVERIFY(rows);
-    QVERIFY(Walker::waitFor([&] { return rows->property("count").toInt() == 3; }));
+    QVERIFY(waitFor([&] { return rows->property("count").toInt() == 3; }));
     const ThemeColorScheme scheme = look.colorScheme();
     const QColor expected = QColor::fromRgbF(scheme.surface.redF() * 0.88 + scheme.primary.redF() * 0.12,
                                              scheme.surface.greenF() * 0.88 + scheme.primary.greenF() * 0.12,
                                              scheme.surface.blueF() * 0.88 + scheme.primary.blueF() * 0.12);
     const auto checkRow = [&](int index) -> bool {
-        if (!Walker::waitFor([&] { return rows->property("currentIndex").toInt() == index; }))
+        if (!waitFor([&] { return rows->property("currentIndex").toInt() == index; }))
             return false;
         auto *row = rows->property("currentItem").value<QQuickItem *>();
         if (!row || !walk.waitStill(row))
@@ -593,15 +588,15 @@ void TestWalkScreens2::tagSuggestionHighlightIsOneFill() {
     walk.key(Qt::Key_Escape);
 }
 
-void TestWalkScreens2::scheduleModesShowTheirIcons_data() {
+void TestWalkScreensDrawing::scheduleModesShowTheirIcons_data() {
     localeRows();
 }
 
 // Editor, then Schedule: the two mode segments carry an event icon and a repeat icon before their
 // labels, each inside its segment.
-void TestWalkScreens2::scheduleModesShowTheirIcons() {
+void TestWalkScreensDrawing::scheduleModesShowTheirIcons() {
     QFETCH(QString, locale);
-    Launch launch(false, inLanguage(locale));
+    Launch launch(false, inLanguageAndTheme(locale));
     QVERIFY(launch.start());
     Walker &walk = *launch.walk;
     QVERIFY(keysAddTask(launch, QStringLiteral("Water the plants")));
@@ -633,16 +628,16 @@ void TestWalkScreens2::scheduleModesShowTheirIcons() {
     QVERIFY(walk.waitGone(QStringLiteral("taskEditSheet")));
 }
 
-void TestWalkScreens2::historyGivesLargeNumbersTheirWidth_data() {
+void TestWalkScreensDrawing::historyGivesLargeNumbersTheirWidth_data() {
     localeRows();
 }
 
 // A real account's history: 10,500 tomatoes of one tagged task over three years, 1,200 of them
 // this month. The all-time tag bars keep five-digit counts clear of the tomato icon, and the
 // year chart's four-digit axis labels are not cut at its left edge.
-void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
+void TestWalkScreensDrawing::historyGivesLargeNumbersTheirWidth() {
     QFETCH(QString, locale);
-    StoreSetup setup = inLanguage(locale);
+    StoreSetup setup = inLanguageAndTheme(locale);
     const QDateTime now = QDateTime::currentDateTime();
     setup.write = [now](AppContainer &container) {
         const QDateTime created = now.addDays(-3 * 365 - 10);
@@ -693,7 +688,7 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(bar);
     QQuickItem *count = walk.named(QStringLiteral("tagBarCount"), bar);
     QVERIFY(count);
-    QVERIFY(Walker::waitFor([&] { return count->property("text").toString() == QLatin1String("10500"); }));
+    QVERIFY(waitFor([&] { return count->property("text").toString() == QLatin1String("10500"); }));
     QVERIFY(walk.waitStill(bar));
     shot(walk, QStringLiteral("alltime"));
     QQuickItem *icon = nullptr;
@@ -710,7 +705,7 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(walk.tap(walk.waitNamed(QStringLiteral("modeTab3"))));
     QQuickItem *canvas = walk.waitNamed(QStringLiteral("chartCanvas"));
     QVERIFY(canvas);
-    QVERIFY(Walker::waitFor([&] { return canvas->property("maxY").toInt() >= 1000; }));
+    QVERIFY(waitFor([&] { return canvas->property("maxY").toInt() >= 1000; }));
     QVERIFY(walk.waitStill(canvas));
     shot(walk, QStringLiteral("year"));
     const QRectF chart = sceneBox(canvas);
@@ -735,5 +730,5 @@ void TestWalkScreens2::historyGivesLargeNumbersTheirWidth() {
     QVERIFY(labelInk > 0);
 }
 
-QTEST_MAIN(TestWalkScreens2)
-#include "tst_walk_screens2.moc"
+QTEST_MAIN(TestWalkScreensDrawing)
+#include "tst_walk_screens_drawing.moc"

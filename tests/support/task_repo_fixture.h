@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../store_fixture.h"
 #include "core/notification_service.h"
 #include "data/repositories/task_repository.h"
 #include "support/fake_auth.h"
+#include "support/store_fixture.h"
 
 #include <QSignalSpy>
 
