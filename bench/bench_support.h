@@ -4,6 +4,7 @@
 // a window's next frame, a screen in a window of its own, the figures of repeated runs, and the
 // seeded records.
 
+#include "app/process_setup.h"
 #include "core/providers.h"
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
@@ -142,7 +143,7 @@ struct ScreenWindow {
     QQuickItem *root = nullptr;
 
     ScreenWindow(AppContainer *container, const char *screen) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        prepareQmlEngine(engine);
         // As in the app: what a screen builds asynchronously is built in short slices.
         engine.setIncubationController(&incubation);
         Strings::install(&engine, &strings);

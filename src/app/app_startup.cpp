@@ -3,6 +3,7 @@
 #include "app/attribution_sheet_driver.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
+#include "app/process_setup.h"
 #include "app/screenshot_mode.h"
 #include "core/autostart_service.h"
 #include "core/clock.h"
@@ -167,7 +168,7 @@ void AppStartup::start() {
 // compiling a view imports the module, which from then on takes no more registrations.
 void AppStartup::prepareEngine() {
     Theme::installApplicationFont();
-    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    prepareQmlEngine(m_engine);
     m_engine.setIncubationController(&m_incubation);
     Strings::install(&m_engine, &m_strings);
     // Screens reach the shared state (task list, repositories) through the container singleton.

@@ -6,6 +6,7 @@
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
+#include "app/process_setup.h"
 #include "core/demo_seed.h"
 #include "core/providers.h"
 #include "data/local/app_database.h"
@@ -128,6 +129,9 @@ inline void prepareStore(const StoreSetup &setup) {
 // One launch of the app in a home of its own, through the start-up that `main` runs.
 struct Launch {
     explicit Launch(bool demo, const StoreSetup &setup = {}) {
+        // The process as main sets it up, before the first launch starts its threads.
+        static const bool prepared = (prepareProcessEnvironment(), true);
+        Q_UNUSED(prepared);
         if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty() ||
             setup.write)
             prepareStore(setup);
