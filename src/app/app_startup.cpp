@@ -7,10 +7,7 @@
 #include "app/quick_add_window_host.h"
 #include "app/screenshot_mode.h"
 #include "core/autostart_service.h"
-#include "core/clock.h"
 #include "core/demo_seed.h"
-#include "core/error_text.h"
-#include "core/find_named.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -22,12 +19,9 @@
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/local/sql_types.h"
-#include "data/repositories/pomodoro_repository.h"
-#include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
-#include "features/history/history_model.h"
 #include "features/settings/settings_screen_hooks.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
@@ -35,11 +29,9 @@
 #include "features/timer/timer_view_model.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QUrl>
@@ -120,9 +112,13 @@ AppStartup::AppStartup(Options options, QObject *parent) : QObject(parent), m_op
     AppContainer *container = m_container.get();
     m_quickAddWindow = std::make_unique<QuickAddWindowHost>(
         &m_engine, container, [container] { return currentSettings(container).locale; });
+    if (m_options.demo)
+        m_screenshot = std::make_unique<ScreenshotMode>(ScreenshotMode::Settings::fromEnvironment(),
+                                                        [this](int code) { exitWith(code); });
 }
 
 AppStartup::~AppStartup() {
+    m_screenshot.reset();
     // A run ended early (Quit or SIGTERM right after the start) can still be loading views on
     // the engine's loader thread (the tabs built over the first frames, the views compiled
     // ahead) or building them in slices (a tab, a sheet made ahead).
@@ -270,10 +266,7 @@ QCoro::Task<void> AppStartup::run() {
                                       m_options.demoLocale.value_or(QStringLiteral("en")));
             if (m_options.demoInitialTab)
                 container->setPendingInitialTab(m_options.demoInitialTab);
-            HistoryModel::setDemoStart({ScreenshotMode::historyModeFromEnvironment(),
-                                        ScreenshotMode::historySheetFromEnvironment()});
-            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
-                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
+            co_await m_screenshot->prepareStore(container);
         }
 
         // Read straight from the store: the shared settings state is built after the migrations,
@@ -325,7 +318,7 @@ QCoro::Task<void> AppStartup::run() {
     co_await initDeepLinks();
     showShell();
     if (demo)
-        startScreenshotMode();
+        m_screenshot->start(this);
     m_started = true;
     emit startedUp();
 }
@@ -342,7 +335,7 @@ void AppStartup::startQuickAddRoute() {
     window->setProperty("route", QStringLiteral("/quickAdd"));
     window->setProperty("started", true);
     if (m_options.demo)
-        ScreenshotMode::maybeAutoScreenshot(window);
+        m_screenshot->start(this);
     m_started = true;
     emit startedUp();
 }
@@ -417,79 +410,4 @@ void AppStartup::showShell() {
     window->setProperty("attribution", QVariant::fromValue(m_attribution.get()));
     window->setProperty("started", true);
     m_links.setEditorAvailable(true);
-}
-
-// The demo run's screenshot mode, driven by the environment.
-void AppStartup::startScreenshotMode() {
-    QQuickWindow *window = m_window;
-    if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
-        QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
-                                  Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
-    QPointer<QQuickWindow> w(window);
-    const QString sheet = ScreenshotMode::sheetFromEnvironment();
-    if (sheet == QLatin1String("attribution")) {
-        openDemoAttributionSheet();
-        // The sheet lives in the window's overlay, outside the shell's view.
-        ScreenshotMode::maybeAutoScreenshot(window);
-        return;
-    }
-    if (!sheet.isEmpty())
-        openScreenshotSheet(sheet);
-    // A history sheet or dialog lives in the window's overlay too.
-    const bool historyOverlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
-    QPointer<AppStartup> self(this);
-    ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, self, historyOverlay]() -> QQuickItem * {
-        if (sheet == QLatin1String("quickadd")) {
-            QQuickWindow *card = self ? self->m_quickAddWindow->window() : nullptr;
-            return card ? card->contentItem() : nullptr;
-        }
-        // Sheets live in the window's overlay, outside the shell's view.
-        if (!sheet.isEmpty() || historyOverlay)
-            return w ? w->contentItem() : nullptr;
-        return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
-    });
-}
-
-// The screenshot mode's sheets, opened once the root view has settled.
-QCoro::Task<void> AppStartup::openScreenshotSheet(QString sheet) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
-    if (sheet == QLatin1String("quickadd")) {
-        showQuickAddWindow();
-        co_return;
-    }
-    TaskEditor *editor = m_editor.get();
-    if (sheet == QLatin1String("new")) {
-        editor->showTaskEditSheet();
-        co_return;
-    }
-    std::optional<Task> pick;
-    for (const Task &t : co_await m_container->taskRepoProvider()->getAllActive()) {
-        if (!t.parentId && t.deadline && !repeatrules::isRepeating(t.repeatType)) {
-            pick = t;
-            break;
-        }
-    }
-    editor->showTaskEditSheet(pick);
-    if (sheet == QLatin1String("schedule")) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-        if (QObject *row =
-                m_window ? findNamed(m_window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
-            QMetaObject::invokeMethod(row, "clicked");
-    }
-}
-
-// QLM_SCREENSHOT_SHEET=attribution: the attribution sheet of the latest finished demo tomato.
-QCoro::Task<void> AppStartup::openDemoAttributionSheet() {
-    try {
-        // The sheet picks the timer's task up when it opens, so the restore goes first.
-        co_await m_container->timerProvider()->settled();
-        const QList<PomodoroSession> done =
-            co_await m_container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
-                QDateTime::fromSecsSinceEpoch(0), Clock::now());
-        if (!done.isEmpty() && m_attribution)
-            m_attribution->showAttributionSheet(done.constFirst().id);
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Demo attribution sheet skipped: ") +
-                                    exceptionText(std::current_exception());
-    }
 }

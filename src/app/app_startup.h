@@ -24,6 +24,7 @@ class MainShellController;
 class QElapsedTimer;
 class QuickAddController;
 class QuickAddWindowHost;
+class ScreenshotMode;
 class TaskEditor;
 class TimerViewModel;
 
@@ -32,7 +33,8 @@ class TimerViewModel;
 // migrations, the window, the tray, launch at login, the incoming links, the main shell), then
 // what the run holds until it ends. `main` keeps only the process around it (arguments, the
 // application object, the single instance, the event loop); the walk test starts the app through
-// this very class. A failed step shows StartUpFailureWindow.
+// this very class. A failed step shows StartUpFailureWindow; a demo run hands the window to
+// ScreenshotMode once it shows.
 class AppStartup : public QObject {
     Q_OBJECT
 
@@ -83,6 +85,7 @@ public:
     QuickAddWindowHost *quickAddWindow() const { return m_quickAddWindow.get(); }
     TaskEditor *editor() const { return m_editor.get(); }
     MainShellController *shell() const { return m_shell.get(); }
+    AttributionSheetDriver *attribution() const { return m_attribution.get(); }
     const Options &options() const { return m_options; }
 
 signals:
@@ -97,9 +100,6 @@ private:
     void startQuickAddRoute();
     QCoro::Task<void> initDeepLinks();
     void showShell();
-    void startScreenshotMode();
-    QCoro::Task<void> openScreenshotSheet(QString sheet);
-    QCoro::Task<void> openDemoAttributionSheet();
     void showFailure(const QString &error, const std::optional<StoreFailure> &store = std::nullopt);
     void exitWith(int code);
     int startTab() const;
@@ -119,6 +119,8 @@ private:
     std::unique_ptr<AttributionSheetDriver> m_attribution;
     std::unique_ptr<QuickAddController> m_quickAdd;
     std::unique_ptr<QuickAddWindowHost> m_quickAddWindow;
+    // Demo runs only.
+    std::unique_ptr<ScreenshotMode> m_screenshot;
     std::unique_ptr<StartUpFailureWindow> m_failureWindow;
     bool m_started = false;
     bool m_failed = false;
