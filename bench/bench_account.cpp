@@ -36,11 +36,11 @@
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
+#include "app/process_setup.h"
 #include "bench_support.h"
 #include "core/app_identity.h"
 #include "core/clock.h"
 #include "core/find_named.h"
-#include "core/local_zone.h"
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/local/settings_dao.h"
@@ -522,8 +522,6 @@ void printFigures(const Figures &figures) {
 int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -723,8 +721,7 @@ void printSwitchMemory(const QHash<QString, double> &figures) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // As the app's main does, and for the same reason.
-    LocalZone::pinSystemZone();
+    prepareProcessEnvironment();
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
                          argc > 2 && qstrcmp(argv[2], "history") == 0);

@@ -24,10 +24,10 @@
 // third completed), 40,000 completed work sessions over five years and one or two attribution
 // rows per session.
 
+#include "app/process_setup.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/find_named.h"
-#include "core/local_zone.h"
 #include "core/providers.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
@@ -333,8 +333,7 @@ int switchInChild(const QString &path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // As the app's main does, and for the same reason.
-    LocalZone::pinSystemZone();
+    prepareProcessEnvironment();
     bench::drawOffscreen();
     QGuiApplication app(argc, argv);
     Theme::installApplicationFont();

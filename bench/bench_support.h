@@ -4,6 +4,7 @@
 // window of its own, the figures of repeated runs, and the seeded records. Coroutines are awaited
 // with the tests' await().
 
+#include "app/process_setup.h"
 #include "core/providers.h"
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
@@ -112,7 +113,7 @@ struct ScreenWindow {
     QQuickItem *root = nullptr;
 
     ScreenWindow(AppContainer *container, const char *screen) {
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        prepareQmlEngine(engine);
         // As in the app: what a screen builds asynchronously is built in short slices.
         engine.setIncubationController(&incubation);
         RunInstance<Strings>::set(&strings);

@@ -1,8 +1,8 @@
 #include "app/app_startup.h"
+#include "app/process_setup.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "core/app_identity.h"
-#include "core/local_zone.h"
 #include "core/widget_background.h"
 
 #include <QApplication>
@@ -62,8 +62,7 @@ int widgetActionMain(int argc, char *argv[], const QString &link) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Before any thread starts: local times then cost no look at the zone file each.
-    LocalZone::pinSystemZone();
+    prepareProcessEnvironment();
     bool widgetLinkMissing = false;
     if (const std::optional<QString> link = widgetActionArgument(argc, argv, &widgetLinkMissing)) {
         if (widgetLinkMissing) {
@@ -81,9 +80,6 @@ int main(int argc, char *argv[]) {
 
     QElapsedTimer sinceStart;
     sinceStart.start();
-    // GStreamer plays our bells; the ffmpeg backend crashes on machines without an audio device.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     setApplicationIdentity();
     setApplicationDesktopIdentity();

@@ -30,22 +30,17 @@ Window {
         cardThemeMode = themeMode;
         quickAddCard.setSource("../features/tasks/QuickAddScreen.qml", {controller: controller});
     }
-    // The view the screenshot mode pictures.
-    readonly property Item shellView: shellBoundary
     // Full pages over the shell (the settings page).
     readonly property alias navigator: navigator
 
-    // Pushes the settings page. Screenshots pass `expandAll` (every section open) and
-    // `scrollFraction` (0 top to 1 bottom).
-    function openSettings(expandAll, scrollFraction) {
+    // Pushes the settings page.
+    function openSettings() {
         if (navigator.depth > 0)
             return navigator.currentItem;
         settingsOpener = root.activeFocusItem;
         settingsOpen = true;
         navigatorShown = true;
-        const page = navigator.push("../features/settings/SettingsScreen.qml",
-                                    { expandAll: expandAll === true,
-                                      scrollFraction: scrollFraction > 0 ? scrollFraction : 0 });
+        const page = navigator.push("../features/settings/SettingsScreen.qml");
         if (page) {
             page.closeRequested.connect(root.closeSettings);
             page.forceActiveFocus();

@@ -3,12 +3,11 @@
 #include "app/attribution_sheet_driver.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
+#include "app/process_setup.h"
+#include "app/quick_add_window_host.h"
 #include "app/screenshot_mode.h"
 #include "core/autostart_service.h"
-#include "core/clock.h"
 #include "core/demo_seed.h"
-#include "core/find_named.h"
-#include "core/error_text.h"
 #include "core/notification_service.h"
 #include "core/providers.h"
 #include "core/settings_notifier.h"
@@ -20,12 +19,9 @@
 #include "data/local/app_database.h"
 #include "data/local/migrations.h"
 #include "data/local/sql_types.h"
-#include "data/repositories/pomodoro_repository.h"
-#include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
-#include "features/history/history_model.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/task_editor.h"
 #include "features/timer/timer_engine.h"
@@ -33,34 +29,19 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QQmlComponent>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <QtDebug>
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr QSize kQuickAddWindowSize(400, 260);
 // How long an early end waits for the views still loading.
 constexpr int kViewLoadWaitMs = 5000;
 
@@ -127,19 +108,26 @@ AppStartup::AppStartup(Options options, QObject *parent) : QObject(parent), m_op
     containerOptions.databasePath = m_options.databasePath;
     containerOptions.demoMode = m_options.demo;
     m_container = std::make_unique<AppContainer>(containerOptions);
+    AppContainer *container = m_container.get();
+    m_quickAddWindow = std::make_unique<QuickAddWindowHost>(
+        &m_engine, container, [container] { return currentSettings(container).locale; });
+    if (m_options.demo)
+        m_screenshot = std::make_unique<ScreenshotMode>(ScreenshotMode::Settings::fromEnvironment(),
+                                                        [this](int code) { exitWith(code); });
 }
 
 AppStartup::~AppStartup() {
+    m_screenshot.reset();
     // A run ended early (Quit or SIGTERM right after the start) can still be loading views on
     // the engine's loader thread (the tabs built over the first frames, the views compiled
     // ahead) or building them in slices (a tab, a sheet made ahead).
-    SliceIncubationController::finishViews(m_engine, {m_quickAddWindow.data()},
+    SliceIncubationController::finishViews(m_engine, {m_quickAddWindow->window()},
                                            QDeadlineTimer(kViewLoadWaitMs));
     // The views go before the shell and the timer they show.
     m_engine.clearComponentCache();
     for (QObject *root : m_engine.rootObjects())
         delete root;
-    delete m_quickAddWindow.data();
+    m_quickAddWindow.reset();
     m_attribution.reset();
     m_shell.reset();
     m_timer.reset();
@@ -162,7 +150,7 @@ void AppStartup::start() {
 
 void AppStartup::prepareEngine() {
     Theme::installApplicationFont();
-    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    prepareQmlEngine(m_engine);
     m_engine.setIncubationController(&m_incubation);
     // The run's singletons (texts, container, task editor) are set before the first view
     // compiles; screens reach them by their type names.
@@ -183,99 +171,18 @@ void AppStartup::exitWith(int code) {
     m_options.exit(code);
 }
 
-QString AppStartup::failureText(const QString &error) {
-    return QStringLiteral("Start-up failed: ") + error;
-}
-
-QString AppStartup::failureMessage(const Strings &strings, const QString &error,
-                                   const std::optional<StoreFailure> &store) {
-    QStringList lines;
-    if (store) {
-        lines << strings.startUpStoreFailed() << QDir::toNativeSeparators(store->file)
-              << (store->busy ? strings.startUpStoreBusyHint() : strings.startUpStoreDamagedHint());
-    } else {
-        lines << strings.startUpFailed();
-    }
-    lines << QString() << failureText(error);
-    return lines.join(u'\n');
-}
-
-QWidget *AppStartup::failureWindow() const {
-    return m_failureWindow.get();
-}
-
 // Nothing can run without the store or the window: a small window says why, and the process
 // ends with code 1 once it closes.
 void AppStartup::showFailure(const QString &error, const std::optional<StoreFailure> &store) {
-    const QString text = failureText(error);
+    const QString text = StartUpFailureWindow::failureText(error);
     qCritical().noquote() << text;
     m_failed = true;
-    auto window = std::make_unique<QWidget>();
-    window->setObjectName(QStringLiteral("startUpFailureWindow"));
-    window->setWindowTitle(MainShellController::appTitleFor(m_strings.localeName()));
-    window->setAttribute(Qt::WA_QuitOnClose, false);
-    auto *layout = new QVBoxLayout(window.get());
-    // A raw reason can run to many lines (a failed statement with its SQL): the text wraps
-    // anywhere, the window grows to show it whole, and past the screen's height it scrolls.
-    // Mouse and keys select it, so that it can be copied into a report.
-    auto *reason = new QTextEdit;
-    reason->setObjectName(QStringLiteral("startUpFailureText"));
-    reason->setAcceptRichText(false);
-    reason->setPlainText(failureMessage(m_strings, error, store));
-    reason->setReadOnly(true);
-    reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    reason->setLineWrapMode(QTextEdit::WidgetWidth);
-    reason->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    reason->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // It reads as the window's text, not as a field to type in.
-    reason->setFrameShape(QFrame::NoFrame);
-    QPalette palette = reason->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    reason->setPalette(palette);
-    reason->document()->setDocumentMargin(0);
-    layout->addWidget(reason);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    const QList<TrayIconService::MenuItem> menu = MainShellController::trayMenu(
-        m_strings.localeName(), [] {}, [] {});
-    auto *quit = new QPushButton(menu.constLast().label);
-    quit->setObjectName(QStringLiteral("startUpFailureQuit"));
-    quit->setDefault(true);
-    buttons->addWidget(quit);
-    layout->addLayout(buttons);
-    fitFailureWindow(window.get(), reason);
-    // Quit, or closing the window, ends the run.
-    connect(quit, &QPushButton::clicked, window.get(), &QWidget::close);
-    window->installEventFilter(this);
-    m_failureWindow = std::move(window);
+    m_failureWindow = std::make_unique<StartUpFailureWindow>(m_strings, error, store);
+    connect(
+        m_failureWindow.get(), &StartUpFailureWindow::closed, this, [this] { exitWith(1); },
+        Qt::QueuedConnection);
     m_failureWindow->show();
     emit startUpFailed(text);
-}
-
-// As tall as the text needs at the window's width, at least the usual 220 and at most what the
-// screen holds; the rest scrolls.
-void AppStartup::fitFailureWindow(QWidget *window, QTextEdit *text) {
-    constexpr QSize kSmallest(420, 220);
-    // Laid out by hand: a hidden window has not laid out its children yet.
-    window->ensurePolished();
-    window->resize(kSmallest);
-    window->layout()->setGeometry(QRect(QPoint(0, 0), kSmallest));
-    const int frame = 2 * text->frameWidth();
-    const int around = kSmallest.height() - (text->height() - frame);
-    QTextDocument *document = text->document();
-    document->setTextWidth(text->width() - frame);
-    const int wanted = around + int(std::ceil(document->size().height()));
-    int tallest = wanted;
-    if (const QScreen *screen = window->screen())
-        tallest = screen->availableGeometry().height() * 9 / 10;
-    window->resize(kSmallest.width(),
-                   std::clamp(wanted, kSmallest.height(), std::max(tallest, kSmallest.height())));
-}
-
-bool AppStartup::eventFilter(QObject *watched, QEvent *event) {
-    if (m_failureWindow && watched == m_failureWindow.get() && event->type() == QEvent::Close)
-        QTimer::singleShot(0, this, [this] { exitWith(1); });
-    return QObject::eventFilter(watched, event);
 }
 
 QCoro::Task<void> AppStartup::loadWindow() {
@@ -292,7 +199,7 @@ QCoro::Task<void> AppStartup::loadWindow() {
     if (!m_window)
         throw std::runtime_error("the root view is not a window");
     QQuickWindow *window = m_window;
-    window->resize(m_options.quickAddRoute ? kQuickAddWindowSize
+    window->resize(m_options.quickAddRoute ? QuickAddWindowHost::kWindowSize
                    : m_options.demo        ? QSize(420, 820)
                                            : QSize(360, 700));
     window->setMinimumSize(QSize(300, 500));
@@ -339,33 +246,8 @@ void AppStartup::handleLaterLink(const QString &link) {
 }
 
 void AppStartup::showQuickAddWindow() {
-    if (!m_window)
-        return;
-    if (m_quickAddWindow) {
-        MainShellController::bringWindowToFront(m_quickAddWindow);
-        return;
-    }
-    auto *controller = new QuickAddController(QuickAddController::servicesFor(m_container.get()));
-    QQmlComponent component(&m_engine,
-                            QUrl(QStringLiteral("qrc:/Quillmere/features/tasks/QuickAddWindow.qml")));
-    QObject *object = component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    auto *window = qobject_cast<QQuickWindow *>(object);
-    if (!window) {
-        qWarning().noquote() << QStringLiteral("Quick add window failed: ") + component.errorString();
-        delete object;
-        delete controller;
-        return;
-    }
-    controller->setParent(window);
-    window->setTitle(MainShellController::appTitleFor(currentSettings(m_container.get()).locale));
-    window->resize(kQuickAddWindowSize);
-    m_quickAddWindow = window;
-    QObject::connect(controller, &QuickAddController::popRequested, window, [window] {
-        window->close();
-        window->deleteLater();
-    });
-    MainShellController::bringWindowToFront(window);
+    if (m_window)
+        m_quickAddWindow->show();
 }
 
 // The start-up sequence; each step is awaited before the next.
@@ -379,10 +261,7 @@ QCoro::Task<void> AppStartup::run() {
                                       m_options.demoLocale.value_or(QStringLiteral("en")));
             if (m_options.demoInitialTab)
                 container->setPendingInitialTab(m_options.demoInitialTab);
-            HistoryModel::setDemoStart({ScreenshotMode::historyModeFromEnvironment(),
-                                        ScreenshotMode::historySheetFromEnvironment()});
-            if (const std::optional<QString> theme = ScreenshotMode::themeFromEnvironment())
-                co_await container->settingsRepoProvider()->setString(QStringLiteral("themeMode"), *theme);
+            co_await m_screenshot->prepareStore(container);
         }
 
         // Read straight from the store: the shared settings state is built after the migrations,
@@ -434,7 +313,7 @@ QCoro::Task<void> AppStartup::run() {
     co_await initDeepLinks();
     showShell();
     if (demo)
-        startScreenshotMode();
+        m_screenshot->start(this);
     m_started = true;
     emit startedUp();
 }
@@ -449,7 +328,7 @@ void AppStartup::startQuickAddRoute() {
     QMetaObject::invokeMethod(window, "showQuickAdd", Q_ARG(QVariant, QVariant::fromValue(m_quickAdd.get())),
                               Q_ARG(QVariant, themeModeName(m_settings.themeMode)));
     if (m_options.demo)
-        ScreenshotMode::maybeAutoScreenshot(window);
+        m_screenshot->start(this);
     m_started = true;
     emit startedUp();
 }
@@ -512,77 +391,4 @@ void AppStartup::showShell() {
     });
     showMainShell(m_window, m_shell.get(), m_timer.get(), m_attribution.get());
     m_links.setEditorAvailable(true);
-}
-
-// The demo run's screenshot mode, driven by the environment.
-void AppStartup::startScreenshotMode() {
-    QQuickWindow *window = m_window;
-    if (ScreenshotMode::pageFromEnvironment() == QLatin1String("settings"))
-        QMetaObject::invokeMethod(window, "openSettings", Q_ARG(QVariant, true),
-                                  Q_ARG(QVariant, ScreenshotMode::scrollFromEnvironment()));
-    QPointer<QQuickWindow> w(window);
-    const QString sheet = ScreenshotMode::sheetFromEnvironment();
-    if (sheet == QLatin1String("attribution")) {
-        openDemoAttributionSheet();
-        // The sheet lives in the window's overlay, outside the shell's view.
-        ScreenshotMode::maybeAutoScreenshot(window);
-        return;
-    }
-    if (!sheet.isEmpty())
-        openScreenshotSheet(sheet);
-    // A history sheet or dialog lives in the window's overlay too.
-    const bool historyOverlay = !ScreenshotMode::historySheetFromEnvironment().isEmpty();
-    QPointer<AppStartup> self(this);
-    ScreenshotMode::maybeAutoScreenshot(window, [w, sheet, self, historyOverlay]() -> QQuickItem * {
-        if (sheet == QLatin1String("quickadd"))
-            return self && self->m_quickAddWindow ? self->m_quickAddWindow->contentItem() : nullptr;
-        // Sheets live in the window's overlay, outside the shell's view.
-        if (!sheet.isEmpty() || historyOverlay)
-            return w ? w->contentItem() : nullptr;
-        return w ? w->property("shellView").value<QQuickItem *>() : nullptr;
-    });
-}
-
-// The screenshot mode's sheets, opened once the root view has settled.
-QCoro::Task<void> AppStartup::openScreenshotSheet(QString sheet) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
-    if (sheet == QLatin1String("quickadd")) {
-        showQuickAddWindow();
-        co_return;
-    }
-    TaskEditor *editor = m_editor.get();
-    if (sheet == QLatin1String("new")) {
-        editor->showTaskEditSheet();
-        co_return;
-    }
-    std::optional<Task> pick;
-    for (const Task &t : co_await m_container->taskRepoProvider()->getAllActive()) {
-        if (!t.parentId && t.deadline && !repeatrules::isRepeating(t.repeatType)) {
-            pick = t;
-            break;
-        }
-    }
-    editor->showTaskEditSheet(pick);
-    if (sheet == QLatin1String("schedule")) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-        if (QObject *row =
-                m_window ? findNamed(m_window->contentItem(), QStringLiteral("scheduleRow")) : nullptr)
-            QMetaObject::invokeMethod(row, "clicked");
-    }
-}
-
-// QLM_SCREENSHOT_SHEET=attribution: the attribution sheet of the latest finished demo tomato.
-QCoro::Task<void> AppStartup::openDemoAttributionSheet() {
-    try {
-        // The sheet picks the timer's task up when it opens, so the restore goes first.
-        co_await m_container->timerProvider()->settled();
-        const QList<PomodoroSession> done =
-            co_await m_container->pomodoroRepoProvider()->getCompletedWorkByDateRange(
-                QDateTime::fromSecsSinceEpoch(0), Clock::now());
-        if (!done.isEmpty() && m_attribution)
-            m_attribution->showAttributionSheet(done.constFirst().id);
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Demo attribution sheet skipped: ") +
-                                    exceptionText(std::current_exception());
-    }
 }

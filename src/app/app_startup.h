@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deep_link_handler.h"
+#include "app/start_up_failure_window.h"
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "data/models/app_settings.h"
@@ -21,23 +22,19 @@ class AppContainer;
 class AttributionSheetDriver;
 class MainShellController;
 class QElapsedTimer;
-class QTextEdit;
 class QuickAddController;
-class QWidget;
+class QuickAddWindowHost;
+class ScreenshotMode;
 class TaskEditor;
 class TimerViewModel;
 
-// A start that failed in the local store: the database file, and whether another program held it.
-struct StoreFailure {
-    QString file;
-    bool busy = false;
-};
-
-// One launch of the window app: everything up to the first frame (the container, the QML engine
-// with every type and singleton, the views compiled ahead, the stored settings and migrations, the
-// window, the tray, launch at login, the incoming links, the main shell), then what the run holds
-// until it ends. `main` keeps only the process around it (arguments, the application object, the
-// single instance, the event loop); the walk test starts the app through this very class.
+// One launch of the window app: the start steps up to the first frame (the container, the QML
+// engine with every type and singleton, the views compiled ahead, the stored settings and
+// migrations, the window, the tray, launch at login, the incoming links, the main shell), then
+// what the run holds until it ends. `main` keeps only the process around it (arguments, the
+// application object, the single instance, the event loop); the walk test starts the app through
+// this very class. A failed step shows StartUpFailureWindow; a demo run hands the window to
+// ScreenshotMode once it shows.
 class AppStartup : public QObject {
     Q_OBJECT
 
@@ -76,8 +73,7 @@ public:
     bool isStarted() const { return m_started; }
     bool hasFailed() const { return m_failed; }
 
-    // A running app shows the card handed over by a later `--quick-add` launch in a window of its
-    // own, so that its task list takes the new task at once.
+    // The card handed over by a later `--quick-add` launch, once the window is there.
     void showQuickAddWindow();
     void bringToFront();
     // A link that arrived while the app runs.
@@ -86,26 +82,15 @@ public:
     AppContainer *container() const { return m_container.get(); }
     QQmlApplicationEngine *engine() { return &m_engine; }
     QQuickWindow *window() const { return m_window; }
-    QQuickWindow *quickAddWindow() const { return m_quickAddWindow; }
+    QuickAddWindowHost *quickAddWindow() const { return m_quickAddWindow.get(); }
     TaskEditor *editor() const { return m_editor.get(); }
     MainShellController *shell() const { return m_shell.get(); }
-    // The window of a failed start: its text and a Quit button.
-    QWidget *failureWindow() const;
+    AttributionSheetDriver *attribution() const { return m_attribution.get(); }
     const Options &options() const { return m_options; }
-
-    // The line a failed start logs, with the raw reason.
-    static QString failureText(const QString &error);
-    // What the window of a failed start says, in the active language: what happened, the
-    // database file when the store failed and what the user can do, then the logged line.
-    static QString failureMessage(const Strings &strings, const QString &error,
-                                  const std::optional<StoreFailure> &store);
 
 signals:
     void startedUp();
     void startUpFailed(const QString &text);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void prepareEngine();
@@ -115,11 +100,7 @@ private:
     void startQuickAddRoute();
     QCoro::Task<void> initDeepLinks();
     void showShell();
-    void startScreenshotMode();
-    QCoro::Task<void> openScreenshotSheet(QString sheet);
-    QCoro::Task<void> openDemoAttributionSheet();
     void showFailure(const QString &error, const std::optional<StoreFailure> &store = std::nullopt);
-    static void fitFailureWindow(QWidget *window, QTextEdit *text);
     void exitWith(int code);
     int startTab() const;
 
@@ -137,9 +118,10 @@ private:
     std::unique_ptr<MainShellController> m_shell;
     std::unique_ptr<AttributionSheetDriver> m_attribution;
     std::unique_ptr<QuickAddController> m_quickAdd;
-    // The quick-add card of a running app, in a small window of its own.
-    QPointer<QQuickWindow> m_quickAddWindow;
-    std::unique_ptr<QWidget> m_failureWindow;
+    std::unique_ptr<QuickAddWindowHost> m_quickAddWindow;
+    // Demo runs only.
+    std::unique_ptr<ScreenshotMode> m_screenshot;
+    std::unique_ptr<StartUpFailureWindow> m_failureWindow;
     bool m_started = false;
     bool m_failed = false;
 };

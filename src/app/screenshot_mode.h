@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,80 +8,95 @@
 #include <functional>
 #include <optional>
 
-class QImage;
+class AppContainer;
+class AppStartup;
 class QQuickItem;
 class QQuickWindow;
 
-// The waits of the screenshot mode (tests shorten them).
-struct ScreenshotTiming {
-    int settleMs = 2500;       // let the first frames and start-up animations finish
-    int afterFrameMs = 300;    // after the next frame has been drawn
-    int exitDelayMs = 200;     // after the file was written
-    int frameTimeoutMs = 1000; // a window that draws no frame (not exposed) is grabbed anyway
+// Every screenshot setting, read from the environment once.
+struct ScreenshotSettings {
+    // QLM_SCREENSHOT_PATH: the PNG to write; empty: no picture, the demo runs on.
+    QString path;
+    // QLM_SCREENSHOT_DPR: a positive real number up to 16; anything else gives 1.5.
+    qreal pixelRatio = 1.5;
+    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures the run in that theme.
+    std::optional<QString> theme;
+    // QLM_SCREENSHOT_PAGE: "settings" opens the settings page with every section open.
+    QString page;
+    // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
+    qreal scroll = 0;
+    // QLM_SCREENSHOT_SHEET: "attribution" the attribution sheet of the latest finished demo
+    // tomato; "editor" the task editor on a demo task with a deadline, "new" the editor of a
+    // new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card; empty
+    // when not set or another value.
+    QString sheet;
+    // With a path only: QLM_SCREENSHOT_HISTORY_MODE, the history tab's range mode (0 day to 5
+    // custom) instead of the demo's week; QLM_SCREENSHOT_HISTORY_SHEET, its detail sheet
+    // ("range" or "day") or a session's dialog in it ("session"), once it has loaded.
+    std::optional<int> historyMode;
+    QString historySheet;
+
+    static ScreenshotSettings fromEnvironment();
 };
 
-// Writes a picture of the main view to a file and ends the process: the demo run's way to take
-// screenshots without a person at the screen. Driven by QLM_SCREENSHOT_PATH (the PNG to write;
-// absent or empty means off) and QLM_SCREENSHOT_DPR (pixel ratio, default 1.5).
+// How long the picture waits (tests shorten it).
+struct ScreenshotTiming {
+    int quietMs = 300;          // the window has drawn no frame for this long: nothing moves
+    int quietCapMs = 5000;      // a view that never stops moving is pictured after this
+    int stateTimeoutMs = 30000; // what the settings ask for does not show: picture what is there
+    int exitDelayMs = 200;      // after the file was written
+};
+
+// The demo run's screenshots: opens what the QLM_SCREENSHOT_* settings ask for over the demo data
+// (a page, a sheet, a history mode or detail sheet, a theme), waits until the window shows it
+// and has stopped drawing, writes a picture of it to a file and ends the process, so that
+// screenshots need no person at the screen. It reaches the screens by their objectNames, as a
+// user's taps would; no screen knows about it.
 class ScreenshotMode : public QObject {
     Q_OBJECT
 public:
+    using Settings = ScreenshotSettings;
     using Timing = ScreenshotTiming;
+
     // Ends the process with the code (by default QCoreApplication::exit).
     using Exit = std::function<void(int code)>;
-    // The view to picture, or none when it is not there.
-    using TargetFinder = std::function<QQuickItem *()>;
+    // The view to picture, once what it shows is there; null until then.
+    using Target = std::function<QQuickItem *()>;
 
     static constexpr qreal kDefaultPixelRatio = 1.5;
 
-    ScreenshotMode(QString path, qreal pixelRatio, TargetFinder target, Timing timing = {}, Exit exit = {},
-                   QObject *parent = nullptr);
+    explicit ScreenshotMode(Settings settings, Exit exit = {}, Timing timing = {}, QObject *parent = nullptr);
 
-    // When QLM_SCREENSHOT_PATH is set, starts a screenshot of `target` (the window's content when
-    // no finder is given) and returns it (owned by the window); otherwise returns null and the
-    // app runs on.
-    static ScreenshotMode *maybeAutoScreenshot(QQuickWindow *window, TargetFinder target = {},
-                                               Timing timing = {}, Exit exit = {});
+    const Settings &settings() const { return m_settings; }
 
-    static std::optional<QString> pathFromEnvironment();
-    // QLM_SCREENSHOT_PAGE: a page to open over the shell before the picture ("settings", with
-    // every section open); empty: none.
-    static QString pageFromEnvironment();
-    // QLM_SCREENSHOT_SCROLL: how far that page is scrolled, 0 (top) to 1 (bottom).
-    static qreal scrollFromEnvironment();
-    // QLM_SCREENSHOT_SHEET: a sheet to open over the demo data before the picture is taken
-    // ("attribution"; "editor" the task editor on a demo task with a deadline, "new" the editor of
-    // a new task, "schedule" that task's schedule sheet, "quickadd" the quick-add card); empty when
-    // not set or another value.
-    static QString sheetFromEnvironment();
-    // Screenshots of the history tab: QLM_SCREENSHOT_HISTORY_MODE picks its range mode (0 day to
-    // 5 custom) instead of the demo's week; QLM_SCREENSHOT_HISTORY_SHEET opens its detail sheet
-    // ("range" or "day"), or a session's detail dialog in it ("session"), once it has loaded.
-    // Both apply to demo runs that write a screenshot only.
-    static std::optional<int> historyModeFromEnvironment();
-    static QString historySheetFromEnvironment();
-    static qreal pixelRatioFromEnvironment();
-    // QLM_SCREENSHOT_THEME: "light" or "dark" pictures a demo run in that theme; none otherwise.
-    static std::optional<QString> themeFromEnvironment();
-    // A positive real number up to 16; anything else gives the default.
+    // Before the stored settings are read: the theme to picture.
+    QCoro::Task<void> prepareStore(AppContainer *container);
+    // Once the root view shows: opens what the settings ask for and, given a path, pictures it.
+    void start(AppStartup *app);
+    // Pictures the view `target` gives once it is there (looked for at the frames of `window`)
+    // and its window has stopped drawing, writes the file and ends the process: 0 when
+    // written, 1 (with a line on standard error) when there is no view, no picture or no file.
+    QCoro::Task<void> picture(QQuickWindow *window, Target target);
+
     static qreal parsePixelRatio(const QString &text);
-
-    void start(QQuickWindow *window);
 
 signals:
     void finished(int code);
 
 private:
-    void waitForFrame();
-    void capture();
-    void save(const QImage &image);
+    QCoro::Task<void> run(AppStartup *app);
+    QCoro::Task<void> openSettingsPage(QQuickWindow *window);
+    QCoro::Task<void> openSheet(AppStartup *app);
+    QCoro::Task<void> openHistory(QQuickWindow *window);
+    // True once `holds` does, looked at after every frame of the window and at least every 50
+    // ms; false when it does not within the state timeout, or the window or this mode went.
+    QCoro::Task<bool> until(QQuickWindow *window, std::function<bool()> holds);
+    // Until the window has drawn no frame for the quiet time.
+    QCoro::Task<void> untilStill(QQuickWindow *window);
+    QCoro::Task<void> capture(QQuickItem *item);
     void finish(int code);
 
-    QString m_path;
-    qreal m_pixelRatio;
-    TargetFinder m_target;
-    Timing m_timing;
+    Settings m_settings;
     Exit m_exit;
-    QPointer<QQuickWindow> m_window;
-    bool m_frameSeen = false;
+    Timing m_timing;
 };

@@ -9,21 +9,6 @@
 #include <QPointer>
 #include <QtDebug>
 
-namespace {
-
-// Must run before the first multimedia object exists: the media backend is chosen once per process.
-// The ffmpeg backend crashes when there is no audio device; GStreamer carries on without one.
-void selectMediaBackend() {
-    static const bool selected = [] {
-        if (qgetenv("QT_MEDIA_BACKEND") != "gstreamer")
-            qputenv("QT_MEDIA_BACKEND", "gstreamer");
-        return true;
-    }();
-    Q_UNUSED(selected);
-}
-
-} // namespace
-
 std::unique_ptr<BellPlayerBackend> BellMediaPlayer::create() {
     auto player = std::make_unique<BellMediaPlayer>();
     if (!player->isAvailable())
@@ -35,7 +20,6 @@ std::unique_ptr<BellPlayerBackend> BellMediaPlayer::create() {
 
 BellMediaPlayer::BellMediaPlayer(const QUrl &assetBase, QObject *parent)
     : BellPlayerBackend(parent), m_assetBase(assetBase) {
-    selectMediaBackend();
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, &BellMediaPlayer::onWatchdog);
     rebuildPlayer();

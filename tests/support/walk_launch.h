@@ -6,6 +6,7 @@
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
+#include "app/process_setup.h"
 #include "core/demo_seed.h"
 #include "core/providers.h"
 #include "data/local/app_database.h"
@@ -129,6 +130,9 @@ inline void prepareStore(const StoreSetup &setup) {
 // `quickAddRoute`, as `quillmere --quick-add`: the card on the "/quickAdd" route alone.
 struct Launch {
     explicit Launch(bool demo, const StoreSetup &setup = {}, bool quickAddRoute = false) {
+        // The process as main sets it up, before the first launch starts its threads.
+        static const bool prepared = (prepareProcessEnvironment(), true);
+        Q_UNUSED(prepared);
         if (!setup.settings.isEmpty() || !setup.missedReminders.isEmpty() || !setup.dailySeries.isEmpty() ||
             setup.write)
             prepareStore(setup);

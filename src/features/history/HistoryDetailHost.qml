@@ -11,8 +11,6 @@ Item {
         if (!popup)
             return;
         popup.open();
-        if (host.model.screenshotSheet === "session" && sheet.sessionCount > 0)
-            Qt.callLater(popup.openFirstSession);
     }
 
     Component {

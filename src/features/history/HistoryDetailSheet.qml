@@ -31,15 +31,6 @@ AppDraggableSheet {
         activate(kind, id);
     }
 
-    // For screenshots: the newest tomato's dialog.
-    function openFirstSession() {
-        for (const row of sheet.rows)
-            if (row.kind === "session") {
-                sessionDialog.show(row.id);
-                return;
-            }
-    }
-
     Binding { target: popup.sheet; property: "tagColor"; value: String(Theme.colors.primary) }
 
     Connections {

@@ -49,15 +49,6 @@ QVariantList chartList(const QList<ChartBucket> &buckets) {
 
 } // namespace
 
-HistoryModel::DemoStart &HistoryModel::demoStart() {
-    static DemoStart start;
-    return start;
-}
-
-void HistoryModel::setDemoStart(DemoStart start) {
-    demoStart() = std::move(start);
-}
-
 HistoryModel::HistoryModel(QObject *parent) : QObject(parent) {}
 
 HistoryModel::~HistoryModel() = default;
@@ -77,8 +68,6 @@ HistoryModel::Services HistoryModel::servicesOf(AppContainer *container, Strings
     s.authSource = container;
     s.strings = strings;
     s.demoMode = container->demoMode();
-    s.initialMode = demoStart().initialMode;
-    s.screenshotSheet = demoStart().screenshotSheet;
     return s;
 }
 
@@ -109,10 +98,7 @@ void HistoryModel::setServices(Services services) {
     if (m_services.strings)
         m_languageConnection =
             connect(m_services.strings.data(), &Strings::languageChanged, this, &HistoryModel::rebuildView);
-    RangeMode initial = m_services.demoMode ? RangeMode::Week : RangeMode::Day;
-    if (m_services.initialMode && *m_services.initialMode >= 0 &&
-        *m_services.initialMode <= int(RangeMode::Custom))
-        initial = RangeMode(*m_services.initialMode);
+    const RangeMode initial = m_services.demoMode ? RangeMode::Week : RangeMode::Day;
     if (!m_modeChosen && m_mode != initial) {
         m_mode = initial;
         emit modeChanged();
@@ -265,13 +251,6 @@ QCoro::Task<void> HistoryModel::load() {
     rebuildView();
     setLoading(false);
     emit loaded();
-    if (!m_services.screenshotSheet.isEmpty() && !m_screenshotSheetShown) {
-        m_screenshotSheetShown = true;
-        if (m_services.screenshotSheet == u"day")
-            showDayDetail(Clock::now().date());
-        else
-            showRangeDetail();
-    }
 }
 
 // --- View values ---------------------------------------------------------------------------------

@@ -65,8 +65,6 @@ class HistoryModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showWeekChart READ showWeekChart NOTIFY viewChanged)
     Q_PROPERTY(QString weekTitle READ weekTitle NOTIFY viewChanged)
     Q_PROPERTY(QVariantList weekChartBuckets READ weekChartBuckets NOTIFY chartChanged)
-    // "session" when a screenshot run asks for a session's dialog in the opened sheet.
-    Q_PROPERTY(QString screenshotSheet READ screenshotSheet CONSTANT)
 
 public:
     struct Services {
@@ -78,19 +76,7 @@ public:
         // The texts of the active language; `strings` also tells when it switches.
         QPointer<Strings> strings;
         bool demoMode = false;
-        // Screenshot runs: the range mode to open in, and the sheet to open after the first load.
-        std::optional<int> initialMode;
-        QString screenshotSheet;
     };
-
-    // What a demo run's screenshot asks of the tab: the range mode to open in and the sheet to open
-    // after the first load. The app layer hands it in, for demo runs only, before the tab is built;
-    // servicesOf puts it into the services.
-    struct DemoStart {
-        std::optional<int> initialMode;
-        QString screenshotSheet;
-    };
-    static void setDemoStart(DemoStart start);
 
     explicit HistoryModel(QObject *parent = nullptr);
     ~HistoryModel() override;
@@ -129,7 +115,6 @@ public:
     bool showWeekChart() const { return m_view.showWeekChart; }
     QString weekTitle() const { return m_view.weekTitle; }
     QVariantList weekChartBuckets() const { return m_view.weekChartBuckets; }
-    QString screenshotSheet() const { return m_services.screenshotSheet; }
 
     // The selector's choice: another mode clears the lock and reloads; custom also clears the
     // range and waits for a new one without reading anything.
@@ -204,8 +189,6 @@ signals:
     void detailSheetReady(HistoryDetailModel *sheet);
 
 private:
-    static DemoStart &demoStart();
-
     struct View {
         QString customRangeText;
         QString periodLabel;
@@ -263,7 +246,6 @@ private:
     history::HistoryStats m_stats;
     View m_view;
     int m_loadGeneration = 0;
-    bool m_screenshotSheetShown = false;
     QMetaObject::Connection m_authConnection;
     QMetaObject::Connection m_languageConnection;
 };

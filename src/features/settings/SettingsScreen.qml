@@ -8,9 +8,6 @@ Rectangle {
     id: page
     objectName: "settingsScreen"
 
-    // Screenshots: open every section, and scroll to this share of the list.
-    property bool expandAll: false
-    property real scrollFraction: 0
     readonly property alias settings: settingsModel
     readonly property alias account: accountModel
     readonly property alias list: list
@@ -19,12 +16,6 @@ Rectangle {
     color: Theme.background
     focus: true
     Keys.onEscapePressed: page.closeRequested()
-
-    Timer {
-        interval: 400
-        running: page.scrollFraction > 0
-        onTriggered: list.contentY = Math.max(0, (list.contentHeight - list.height) * Math.min(1, page.scrollFraction))
-    }
 
     SettingsController {
         id: settingsModel
@@ -93,7 +84,6 @@ Rectangle {
             SettingsAccountSection {
                 objectName: "accountSection"
                 account: accountModel
-                expanded: page.expandAll
             }
             AppDivider { objectName: "sectionDivider0"; width: parent.width }
 
@@ -101,7 +91,6 @@ Rectangle {
                 id: display
                 objectName: "displaySection"
                 title: Strings.sectionInterfaceDisplay
-                expanded: page.expandAll
 
                 SettingsDropdownRow {
                     objectName: "themeRow"
@@ -147,7 +136,6 @@ Rectangle {
                 id: pomodoroEnd
                 objectName: "pomodoroEndSection"
                 title: Strings.sectionPomodoroEndReminder
-                expanded: page.expandAll
 
                 SettingsNotifyModeRow {
                     objectName: "pomodoroNotifyModeRow"
@@ -177,7 +165,6 @@ Rectangle {
                 id: deadline
                 objectName: "deadlineSection"
                 title: Strings.sectionDeadlineReminder
-                expanded: page.expandAll
 
                 SettingsNotifyModeRow {
                     objectName: "deadlineNotifyModeRow"
@@ -231,7 +218,6 @@ Rectangle {
                 id: timer
                 objectName: "timerSection"
                 title: Strings.sectionTimer
-                expanded: page.expandAll
                 readonly property real valueWidth: Math.max(workTile.naturalValueWidth, breakTile.naturalValueWidth,
                                                             longBreakTile.naturalValueWidth,
                                                             intervalTile.naturalValueWidth)

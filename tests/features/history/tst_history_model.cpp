@@ -137,11 +137,10 @@ void TstHistoryModel::initialModeAndModeChanges() {
         QCOMPARE(demo.model.mode(), 1);
     }
     {
-        // A screenshot run handed in by the app layer may open any mode, custom (5) included.
-        HistoryModel::setDemoStart({5, QString()});
+        // Any mode can be chosen once the tab has its stores, custom (5) included.
         Rig demo;
         demo.start(true);
-        HistoryModel::setDemoStart({});
+        demo.model.selectMode(5);
         QCOMPARE(demo.model.rangeMode(), RangeMode::Custom);
         QVERIFY(!demo.model.hasCustomRange());
     }

@@ -53,7 +53,8 @@ struct Screen : historytest::Store<SwitchableAuth> {
     QQuickItem *root = nullptr;
 
     explicit Screen(const QString &locale = QStringLiteral("en")) : strings(locale) {}
-    void show() {
+    // `mode`: the range mode the screen opens in, chosen before its model has its stores.
+    void show(std::optional<int> mode = std::nullopt) {
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setIncubationController(&incubation);
         RunInstance<Strings>::set(&strings);
@@ -61,9 +62,16 @@ struct Screen : historytest::Store<SwitchableAuth> {
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Quillmere\nHistoryScreen { width: 360; height: 640 }",
                           QUrl());
-        QObject *made = component.create();
+        QObject *made = component.beginCreate(engine.rootContext());
         QVERIFY2(made, qPrintable(component.errorString()));
         root = qobject_cast<QQuickItem *>(made);
+        if (mode) {
+            // The screen's bindings run once it is complete: its model is found as its child.
+            auto *created = made->findChild<HistoryModel *>();
+            QVERIFY(created);
+            created->selectMode(*mode);
+        }
+        component.completeCreate();
         window = std::make_unique<QQuickWindow>();
         window->resize(360, 640);
         root->setParentItem(window->contentItem());
@@ -127,7 +135,6 @@ private slots:
         Clock::setFixed(local(2025, 3, 19, 14, 30));
     }
     void cleanup() {
-        HistoryModel::setDemoStart({});
         Clock::reset();
         storetest::pinTimeZone("Europe/Berlin");
     }
@@ -1066,11 +1073,9 @@ void TstHistoryScreen::modesKeepTheirFiguresAcrossSwitches() {
     // A view that took another mode's figures in place (its ranking tiles, tag bars and chart
     // kept) shows what a screen opened in that mode builds afresh.
     for (int mode : {0, 1, 2, 3, 4}) {
-        HistoryModel::setDemoStart({mode, QString()});
         Screen fresh;
         fillSwitchRecords(fresh);
-        fresh.show();
-        HistoryModel::setDemoStart({});
+        fresh.show(mode);
         QTRY_VERIFY(fresh.shown(mode == 0 ? QStringLiteral("todayView") : QStringLiteral("periodStats")));
         waitForRanking(fresh, mode);
         QStringList built;
