@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
@@ -134,6 +135,7 @@ QCoro::Task<void> ScreenshotMode::prepareStore(AppContainer *container) {
 }
 
 void ScreenshotMode::start(AppStartup *app) {
+    m_sinceStart.start();
     run(app);
 }
 
@@ -339,6 +341,13 @@ QCoro::Task<void> ScreenshotMode::picture(QQuickWindow *window, Target target) {
     QPointer<QQuickItem> item = target();
     if (item)
         co_await untilStill(item->window());
+    // The root view's entrance runs for its first seconds: a picture never comes sooner.
+    const qint64 early = m_sinceStart.isValid() ? m_timing.notBeforeMs - m_sinceStart.elapsed() : 0;
+    if (self && item && early > 0) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(early));
+        if (self && item)
+            co_await untilStill(item->window());
+    }
     if (!self)
         co_return;
     if (!item) {

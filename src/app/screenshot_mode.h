@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,7 @@ struct ScreenshotTiming {
     int quietCapMs = 5000;      // a view that never stops moving is pictured after this
     int stateTimeoutMs = 30000; // what the settings ask for does not show: picture what is there
     int exitDelayMs = 200;      // after the file was written
+    int notBeforeMs = 2800;     // never sooner after the root view started: its entrance settles
 };
 
 // The demo run's screenshots: opens what the QLM_SCREENSHOT_* settings ask for over the demo data
@@ -99,4 +101,6 @@ private:
     Settings m_settings;
     Exit m_exit;
     Timing m_timing;
+    // Since the root view started (start()).
+    QElapsedTimer m_sinceStart;
 };

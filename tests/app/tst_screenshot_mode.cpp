@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const ScreenshotMode::Timing kQuick{50, 500, 500, 10};
+const ScreenshotMode::Timing kQuick{50, 500, 500, 10, 0};
 
 // A 200 x 100 window: blue left half, red right half.
 const QByteArray kWindowQml = R"(
@@ -175,10 +175,18 @@ std::unique_ptr<walk::Launch> shot(const QString &file) {
     QFile::remove(file);
     qputenv("QLM_SCREENSHOT_PATH", file.toLocal8Bit());
     auto launch = std::make_unique<walk::Launch>(true);
+    QDateTime started;
+    QObject::connect(launch->app.get(), &AppStartup::startedUp, launch->app.get(),
+                     [&started] { started = QDateTime::currentDateTimeUtc(); });
     launch->app->start();
     if (!Walker::waitFor([&] { return launch->exitCode.has_value(); }, 60000) || launch->exitCode != 0 ||
         !QFile::exists(file) || !launch->app->window())
         return nullptr;
+    // The root view's entrance has settled: the picture comes no sooner than 2.8 s after it started.
+    if (!started.isValid() || QFileInfo(file).lastModified().toUTC() < started.addMSecs(2800)) {
+        qWarning("the picture was written before the root view had run for 2.8 s");
+        return nullptr;
+    }
     launch->walk = std::make_unique<Walker>(launch->app->window());
     return launch;
 }
