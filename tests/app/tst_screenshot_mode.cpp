@@ -179,7 +179,7 @@ std::unique_ptr<walk::Launch> shot(const QString &file) {
     QObject::connect(launch->app.get(), &AppStartup::startedUp, launch->app.get(),
                      [&started] { started = QDateTime::currentDateTimeUtc(); });
     launch->app->start();
-    if (!Walker::waitFor([&] { return launch->exitCode.has_value(); }, 60000) || launch->exitCode != 0 ||
+    if (!waitFor([&] { return launch->exitCode.has_value(); }, 60000) || launch->exitCode != 0 ||
         !QFile::exists(file) || !launch->app->window())
         return nullptr;
     // The root view's entrance has settled: the picture comes no sooner than 2.8 s after it started.
