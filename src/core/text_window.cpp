@@ -269,7 +269,8 @@ void TextWindow::refresh() {
         return;
     const QString shown = m_editor->property("text").toString();
     const int cursor = m_editor->property("cursorPosition").toInt();
-    if (!m_multiLine) {
+    const bool changedText = shown != m_text;
+    if (changedText && !m_multiLine) {
         // Line breaks that the text item took in (a short paste) become blanks: a title is one
         // line. Setting the text comes back here.
         const QString line = oneLine(shown);
@@ -279,7 +280,6 @@ void TextWindow::refresh() {
             return;
         }
     }
-    const bool changedText = shown != m_text;
     m_text = shown;
     m_selectionStart = m_editor->property("selectionStart").toInt();
     m_selectionEnd = m_editor->property("selectionEnd").toInt();

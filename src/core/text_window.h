@@ -15,8 +15,8 @@
 // TextEdit or TextArea) holds only a window around the caret (a few thousand characters, far more
 // than a field shows), and the text before and after it is kept here. The whole text is
 // `before + shown + after`; offsets called "shown" count in the text item's text, the others in the
-// whole text. Texts up to kMaxShown characters are held whole, so kMaxShown is also the most any
-// text item ever holds, and what the field's styling has to cover.
+// whole text. Texts up to kMaxShown characters are held whole, so kMaxShown is also the most a text
+// item holds once an edit of it is over: the one measure of a long text.
 //
 //     TextEdit {
 //         id: edit
