@@ -11,6 +11,28 @@
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
+namespace {
+
+bool expose(QQuickWindow &window) {
+    window.resize(100, 100);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Until the window has drawn one more frame, and the events it queued are handled.
+bool oneMoreFrame(QQuickWindow &window) {
+    int frames = 0;
+    const auto counting = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    window.update();
+    const bool drawn = QTest::qWaitFor([&frames] { return frames > 0; }, 10000);
+    QObject::disconnect(counting);
+    QCoreApplication::processEvents();
+    return drawn;
+}
+
+} // namespace
+
 class TestNextFrame : public QObject {
     Q_OBJECT
 private slots:
@@ -24,18 +46,15 @@ private slots:
 // A shown window draws a frame for the wait, and the work runs only after it is out.
 void TestNextFrame::runsAfterTheNextFrame() {
     QQuickWindow window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(expose(window));
     int frames = 0;
     connect(
         &window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::DirectConnection);
-    const int before = frames;
     int seenAt = -1;
     afterNextFrame(&window, this, [&] { seenAt = frames; });
     QCOMPARE(seenAt, -1);
     QTRY_VERIFY_WITH_TIMEOUT(seenAt >= 0, 10000);
-    QVERIFY(seenAt > before);
+    QVERIFY(seenAt > 0);
 }
 
 // No window, one that is not shown, or one hidden while the work waits draws no frame: the work
@@ -49,28 +68,19 @@ void TestNextFrame::runsWithoutAFrameComing() {
         QTRY_VERIFY_WITH_TIMEOUT(ran, 10000);
     }
     QQuickWindow window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(expose(window));
     int ran = 0;
     afterNextFrame(&window, this, [&ran] { ++ran; });
     window.hide();
     QTRY_COMPARE_WITH_TIMEOUT(ran, 1, 10000);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.update();
-    int frames = 0;
-    connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::DirectConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000);
-    QCoreApplication::processEvents();
+    QVERIFY(expose(window));
+    QVERIFY(oneMoreFrame(window));
     QCOMPARE(ran, 1);
 }
 
 void TestNextFrame::nothingRunsOnceTheContextIsGone() {
     QQuickWindow window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(expose(window));
     bool ran = false;
     for (QQuickWindow *w : {&window, static_cast<QQuickWindow *>(nullptr)}) {
         auto context = std::make_unique<QObject>();
@@ -101,22 +111,15 @@ void TestNextFrame::answersOnceForManyAsks() {
     std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.create()));
     QVERIFY2(item, qPrintable(component.errorString()));
     QQuickWindow window;
-    window.resize(100, 100);
     item->setParentItem(window.contentItem());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(expose(window));
     QObject *wait = item->findChild<QObject *>(QStringLiteral("wait"));
     QVERIFY(wait);
     QMetaObject::invokeMethod(wait, "start");
     QMetaObject::invokeMethod(wait, "start");
     QTRY_COMPARE_WITH_TIMEOUT(item->property("shown").toInt(), 1, 10000);
     // A later frame brings no second answer.
-    int frames = 0;
-    connect(
-        &window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::DirectConnection);
-    window.update();
-    QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10000);
-    QCoreApplication::processEvents();
+    QVERIFY(oneMoreFrame(window));
     QCOMPARE(item->property("shown").toInt(), 1);
     QMetaObject::invokeMethod(wait, "start");
     QTRY_COMPARE_WITH_TIMEOUT(item->property("shown").toInt(), 2, 10000);
