@@ -1,5 +1,6 @@
 #include "app/main_shell_controller.h"
 
+#include "core/next_frame.h"
 #include "core/save_failure.h"
 #include "core/strings.h"
 #include "data/sync/sync_service.h"
@@ -182,7 +183,7 @@ void MainShellController::onPendingAttribution(const QString &sessionId) {
     if (pomodoroNotifyMode() == QLatin1String("foreground"))
         bringToFront();
     setCurrentTab(kTimerTab);
-    afterNextFrame([this, sessionId] { emit attributionSheetRequested(sessionId); });
+    afterNextFrame(m_quickWindow, this, [this, sessionId] { emit attributionSheetRequested(sessionId); });
 }
 
 void MainShellController::onBreakEnded() {
@@ -190,7 +191,7 @@ void MainShellController::onBreakEnded() {
     if (effectiveBreakNotifyMode() != QLatin1String("foreground"))
         return;
     bringToFront();
-    afterNextFrame([this] { showBreakEndDialog(); });
+    afterNextFrame(m_quickWindow, this, [this] { showBreakEndDialog(); });
 }
 
 void MainShellController::showBreakEndDialog() {
@@ -434,21 +435,11 @@ void MainShellController::consumePendingTab() {
     if (!tab || *tab < 0 || *tab >= kTabCount)
         return;
     setCurrentTab(*tab);
-    afterNextFrame([this, tab] {
+    afterNextFrame(m_quickWindow, this, [this, tab] {
         // A newer request that arrived meanwhile stays for its own turn.
         if (m_services.setPendingTab && m_services.pendingTab && m_services.pendingTab() == tab)
             m_services.setPendingTab(std::nullopt);
     });
-}
-
-void MainShellController::afterNextFrame(std::function<void()> fn) {
-    if (m_quickWindow && m_quickWindow->isExposed()) {
-        connect(m_quickWindow, &QQuickWindow::frameSwapped, this, std::move(fn),
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        m_quickWindow->update();
-        return;
-    }
-    QTimer::singleShot(0, this, std::move(fn));
 }
 
 QCoro::Task<void> MainShellController::maybeCheckForUpdate() {

@@ -202,9 +202,6 @@ private:
     void applyLocale(const QString &locale);
     // Shows the reminders missed while the app was closed, in the stored reminder mode.
     QCoro::Task<void> catchUpReminders();
-    // Runs fn after the next frame of the window (at the next turn of the event loop when no
-    // frame is coming: no window, or a hidden one).
-    void afterNextFrame(std::function<void()> fn);
     AppSettings settings() const;
 
     struct PendingUpdate {

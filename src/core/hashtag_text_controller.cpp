@@ -39,40 +39,21 @@ const QRegularExpression &HashtagTextEditingController::hashtagRe() {
 
 QList<HashtagPiece> HashtagTextEditingController::buildTextSpan(const QString &text, int composingStart,
                                                                 int composingEnd, bool withComposing) {
-    return buildTextSpan(text, composingStart, composingEnd, withComposing, 0, int(text.size()));
-}
-
-QList<HashtagPiece> HashtagTextEditingController::buildTextSpan(const QString &text, int composingStart,
-                                                                int composingEnd, bool withComposing,
-                                                                int from, int to) {
     const int length = int(text.size());
     const bool composing = withComposing && composingStart >= 0 && composingEnd >= 0 &&
                            composingStart < composingEnd && composingEnd <= length;
-    from = std::clamp(from, 0, length);
-    to = std::clamp(to, from, length);
-    // A hashtag that `from` cuts starts at its "#", or at the blank in front of it, which belongs
-    // to the match.
-    int begin = from;
-    if (from < length && hashtag::isTagChar(text.at(from))) {
-        while (begin > 0 && hashtag::isTagChar(text.at(begin - 1)))
-            --begin;
-        begin = begin > 0 && text.at(begin - 1) == u'#' ? begin - 1 : from;
-    }
-    // The pattern's "^" holds at the text's start only, also when the search starts further on.
-    QRegularExpressionMatchIterator it = hashtagRe().globalMatch(text, std::max(0, begin - 1));
+    QRegularExpressionMatchIterator it = hashtagRe().globalMatch(text);
     QList<HashtagPiece> out;
-    int offset = from;
+    int offset = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const int start = int(m.capturedStart());
-        if (start >= to)
-            break;
         const int end = int(m.capturedEnd());
         appendWithComposing(out, offset, start - offset, false, composingStart, composingEnd, composing);
         appendWithComposing(out, start, end - start, true, composingStart, composingEnd, composing);
         offset = end;
     }
-    appendWithComposing(out, offset, to - offset, false, composingStart, composingEnd, composing);
+    appendWithComposing(out, offset, length - offset, false, composingStart, composingEnd, composing);
     return out;
 }
 
@@ -100,26 +81,6 @@ void HashtagTextEditingController::setWithComposing(bool on) {
     emit withComposingChanged();
 }
 
-void HashtagTextEditingController::setCursorPosition(int position) {
-    if (m_cursorPosition == position)
-        return;
-    m_cursorPosition = position;
-    if (follow(position))
-        restyle();
-    emit cursorPositionChanged();
-}
-
-bool HashtagTextEditingController::follow(int position) {
-    const int length = m_document ? m_document->characterCount() : 0;
-    const bool nearStart = m_styledFrom > 0 && position < m_styledFrom + kRestyleMargin;
-    const bool nearEnd = m_styledTo < length && position > m_styledTo - kRestyleMargin;
-    if (!nearStart && !nearEnd)
-        return false;
-    m_styledFrom = std::max(0, position - kStyledReach);
-    m_styledTo = position + kStyledReach;
-    return true;
-}
-
 void HashtagTextEditingController::attach(QTextDocument *document) {
     if (m_connection)
         disconnect(m_connection);
@@ -135,19 +96,14 @@ void HashtagTextEditingController::onContentsChange(int position, int removed, i
     Q_UNUSED(removed);
     if (m_styling || !m_document)
         return;
-    // The caret stands at the end of what was typed or pasted (its own change may come only
-    // after the text has been laid out): the styled stretch follows it there, and then every
-    // block is styled again, else only the changed ones.
+    // Only the changed blocks are styled again. Restyling a block marks it changed, which comes
+    // back here; the guard stops that round.
     const int end = position + added;
-    const bool moved = follow(end);
-    // Restyling a block marks it changed, which comes back here; the guard stops that round.
     m_styling = true;
-    QTextBlock block = moved ? m_document->begin() : m_document->findBlock(position);
-    while (block.isValid()) {
+    for (QTextBlock block = m_document->findBlock(position); block.isValid(); block = block.next()) {
         styleBlock(block);
-        if (!moved && block.position() + block.length() > end)
+        if (block.position() + block.length() > end)
             break;
-        block = block.next();
     }
     m_styling = false;
 }
@@ -187,16 +143,7 @@ void HashtagTextEditingController::styleBlock(const QTextBlock &block) {
     tagFormat.setForeground(m_tagColor);
     tagFormat.setFontWeight(600);
     QList<QTextLayout::FormatRange> ranges;
-    // The styled stretch, in the layout's text (the pre-edit counts in it).
-    const int from = m_styledFrom - block.position();
-    int to = m_styledTo - block.position();
-    if (composingStart >= 0 && composingStart < to)
-        to += composingEnd - composingStart;
-    const QList<HashtagPiece> pieces =
-        to <= 0 || from >= text.size()
-            ? QList<HashtagPiece>()
-            : buildTextSpan(text, composingStart, composingEnd, m_withComposing, from, to);
-    for (const HashtagPiece &piece : pieces) {
+    for (const HashtagPiece &piece : buildTextSpan(text, composingStart, composingEnd, m_withComposing)) {
         if (!piece.tag && !piece.underline)
             continue;
         QTextLayout::FormatRange range;

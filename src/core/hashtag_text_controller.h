@@ -31,16 +31,13 @@ struct HashtagPiece {
 //         id: edit
 //         HashtagTextEditingController {
 //             textDocument: edit.textDocument
-//             cursorPosition: edit.cursorPosition
 //             tagColor: Theme.colors.primary
 //             withComposing: edit.activeFocus && !edit.readOnly
 //         }
 //     }
 //
-// Only the text within kStyledReach characters of the caret is styled (a one-line field shows a
-// small part of that): a pasted megabyte holds tens of thousands of tags, and a format range for
-// each would make every layout and every frame of the field cost as much again per tag. The
-// styled stretch follows the caret (and the place of the last edit).
+// The whole document is styled: a long text is held through a TextWindow (core/text_window.h),
+// so the text item holds a few thousand characters at most.
 class HashtagTextEditingController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,14 +45,8 @@ class HashtagTextEditingController : public QObject {
         QQuickTextDocument *textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
     Q_PROPERTY(QColor tagColor READ tagColor WRITE setTagColor NOTIFY tagColorChanged)
     Q_PROPERTY(bool withComposing READ withComposing WRITE setWithComposing NOTIFY withComposingChanged)
-    Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition NOTIFY cursorPositionChanged)
 
 public:
-    // Characters styled on each side of the caret; the stretch moves once the caret comes within
-    // kRestyleMargin of its end.
-    static constexpr int kStyledReach = 2048;
-    static constexpr int kRestyleMargin = 512;
-
     explicit HashtagTextEditingController(QObject *parent = nullptr);
 
     // The hashtag pattern (see core/hashtag_syntax.h): a match includes the white-space character
@@ -69,11 +60,6 @@ public:
     // underlines nothing.
     static QList<HashtagPiece> buildTextSpan(const QString &text, int composingStart, int composingEnd,
                                              bool withComposing);
-    // The same runs over the stretch [from, to) of the text only: they begin at `from`, or
-    // earlier at the start of a hashtag that `from` cuts, and end at `to`, or later at the end
-    // of a hashtag that `to` cuts. Its cost grows with the stretch, not with the text's tags.
-    static QList<HashtagPiece> buildTextSpan(const QString &text, int composingStart, int composingEnd,
-                                             bool withComposing, int from, int to);
 
     QQuickTextDocument *textDocument() const { return m_textDocument; }
     void setTextDocument(QQuickTextDocument *document);
@@ -81,8 +67,6 @@ public:
     void setTagColor(const QColor &color);
     bool withComposing() const { return m_withComposing; }
     void setWithComposing(bool on);
-    int cursorPosition() const { return m_cursorPosition; }
-    void setCursorPosition(int position);
 
     // Styles the whole document again (done by itself on every change of text or pre-edit).
     Q_INVOKABLE void restyle();
@@ -91,15 +75,11 @@ signals:
     void textDocumentChanged();
     void tagColorChanged();
     void withComposingChanged();
-    void cursorPositionChanged();
 
 private:
     void attach(QTextDocument *document);
     void onContentsChange(int position, int removed, int added);
     void styleBlock(const QTextBlock &block);
-    // Moves the styled stretch to `position` when it comes near the stretch's end; true when it
-    // moved.
-    bool follow(int position);
 
     QPointer<QQuickTextDocument> m_textDocument;
     QPointer<QTextDocument> m_document;
@@ -107,8 +87,4 @@ private:
     QColor m_tagColor = QColor(0x6750A4);
     bool m_withComposing = false;
     bool m_styling = false;
-    int m_cursorPosition = 0;
-    // The styled stretch, in document positions.
-    int m_styledFrom = 0;
-    int m_styledTo = kStyledReach;
 };

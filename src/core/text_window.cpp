@@ -1,5 +1,10 @@
 #include "core/text_window.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaProperty>
+#include <QQuickItem>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -67,6 +72,8 @@ int windowLineStart(const QString &text, int from, int room) {
 }
 
 } // namespace
+
+TextWindow::TextWindow(QObject *parent) : QObject(parent) {}
 
 QString TextWindow::whole(const QString &shown) const {
     if (m_before.isEmpty() && m_after.isEmpty())
@@ -220,4 +227,236 @@ QString TextWindow::plainLines(QString text) {
     replaceBreaks(
         text, [](char16_t u) { return u == u'\r' || u == u'\u2028' || u == u'\u2029'; }, u'\n');
     return text;
+}
+
+void TextWindow::setEditor(QQuickItem *editor) {
+    if (m_editor == editor)
+        return;
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    m_editor = editor;
+    if (editor) {
+        // The text item's own properties, read back after each of their changes.
+        const QMetaMethod read = staticMetaObject.method(staticMetaObject.indexOfSlot("refresh()"));
+        const QMetaObject *meta = editor->metaObject();
+        for (const char *name : {"text", "cursorPosition", "selectionStart", "selectionEnd", "preeditText"}) {
+            const QMetaProperty property = meta->property(meta->indexOfProperty(name));
+            if (property.hasNotifySignal())
+                connect(editor, property.notifySignal(), this, read);
+        }
+        connect(editor, &QQuickItem::activeFocusChanged, this, &TextWindow::refresh);
+    }
+    emit editorChanged();
+    refresh();
+}
+
+void TextWindow::setScroller(QObject *scroller) {
+    if (m_scroller == scroller)
+        return;
+    m_scroller = scroller;
+    emit scrollerChanged();
+}
+
+void TextWindow::setMultiLine(bool multiLine) {
+    if (m_multiLine == multiLine)
+        return;
+    m_multiLine = multiLine;
+    emit multiLineChanged();
+}
+
+void TextWindow::refresh() {
+    if (m_applying || !m_editor)
+        return;
+    const QString shown = m_editor->property("text").toString();
+    const int cursor = m_editor->property("cursorPosition").toInt();
+    const bool changedText = shown != m_text;
+    if (changedText && !m_multiLine) {
+        // Line breaks that the text item took in (a short paste) become blanks: a title is one
+        // line. Setting the text comes back here.
+        const QString line = oneLine(shown);
+        if (line != shown) {
+            m_editor->setProperty("text", line);
+            m_editor->setProperty("cursorPosition", std::min(cursor, int(line.size())));
+            return;
+        }
+    }
+    m_text = shown;
+    m_selectionStart = m_editor->property("selectionStart").toInt();
+    m_selectionEnd = m_editor->property("selectionEnd").toInt();
+    m_cursor = cursor;
+    m_composing = !m_editor->property("preeditText").toString().isEmpty();
+    if (changedText)
+        emit textChanged();
+    emit edited();
+    // Once the events queued now are handled (once for many changes in a row): this object
+    // belongs to the field, so nothing arrives after the field has gone.
+    if (m_settleAsked)
+        return;
+    m_settleAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settleAsked = false;
+            settle();
+        },
+        Qt::QueuedConnection);
+}
+
+qreal TextWindow::caretPosition() const {
+    const QRectF caret = m_editor->property("cursorRectangle").toRectF();
+    return m_multiLine ? caret.y() : caret.x();
+}
+
+bool TextWindow::put(const View &view, std::optional<std::pair<int, int>> wide) {
+    m_text = view.text;
+    m_selectionStart = std::min(view.anchor, view.cursor);
+    m_selectionEnd = std::max(view.anchor, view.cursor);
+    m_cursor = view.cursor;
+    m_wideShown = {m_selectionStart, m_selectionEnd};
+    m_wideText = view.text;
+    m_wide = wide;
+    emit textChanged();
+    if (!m_editor)
+        return true;
+    const char *offset = m_multiLine ? "contentY" : "contentX";
+    const qreal onScreen = m_scroller ? caretPosition() - m_scroller->property(offset).toReal() : 0;
+    m_applying = true;
+    if (m_editor->property("text").toString() != view.text)
+        m_editor->setProperty("text", view.text);
+    QMetaObject::invokeMethod(m_editor, "select", Q_ARG(int, view.anchor), Q_ARG(int, view.cursor));
+    m_applying = false;
+    if (m_scroller) {
+        const qreal room =
+            m_multiLine
+                ? m_scroller->property("contentHeight").toReal() - m_scroller->property("height").toReal()
+                : m_scroller->property("contentWidth").toReal() - m_scroller->property("width").toReal();
+        m_scroller->setProperty(offset, std::max<qreal>(0, std::min(caretPosition() - onScreen, room)));
+    }
+    emit placed();
+    refresh();
+    return true;
+}
+
+std::pair<int, int> TextWindow::wholeSelection() const {
+    if (m_wide)
+        return *m_wide;
+    const int anchor = m_cursor == m_selectionStart ? m_selectionEnd : m_selectionStart;
+    return {toWhole(anchor), toWhole(m_cursor)};
+}
+
+void TextWindow::setText(const QString &text, int cursor) {
+    QString all = normalized(text);
+    const int caret = cursor < 0 ? int(all.size()) : cursor;
+    put(place(std::move(all), caret, caret));
+}
+
+void TextWindow::settle() {
+    if (m_wide) {
+        if (m_text != m_wideText) {
+            // The text item replaced its part of the wide selection (an input method's text typed
+            // over it): the hidden rest of the selection goes too.
+            cutHidden(std::min(m_wide->first, m_wide->second), std::max(m_wide->first, m_wide->second),
+                      int(m_wideText.size()));
+            m_wide = std::nullopt;
+            emit textChanged();
+        } else if (m_wideShown != std::pair(m_selectionStart, m_selectionEnd)) {
+            // Any other selection in the text item ends a wide one.
+            m_wide = std::nullopt;
+        }
+    }
+    if (m_composing || m_wide)
+        return;
+    const int anchor = m_cursor == m_selectionStart ? m_selectionEnd : m_selectionStart;
+    if (const std::optional<View> next = follow(m_text, anchor, m_cursor))
+        put(*next);
+}
+
+bool TextWindow::keyPressed(int key, int modifiers, const QString &text) {
+    if (m_editor && !m_editor->property("preeditText").toString().isEmpty())
+        return false;
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    if (event.matches(QKeySequence::Paste))
+        return paste();
+    // A title's Home and End are its start and end; a note's are those of a line.
+    const bool toStart = event.matches(QKeySequence::MoveToStartOfDocument) ||
+                         event.matches(QKeySequence::SelectStartOfDocument) ||
+                         (!m_multiLine && key == Qt::Key_Home);
+    const bool toEnd = event.matches(QKeySequence::MoveToEndOfDocument) ||
+                       event.matches(QKeySequence::SelectEndOfDocument) ||
+                       (!m_multiLine && key == Qt::Key_End);
+    if (m_wide) {
+        if (event.matches(QKeySequence::Copy)) {
+            copyWideSelection();
+            return true;
+        }
+        if (event.matches(QKeySequence::Cut)) {
+            copyWideSelection();
+            return replaceWideSelection(QString());
+        }
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+            return replaceWideSelection(QString());
+        if (m_multiLine && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            return replaceWideSelection(QStringLiteral("\n"));
+        const bool typed = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f &&
+                           !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed)
+            return replaceWideSelection(text);
+        // Any other key is the text item's own (a caret move, undo): it acts on what it holds.
+        const bool modifierOnly =
+            key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta;
+        if (!modifierOnly && !event.matches(QKeySequence::SelectAll) && !toStart && !toEnd)
+            m_wide = std::nullopt;
+    }
+    if (hiddenLength() == 0)
+        return false;
+    if (event.matches(QKeySequence::SelectAll))
+        return selectAll();
+    if (toStart || toEnd)
+        return moveTo(toStart, (modifiers & Qt::ShiftModifier) != 0);
+    return false;
+}
+
+bool TextWindow::paste() {
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString pasted = clipboard ? clipboard->text() : QString();
+    if (pasted.isEmpty() || m_composing)
+        return false;
+    const auto [anchor, cursor] = wholeSelection();
+    const int from = std::min(anchor, cursor);
+    const int to = std::max(anchor, cursor);
+    const qsizetype length = hiddenLength() + m_text.size() - (to - from) + pasted.size();
+    // A text that stays short is the text item's to paste.
+    if (!m_wide && hiddenLength() == 0 && length <= kMaxShown)
+        return false;
+    return put(replace(m_text, from, to, pasted));
+}
+
+bool TextWindow::replaceWideSelection(const QString &text) {
+    const int from = std::min(m_wide->first, m_wide->second);
+    const int to = std::max(m_wide->first, m_wide->second);
+    return put(replace(m_text, from, to, text));
+}
+
+bool TextWindow::moveTo(bool start, bool extend) {
+    const QString all = whole(m_text);
+    const int target = start ? 0 : int(all.size());
+    const int anchor = extend ? wholeSelection().first : target;
+    const View view = place(all, anchor, target);
+    const bool wide = toWhole(view.anchor) != anchor;
+    return put(view, wide ? std::optional(std::pair(anchor, target)) : std::nullopt);
+}
+
+bool TextWindow::selectAll() {
+    const QString all = whole(m_text);
+    const int length = int(all.size());
+    return put(place(all, 0, length), std::pair(0, length));
+}
+
+void TextWindow::copyWideSelection() const {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const int from = std::min(m_wide->first, m_wide->second);
+    const int to = std::max(m_wide->first, m_wide->second);
+    clipboard->setText(whole(m_text).mid(from, to - from));
 }

@@ -1,4 +1,5 @@
 #include "core/hashtag_text_controller.h"
+#include "core/text_window.h"
 #include "data/repositories/task_repository.h"
 
 #include <QInputMethodEvent>
@@ -13,8 +14,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include "support/type_text.h"
 #include "support/qml_warnings.h"
+#include "support/type_text.h"
 
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
@@ -53,13 +54,11 @@ private slots:
     void init() { failOnQmlWarnings(); }
     void pieces_data();
     void pieces();
-    void stretchPieces_data();
-    void stretchPieces();
     void parserAgrees_data();
     void parserAgrees();
     void stylesTextDocument();
     void underlinesPreedit();
-    void stylesAroundTheCaretOfALongText();
+    void stylesAFullWindow();
 };
 
 void TestHashtagTextController::pieces_data() {
@@ -103,34 +102,6 @@ void TestHashtagTextController::pieces() {
     QFETCH(Pieces, expected);
     QCOMPARE(HashtagTextEditingController::buildTextSpan(text, composingStart, composingEnd, withComposing),
              expected);
-}
-
-void TestHashtagTextController::stretchPieces_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("to");
-    QTest::addColumn<Pieces>("expected");
-
-    const QString text = QStringLiteral("ab #cd ef#gh #ij");
-    QTest::newRow("whole text") << text << 0 << 16 << Pieces{plain(0, 2), tag(2, 4), plain(6, 6), tag(12, 4)};
-    QTest::newRow("from cuts a tag: it starts at its blank")
-        << text << 4 << 8 << Pieces{tag(2, 4), plain(6, 2)};
-    QTest::newRow("from on the hash") << text << 3 << 5 << Pieces{tag(2, 4)};
-    QTest::newRow("from right behind the blank") << text << 3 << 3 << Pieces{tag(2, 4)};
-    QTest::newRow("to cuts a tag: it ends at its end") << text << 0 << 4 << Pieces{plain(0, 2), tag(2, 4)};
-    QTest::newRow("a hash after a letter stays plain") << text << 9 << 12 << Pieces{plain(9, 3)};
-    QTest::newRow("a later tag begins at to") << text << 7 << 12 << Pieces{plain(7, 5)};
-    QTest::newRow("tag at the text's start") << QStringLiteral("#abc d") << 2 << 3 << Pieces{tag(0, 4)};
-    QTest::newRow("beyond the text") << text << 20 << 30 << Pieces{};
-}
-
-// Over a stretch, the same runs as over the whole text where they meet the stretch.
-void TestHashtagTextController::stretchPieces() {
-    QFETCH(QString, text);
-    QFETCH(int, from);
-    QFETCH(int, to);
-    QFETCH(Pieces, expected);
-    QCOMPARE(HashtagTextEditingController::buildTextSpan(text, -1, -1, false, from, to), expected);
 }
 
 void TestHashtagTextController::parserAgrees_data() {
@@ -254,47 +225,24 @@ void TestHashtagTextController::underlinesPreedit() {
     QVERIFY(!f[0].format.fontUnderline());
 }
 
-// A pasted text of 200,000 characters with a tag in every few words: the tags near the caret
-// are styled, those far from it are not (one format each would be laid out and drawn for each
-// keystroke), and the styled stretch follows the caret.
-void TestHashtagTextController::stylesAroundTheCaretOfALongText() {
+// The longest text a text item holds (a longer one is edited through a window): every tag in
+// it is styled, not only those near the caret.
+void TestHashtagTextController::stylesAFullWindow() {
     Edit edit;
     QVERIFY(edit.item);
     QString text;
-    for (int i = 0; text.size() < 200000; ++i)
+    for (int i = 0; text.size() < TextWindow::kMaxShown - 16; ++i)
         text += QStringLiteral("word #tag%1 ").arg(i);
     edit.item->setProperty("text", text);
-    QObject *styler = edit.item->property("styler").value<QObject *>();
-    const auto styledSpan = [&edit] {
-        const QList<QTextLayout::FormatRange> f = edit.formats();
-        return f.isEmpty()
-                   ? std::pair<int, int>(-1, -1)
-                   : std::pair<int, int>(f.constFirst().start, f.constLast().start + f.constLast().length);
-    };
-    const int reach = HashtagTextEditingController::kStyledReach;
-    const auto checkAround = [&](int caret) {
-        const auto [first, last] = styledSpan();
-        QVERIFY2(first >= 0 && first <= std::max(0, caret - reach / 2) + 16 && first >= caret - reach - 16,
-                 qPrintable(QStringLiteral("%1..%2 at %3").arg(first).arg(last).arg(caret)));
-        QVERIFY2(last >= std::min(int(text.size()), caret + reach / 2) - 16 && last <= caret + reach + 16,
-                 qPrintable(QStringLiteral("%1..%2 at %3").arg(first).arg(last).arg(caret)));
-        QVERIFY(edit.formats().size() < 2 * reach / 8);
-    };
-    // Set as a paste leaves it: the caret at its end.
-    styler->setProperty("cursorPosition", int(text.size()));
-    checkAround(int(text.size()));
-    // Every styled run is a whole tag of the text.
+    QList<std::pair<int, int>> tags;
+    for (const HashtagPiece &p : HashtagTextEditingController::buildTextSpan(text, -1, -1, false))
+        if (p.tag)
+            tags.append({p.start, p.length});
+    QList<std::pair<int, int>> styled;
     for (const QTextLayout::FormatRange &r : edit.formats())
-        QVERIFY(text.mid(r.start, r.length).trimmed().startsWith(u'#'));
-
-    styler->setProperty("cursorPosition", 0);
-    checkAround(0);
-    styler->setProperty("cursorPosition", 100000);
-    checkAround(100000);
-    // A small step stays within the styled stretch and changes nothing.
-    const QList<QTextLayout::FormatRange> before = edit.formats();
-    styler->setProperty("cursorPosition", 100100);
-    QCOMPARE(edit.formats(), before);
+        styled.append({r.start, r.length});
+    QCOMPARE(styled, tags);
+    QCOMPARE(styled.constLast().first + styled.constLast().second, text.size() - 1);
 }
 
 QTEST_MAIN(TestHashtagTextController)

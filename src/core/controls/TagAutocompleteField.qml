@@ -8,8 +8,9 @@ import Quillmere
 // Enter or Tab apply it, Escape closes the list; with no list shown Enter submits. The field saves
 // nothing: its owner reads `text` on `submitted` and calls `clear()` (or `setText()`). See
 // core/tag_autocomplete_field.h for the whole interface. A long text (a pasted megabyte) is
-// edited through a window around the caret that the text item holds, the rest kept by `logic`:
-// the field lays out and draws only that, and `text` is always the whole.
+// edited through a window around the caret that the text item holds, the rest kept by
+// `textWindow` (core/text_window.h): the field lays out and draws only that, and `text` is always
+// the whole.
 FocusScope {
     id: root
 
@@ -29,13 +30,13 @@ FocusScope {
     readonly property alias contentWidth: edit.contentWidth
 
     // An alias, built only when read: a binding would build a long text again at every key.
-    readonly property alias text: logic.text
+    readonly property alias text: textWindow.text
     readonly property bool fieldFocused: edit.activeFocus
-    readonly property alias suggestions: logic.currentSuggestions
-    readonly property alias highlightedIndex: logic.highlighted
-    readonly property alias listShown: logic.listShown
+    readonly property alias suggestions: tagState.currentSuggestions
+    readonly property alias highlightedIndex: tagState.highlighted
+    readonly property alias listShown: tagState.listShown
     // The tags to offer; by default the container's known tags.
-    property alias knownTags: logic.knownTags
+    property alias knownTags: tagState.knownTags
     // The text item, for callers that place the caret or select.
     readonly property alias editor: edit
 
@@ -43,98 +44,32 @@ FocusScope {
     signal submitted()
 
     function clear() {
-        applyWindow(logic.setText("", 0));
+        textWindow.setText("", 0);
     }
 
     // The whole text becomes `text`, the caret at its end.
     function setText(text) {
-        applyWindow(logic.setText(text, -1));
+        textWindow.setText(text, -1);
     }
 
     implicitWidth: bare ? edit.contentWidth + 2 : 200
     implicitHeight: bare ? edit.implicitHeight : Math.max(40, edit.implicitHeight + 20)
 
     TagAutocompleteFieldState {
-        id: logic
-        onSettleDue: root.settle()
+        id: tagState
         onApplyRequested: tag => root.applyTag(tag)
     }
 
-    // Set while the text item takes a window from `logic`, which knows its value already.
-    property bool applying: false
-
-    function refresh() {
-        if (applying)
-            return;
-        logic.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus,
-                     edit.cursorPosition);
-        logic.settleSoon();
-    }
-
-    // Once the text item's own edit is over: the text item is never changed while one of its
-    // edits (an input method's event, a key) is still running.
-    function settle() {
-        logic.settle();
-        applyWindow(logic.follow());
-    }
-
-    // Puts a window from `logic` ({text, anchor, cursor}) into the text item, the caret where it
-    // stood on screen; false for an empty answer (the text item keeps what it has).
-    function applyWindow(w) {
-        if (w.text === undefined)
-            return false;
-        const onScreen = edit.cursorRectangle.x - flick.contentX;
-        applying = true;
-        if (edit.text !== w.text)
-            edit.text = w.text;
-        edit.select(w.anchor, w.cursor);
-        applying = false;
-        flick.contentX = Math.max(0, Math.min(edit.cursorRectangle.x - onScreen, flick.contentWidth - flick.width));
-        flick.ensureVisible(edit.cursorRectangle);
-        refresh();
-        return true;
-    }
-
-    // Keys that reach past the window of a long text; true when handled.
-    function windowKey(event) {
-        if (event.matches(StandardKey.Paste))
-            return applyWindow(logic.paste());
-        if (logic.wideSelection) {
-            if (event.matches(StandardKey.Copy)) {
-                logic.copyWideSelection();
-                return true;
-            }
-            if (event.matches(StandardKey.Cut)) {
-                logic.copyWideSelection();
-                return applyWindow(logic.replaceWideSelection(""));
-            }
-            if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete)
-                return applyWindow(logic.replaceWideSelection(""));
-            const typed = event.text.length > 0 && event.text.charCodeAt(0) >= 0x20 && event.text.charCodeAt(0) !== 0x7f
-                          && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier));
-            if (typed)
-                return applyWindow(logic.replaceWideSelection(event.text));
-            // Any other key is the text item's own (a caret move, undo): it acts on what it holds.
-            const modifierOnly = event.key === Qt.Key_Shift || event.key === Qt.Key_Control
-                                 || event.key === Qt.Key_Alt || event.key === Qt.Key_Meta;
-            const reachesPast = event.matches(StandardKey.SelectAll) || event.key === Qt.Key_Home
-                                || event.key === Qt.Key_End;
-            if (!modifierOnly && !reachesPast)
-                logic.dropWideSelection();
-        }
-        if (logic.hiddenLength === 0)
-            return false;
-        if (event.matches(StandardKey.SelectAll))
-            return applyWindow(logic.selectAll());
-        if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
-            const extend = (event.modifiers & Qt.ShiftModifier) !== 0;
-            return applyWindow(logic.moveTo(event.key === Qt.Key_Home, extend));
-        }
-        return false;
+    TextWindow {
+        id: textWindow
+        editor: edit
+        scroller: flick
+        onEdited: tagState.update(edit.text, edit.preeditText, edit.selectionStart, edit.selectionEnd, edit.activeFocus)
+        onPlaced: flick.ensureVisible(edit.cursorRectangle)
     }
 
     function applyTag(tag) {
-        const edit_ = logic.applySuggestion(tag);
+        const edit_ = tagState.applySuggestion(tag);
         if (edit_.replacement === undefined)
             return;
         edit.remove(edit_.start, edit_.end);
@@ -190,7 +125,6 @@ FocusScope {
 
             HashtagTextEditingController {
                 textDocument: root.plain ? null : edit.textDocument
-                cursorPosition: edit.cursorPosition
                 tagColor: Theme.colors.primary
                 withComposing: edit.activeFocus && !edit.readOnly
             }
@@ -204,16 +138,16 @@ FocusScope {
             // Seen before the text's own editing keys.
             Keys.onPressed: event => {
                 const composing = edit.preeditText !== "";
-                if (logic.handleKey(event.key, composing)) {
+                if (tagState.handleKey(event.key, composing)) {
+                    event.accepted = true;
+                    return;
+                }
+                if (textWindow.keyPressed(event.key, event.modifiers, event.text)) {
                     event.accepted = true;
                     return;
                 }
                 if (composing)
                     return;
-                if (root.windowKey(event)) {
-                    event.accepted = true;
-                    return;
-                }
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     event.accepted = true;
                     root.submitted();
@@ -227,20 +161,6 @@ FocusScope {
                 }
             }
 
-            onTextChanged: {
-                // Pasted line breaks become blanks: the title is one line.
-                if (/[\n\r\u2029\u2028]/.test(text)) {
-                    const at = cursorPosition;
-                    text = text.replace(/[\n\r\u2029\u2028]/g, " ");
-                    cursorPosition = Math.min(at, length);
-                }
-                root.refresh();
-            }
-            onCursorPositionChanged: root.refresh()
-            onSelectionStartChanged: root.refresh()
-            onSelectionEndChanged: root.refresh()
-            onPreeditTextChanged: root.refresh()
-            onActiveFocusChanged: root.refresh()
         }
     }
 
@@ -253,7 +173,7 @@ FocusScope {
         color: root.hintColor
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        visible: edit.length === 0 && logic.hiddenLength === 0 && edit.preeditText === ""
+        visible: edit.length === 0 && textWindow.hiddenLength === 0 && edit.preeditText === ""
     }
 
     MouseArea {
@@ -276,7 +196,7 @@ FocusScope {
         focus: false
         modal: false
         closePolicy: T.Popup.NoAutoClose
-        visible: logic.listShown && root.visible
+        visible: tagState.listShown && root.visible
 
         function place() {
             const win = root.Window.window;
@@ -312,8 +232,8 @@ FocusScope {
             clip: true
             interactive: contentHeight > 220
             boundsBehavior: Flickable.StopAtBounds
-            model: logic.currentSuggestions
-            currentIndex: logic.highlighted
+            model: tagState.currentSuggestions
+            currentIndex: tagState.highlighted
             onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
 
             delegate: Item {
@@ -330,7 +250,7 @@ FocusScope {
                 Rectangle {
                     objectName: "tagSuggestionHighlight"
                     anchors.fill: parent
-                    visible: row.index === logic.highlighted
+                    visible: row.index === tagState.highlighted
                     radius: (row.index === 0 || row.index === rows.count - 1) ? 8 : 0
                     color: Theme.mix(Theme.colors.surface, Theme.colors.primary, 0.12)
                     Rectangle {
@@ -360,8 +280,8 @@ FocusScope {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onEntered: logic.hover(row.index)
-                    onPositionChanged: logic.hover(row.index)
+                    onEntered: tagState.hover(row.index)
+                    onPositionChanged: tagState.hover(row.index)
                     onClicked: root.applyTag(row.modelData)
                 }
             }
@@ -370,8 +290,8 @@ FocusScope {
 
     Component.onCompleted: {
         if (root.plain)
-            logic.knownTags = [];
-        applyWindow(logic.setText(root.initialText, root.cursorAtStart && root.initialText !== "" ? 0 : -1));
+            tagState.knownTags = [];
+        textWindow.setText(root.initialText, root.cursorAtStart && root.initialText !== "" ? 0 : -1);
         if (root.autofocus)
             edit.forceActiveFocus();
     }

@@ -310,8 +310,6 @@ void AppDatabase::setFaultHook(SqlExecutor::FaultHook hook) {
 
 void AppDatabase::notifyTablesUpdated(const QSet<QString> &tables) { emit tablesUpdated(tables); }
 
-// Plain functions rather than coroutines: g++ 12 destroys the captures of a lambda written
-// inside a co_await operand twice.
 QCoro::Task<void> AppDatabase::customStatement(QString sql, QVariantList args) {
     return run([sql = std::move(sql), args = std::move(args)](SqlExecutor &ex) { ex.execute(sql, args); });
 }

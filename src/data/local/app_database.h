@@ -174,11 +174,5 @@ template <typename F> auto AppDatabase::run(F f) -> QCoro::Task<std::invoke_resu
     using R = std::invoke_result_t<F, SqlExecutor &>;
     if (m_closed)
         throw DatabaseClosedException();
-    // A named awaiter, not a temporary in the co_await expression: g++ 12 mishandles the
-    // lifetime of such temporaries.
-    JobAwaiter<R> awaiter(this, std::function<R(SqlExecutor &)>(std::move(f)));
-    if constexpr (std::is_void_v<R>)
-        co_await awaiter;
-    else
-        co_return co_await awaiter;
+    co_return co_await JobAwaiter<R>(this, std::function<R(SqlExecutor &)>(std::move(f)));
 }

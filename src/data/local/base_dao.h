@@ -53,9 +53,7 @@ public:
     static QList<QStringList> distinctChunks(const QStringList &ids);
 
 protected:
-    // The operations are plain functions returning these tasks, not coroutines: g++ 12 destroys
-    // the captures of a lambda written inside a co_await operand twice. Where a coroutine is
-    // needed, bind the lambda to a name before awaiting it.
+    // The operations hand on the task of their one job, without a coroutine of their own.
 
     // Runs f on the database's worker; fails like a closed database when the database is gone.
     template <typename F> auto run(F f) const -> QCoro::Task<std::invoke_result_t<F, SqlExecutor &>> {

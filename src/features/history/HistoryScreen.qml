@@ -165,33 +165,18 @@ Item {
     readonly property Component modeView: historyModel.mode === 0 ? todayView : periodView
     property Component bodyView: null
     function takeModeView() {
-        viewSwap.enabled = false;
-        viewSwapFallback.stop();
         bodyView = modeView;
     }
     Component.onCompleted: takeModeView()
     onModeViewChanged: {
-        if (bodyView === null || modeView === bodyView) {
+        if (bodyView === null || modeView === bodyView)
             takeModeView();
-            return;
-        }
-        viewSwap.enabled = true;
-        viewSwapFallback.restart();
+        else
+            viewSwap.start();
     }
-    Connections {
+    NextFrame {
         id: viewSwap
-        enabled: false
-        target: screen.Window.window
-        function onFrameSwapped() {
-            viewSwap.enabled = false;
-            Qt.callLater(screen.takeModeView);
-        }
-    }
-    // A window that draws no frame (hidden, say) gets the view all the same.
-    Timer {
-        id: viewSwapFallback
-        interval: 100
-        onTriggered: screen.takeModeView()
+        onFrameShown: screen.takeModeView()
     }
     readonly property bool bodyLoading: (historyModel.loading && !picking) || body.status === Loader.Loading
                                         || bodyView !== modeView

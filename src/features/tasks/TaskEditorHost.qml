@@ -19,7 +19,12 @@ Item {
     property var keptIncubator: null
 
     onEditorChanged: if (editor) editor.attachHost(host)
-    Component.onCompleted: if (editor) editor.attachHost(host)
+    Component.onCompleted: {
+        if (editor)
+            editor.attachHost(host);
+        if (wantsSheet)
+            sheetFrame.start();
+    }
 
     function component(url) {
         const c = Qt.createComponent(url);
@@ -108,14 +113,13 @@ Item {
         return sheet;
     }
 
-    // Once the window has shown its first frame, the sheet is made in the time between frames.
-    Connections {
-        target: host.Window.window
-        enabled: host.editor !== null && host.keptSheet === null && host.keptIncubator === null
-        function onFrameSwapped() {
-            if (!prepareTimer.running)
-                prepareTimer.start();
-        }
+    // Once the window has shown a frame, the sheet is made in the time between frames.
+    readonly property bool wantsSheet: editor !== null && keptSheet === null && keptIncubator === null
+                                       && Window.window !== null
+    onWantsSheetChanged: if (wantsSheet) sheetFrame.start()
+    NextFrame {
+        id: sheetFrame
+        onFrameShown: if (!prepareTimer.running) prepareTimer.start()
     }
     Timer {
         id: prepareTimer
