@@ -26,7 +26,7 @@
 #include "data/local/app_database.h"
 #include "data/local/rows.h"
 #include "data/repositories/task_repository.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "support/tagged_text.h"
 
 #include <QApplication>

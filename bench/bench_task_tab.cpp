@@ -26,7 +26,7 @@
 #include "core/theme/theme.h"
 #include "data/local/app_database.h"
 #include "data/local/rows.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "features/tasks/task_list_view_model.h"
 
 #include <QApplication>
@@ -273,9 +273,9 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
         std::fprintf(stderr, "no task rows shown\n");
         return figures;
     }
-    TaskEditor *editor = app.editor();
+    TaskEditSheetOpener *editor = app.editor();
     // The editor's sheets are made under its host.
-    QObject *host = findNamed(window->contentItem(), QStringLiteral("taskEditorHost"));
+    QObject *host = findNamed(window->contentItem(), QStringLiteral("taskEditSheetHost"));
     for (int i = 0; i < kOpenings; ++i) {
         const QList<ShownRow> rows = shownRows(window);
         const ShownRow row = rows.at(i % 4);
@@ -286,7 +286,7 @@ OpenFigures measureOpenings(const QList<Task> &tasks) {
         else
             std::fprintf(stderr, "no frame with the editor\n");
         // The tapped task, with its own title in the field and no notes of another task.
-        TaskEditController *current = editor->current();
+        TaskEditSheetState *current = editor->current();
         const bool right = current && current->existing() && current->existing()->id == row.taskId;
         QObject *title = nullptr;
         QList<QObject *> titles;

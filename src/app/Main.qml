@@ -129,11 +129,11 @@ Window {
             anchors.fill: parent
         }
 
-        TaskEditorHost {
-            objectName: "taskEditorHost"
+        TaskEditSheetHost {
+            objectName: "taskEditSheetHost"
             anchors.fill: parent
             // The run's editor, once the shell runs; its sheets open over this window.
-            editor: shell.item ? TaskEditor : null
+            editor: shell.item ? TaskEditSheetOpener : null
         }
 
         MessageBar {

@@ -279,10 +279,10 @@ Item {
         target: taskPage.item
         ignoreUnknownSignals: true
         function onEditTaskRequested(taskId) {
-            TaskEditor.showTaskEditSheet(taskId, "");
+            TaskEditSheetOpener.showTaskEditSheet(taskId, "");
         }
         function onNewSubtaskRequested(parentId) {
-            TaskEditor.showTaskEditSheet("", parentId);
+            TaskEditSheetOpener.showTaskEditSheet("", parentId);
         }
     }
 

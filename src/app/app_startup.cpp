@@ -23,7 +23,7 @@
 #include "data/repositories/task_repository.h"
 #include "data/sync/backend_client.h"
 #include "features/tasks/quick_add_screen.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "features/timer/timer_engine.h"
 #include "features/timer/timer_view_model.h"
 
@@ -161,8 +161,8 @@ void AppStartup::prepareEngine() {
     services.tasks = container->taskRepoProvider();
     services.settings = [container] { return currentSettings(container); };
     services.strings = &m_strings;
-    m_editor = std::make_unique<TaskEditor>(services);
-    RunInstance<TaskEditor>::set(m_editor.get());
+    m_editor = std::make_unique<TaskEditSheetOpener>(services);
+    RunInstance<TaskEditSheetOpener>::set(m_editor.get());
     // The first frame's views compile while the database opens and the settings are read.
     compileAhead(&m_engine, firstFrameViews(m_options.quickAddRoute, startTab()));
 }
@@ -352,7 +352,7 @@ QCoro::Task<void> AppStartup::initDeepLinks() {
     container->settingsPageServices().beginSignIn = [links] { links->beginSignIn(); };
     QObject::connect(&m_links, &DeepLinkHandler::pendingTabRequested, container,
                      [container](int tab) { container->setPendingInitialTab(tab); });
-    TaskEditor *editor = m_editor.get();
+    TaskEditSheetOpener *editor = m_editor.get();
     QObject::connect(&m_links, &DeepLinkHandler::editTaskRequested, editor,
                      [editor](const Task &task) { editor->showTaskEditSheet(task); });
     QObject::connect(&m_links, &DeepLinkHandler::newTaskRequested, editor,
@@ -385,7 +385,7 @@ void AppStartup::showShell() {
     m_shell->attachWindow(m_window);
     m_attribution = std::make_unique<AttributionSheetDriver>(container, m_shell.get());
     // The sheet's add-subtask and edit results open the task editor and wait for it to close.
-    TaskEditor *editor = m_editor.get();
+    TaskEditSheetOpener *editor = m_editor.get();
     m_attribution->setTaskEditor([editor](TaskEditRequest request) {
         return editor->showTaskEditSheet(request.existing, request.parentId);
     });

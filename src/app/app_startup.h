@@ -25,7 +25,7 @@ class QElapsedTimer;
 class QuickAddController;
 class QuickAddWindowHost;
 class ScreenshotMode;
-class TaskEditor;
+class TaskEditSheetOpener;
 class TimerViewModel;
 
 // One launch of the window app: the start steps up to the first frame (the container, the QML
@@ -83,7 +83,7 @@ public:
     QQmlApplicationEngine *engine() { return &m_engine; }
     QQuickWindow *window() const { return m_window; }
     QuickAddWindowHost *quickAddWindow() const { return m_quickAddWindow.get(); }
-    TaskEditor *editor() const { return m_editor.get(); }
+    TaskEditSheetOpener *editor() const { return m_editor.get(); }
     MainShellController *shell() const { return m_shell.get(); }
     AttributionSheetDriver *attribution() const { return m_attribution.get(); }
     const Options &options() const { return m_options; }
@@ -113,7 +113,7 @@ private:
     // What the views build asynchronously is built in short slices (set before the window's own).
     SliceIncubationController m_incubation;
     QPointer<QQuickWindow> m_window;
-    std::unique_ptr<TaskEditor> m_editor;
+    std::unique_ptr<TaskEditSheetOpener> m_editor;
     std::unique_ptr<TimerViewModel> m_timer;
     std::unique_ptr<MainShellController> m_shell;
     std::unique_ptr<AttributionSheetDriver> m_attribution;

@@ -33,14 +33,14 @@ class AttributionSheetDriver : public QObject {
 
 public:
     // Opens the task editor and completes when it has closed (at once when nothing opens).
-    using TaskEditor = std::function<QCoro::Task<void>(TaskEditRequest)>;
+    using OpenTaskEditor = std::function<QCoro::Task<void>(TaskEditRequest)>;
 
     // `shell` (may be none) asks for the sheet and holds the focus lock.
     AttributionSheetDriver(AppContainer *container, MainShellController *shell, QObject *parent = nullptr);
     ~AttributionSheetDriver() override;
 
     // None: the editor cannot be opened, and the sheet comes back at once.
-    void setTaskEditor(TaskEditor editor) { m_editor = std::move(editor); }
+    void setTaskEditor(OpenTaskEditor editor) { m_editor = std::move(editor); }
 
     AttributionSheetController *sheet() const;
     bool running() const { return m_running; }
@@ -60,7 +60,7 @@ private:
 
     QPointer<AppContainer> m_container;
     QPointer<MainShellController> m_shell;
-    TaskEditor m_editor;
+    OpenTaskEditor m_editor;
     QPointer<AttributionSheetController> m_sheet;
     bool m_running = false;
     bool m_stopped = false;

@@ -13,7 +13,7 @@
 #include "data/repositories/repeat_rules.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "features/timer/timer_engine.h"
 
 #include <QBuffer>
@@ -231,7 +231,7 @@ QCoro::Task<void> ScreenshotMode::openSheet(AppStartup *app) {
             });
         co_return;
     }
-    TaskEditor *editor = app->editor();
+    TaskEditSheetOpener *editor = app->editor();
     if (sheet == u"new") {
         editor->showTaskEditSheet();
     } else {

@@ -3,7 +3,7 @@
 #include "core/find_named.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
 #include "support/timer_fixture.h"
@@ -48,7 +48,7 @@ struct AppRun {
 
         engine.addImportPath(QStringLiteral("qrc:/"));
         RunInstance<Strings>::set(&strings);
-        RunInstance<TaskEditor>::set(&editor);
+        RunInstance<TaskEditSheetOpener>::set(&editor);
         engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (!window)
@@ -75,7 +75,7 @@ struct AppRun {
     std::unique_ptr<TimerViewModel> timer;
     std::unique_ptr<MainShellController> shell;
     // The run's editor, with no store behind it.
-    TaskEditor editor{TaskEditServices{}};
+    TaskEditSheetOpener editor{TaskEditServices{}};
     QQmlApplicationEngine engine;
     QPointer<QQuickWindow> window;
 };

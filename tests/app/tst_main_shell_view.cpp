@@ -5,7 +5,7 @@
 #include "core/slice_incubation_controller.h"
 #include "core/strings.h"
 #include "core/theme/theme.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 #include "features/timer/timer_view_model.h"
 #include "support/qml_warnings.h"
 
@@ -48,7 +48,7 @@ struct RootView {
 
         engine.addImportPath(QStringLiteral("qrc:/"));
         RunInstance<Strings>::set(&strings);
-        RunInstance<TaskEditor>::set(&editor);
+        RunInstance<TaskEditSheetOpener>::set(&editor);
         engine.load(QUrl(QStringLiteral("qrc:/Quillmere/app/Main.qml")));
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (!window)
@@ -106,7 +106,7 @@ struct RootView {
     std::unique_ptr<MainShellController> shell;
     std::unique_ptr<TimerViewModel> timer;
     // The run's editor, with no store behind it.
-    TaskEditor editor{TaskEditServices{}};
+    TaskEditSheetOpener editor{TaskEditServices{}};
     QQmlApplicationEngine engine;
     QPointer<QQuickWindow> window;
 };

@@ -15,8 +15,8 @@
 #include "data/local/app_database.h"
 #include "data/repositories/settings_repository.h"
 #include "data/repositories/task_repository.h"
-#include "features/tasks/task_edit_sheet.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
+#include "features/tasks/task_edit_sheet_state.h"
 #include "support/await.h"
 #include "support/qml_warnings.h"
 #include "support/temp_home.h"
@@ -143,7 +143,7 @@ void TestWalk::menuAddsASubtodo() {
     QVERIFY(walk.tapNamed(QStringLiteral("menuButton"), launch.row(parent)));
     QVERIFY(walk.tapNamed(QStringLiteral("menuAddSub")));
     QVERIFY(walk.waitNamed(QStringLiteral("taskEditSheet")));
-    TaskEditController *editing = launch.app->editor()->current();
+    TaskEditSheetState *editing = launch.app->editor()->current();
     QVERIFY(editing);
     QVERIFY(editing->property("isSubtask").toBool());
     QQuickItem *field = walk.waitNamed(QStringLiteral("titleField"));

@@ -6,8 +6,8 @@
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
-#include "features/tasks/task_edit_sheet.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
+#include "features/tasks/task_edit_sheet_state.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
 #include "support/walk_steps.h"
@@ -105,7 +105,7 @@ void TestWalkReady::replacedEditorGoesWithItsSheet() {
     Walker &walk = *launch.walk;
     QVERIFY(walk.tap(launch.waitRowTitle(QStringLiteral("Call mom"))));
     QVERIFY(waitOpened(walk, QStringLiteral("taskEditSheet")));
-    QPointer<TaskEditController> first = launch.app->editor()->current();
+    QPointer<TaskEditSheetState> first = launch.app->editor()->current();
     QVERIFY(first);
     QPointer<QObject> firstSheet = walk.object(QStringLiteral("taskEditSheet"));
     QVERIFY(firstSheet);
@@ -126,7 +126,7 @@ void TestWalkReady::replacedEditorGoesWithItsSheet() {
     QTRY_VERIFY(!first);
 
     QTRY_VERIFY(launch.app->editor()->current() && launch.app->editor()->current()->existing());
-    QPointer<TaskEditController> second = launch.app->editor()->current();
+    QPointer<TaskEditSheetState> second = launch.app->editor()->current();
     QCOMPARE(second->existing()->id, QStringLiteral("demo-task-report"));
     // The one title field shown is the new sheet's.
     QVERIFY(waitFor([&] {

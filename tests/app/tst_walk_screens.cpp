@@ -10,7 +10,7 @@
 #include "core/app_identity.h"
 #include "core/strings.h"
 #include "features/history/history_model.h"
-#include "features/history/leaderboard_card.h"
+#include "features/history/leaderboard_distribution_chart.h"
 #include "support/standin_leaderboard_backend.h"
 
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "core/app_identity.h"
-#include "features/tasks/task_edit_sheet.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
+#include "features/tasks/task_edit_sheet_state.h"
 #include "support/qml_warnings.h"
 #include "support/walk_launch.h"
 #include "support/walker.h"
@@ -41,7 +41,7 @@ void TestWalkSpeed::editorOpensEachRowAfresh() {
     for (const QString &title : titles) {
         QVERIFY2(walk.tap(launch.waitRowTitle(title)), qPrintable(title));
         QVERIFY(walk.waitNamed(QStringLiteral("taskEditSheet")));
-        TaskEditController *editing = launch.app->editor()->current();
+        TaskEditSheetState *editing = launch.app->editor()->current();
         QVERIFY(editing);
         QVERIFY(editing->existing());
         QCOMPARE(editing->existing()->title, title);

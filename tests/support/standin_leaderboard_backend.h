@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/history/leaderboard_extras.h"
+#include "features/history/leaderboard_provider.h"
 #include "support/standin_backend.h"
 
 #include <QCoroNetworkReply>

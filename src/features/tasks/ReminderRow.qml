@@ -10,7 +10,7 @@ RowLayout {
     id: row
     objectName: "reminderRow"
 
-    required property TaskEditController editor
+    required property TaskEditSheetState editor
     readonly property int form: editor ? editor.reminderForm : 0
     readonly property bool zh: Strings.zh
 

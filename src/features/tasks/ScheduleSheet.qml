@@ -10,7 +10,7 @@ AppBottomSheet {
     id: sheet
     objectName: "scheduleSheet"
 
-    property TaskEditController editor: null
+    property TaskEditSheetState editor: null
     property bool use12Hour: false
     readonly property alias scheduleModel: schedule
     readonly property bool zh: Strings.zh

@@ -11,7 +11,7 @@ AppBottomSheet {
     id: sheet
     objectName: "taskEditSheet"
 
-    required property TaskEditController editor
+    required property TaskEditSheetState editor
     property bool use12Hour: false
     readonly property bool zh: Strings.zh
 

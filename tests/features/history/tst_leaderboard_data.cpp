@@ -1,7 +1,7 @@
 // Leaderboard loading against the stand-in backend: the four procedures, the wire value rules,
 // the grouping by window, the cache and the provider's states.
 #include "data/sync/backend_client.h"
-#include "features/history/leaderboard_extras.h"
+#include "features/history/leaderboard_provider.h"
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/standin_backend.h"

@@ -1,12 +1,13 @@
 // The leaderboard views over fixture rows of the stand-in backend: texts, numbers, states.
 #include "core/strings.h"
-#include "core/theme/theme.h"
 #include "core/text_fit.h"
-#include "features/history/leaderboard_card.h"
-#include "features/history/leaderboard_extras.h"
+#include "core/theme/theme.h"
+#include "features/history/leaderboard_distribution_chart.h"
+#include "features/history/leaderboard_format.h"
+#include "features/history/leaderboard_provider.h"
+#include "support/qml_warnings.h"
 #include "support/standin_backend.h"
 #include "support/standin_leaderboard_backend.h"
-#include "support/qml_warnings.h"
 
 #include <QDir>
 #include <QJsonArray>

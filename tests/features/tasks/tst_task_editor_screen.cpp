@@ -5,8 +5,8 @@
 #include "core/theme/theme.h"
 #include "features/tasks/quick_add_screen.h"
 #include "features/tasks/schedule_sheet.h"
-#include "features/tasks/task_edit_sheet.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
+#include "features/tasks/task_edit_sheet_state.h"
 #include "support/qml_warnings.h"
 #include "support/task_repo_fixture.h"
 #include "support/text_lines.h"
@@ -154,8 +154,8 @@ struct Window {
 struct EditorScreen {
     explicit EditorScreen(const QString &locale = u"en"_s)
         : strings(locale), editor(TaskEditServices{&store.repo, [] { return AppSettings{}; }, &strings}) {
-        RunInstance<TaskEditor>::set(&editor);
-        window.load(u"qrc:/Quillmere/features/tasks/TaskEditorHost.qml"_s,
+        RunInstance<TaskEditSheetOpener>::set(&editor);
+        window.load(u"qrc:/Quillmere/features/tasks/TaskEditSheetHost.qml"_s,
                     {{u"editor"_s, QVariant::fromValue<QObject *>(&editor)}}, &strings);
     }
     QList<QVariantMap> rows() {
@@ -166,7 +166,7 @@ struct EditorScreen {
 
     TaskRepoFixture store;
     Strings strings;
-    TaskEditor editor;
+    TaskEditSheetOpener editor;
     Window window;
 };
 
@@ -410,7 +410,7 @@ void TestTaskEditorScreen::scheduleSummaryKeepsTheCountWithItsWord() {
     s.window.view.resize(360, 700);
     auto edit = s.editor.showTaskEditSheet();
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
-    TaskEditController *editor = s.editor.current();
+    TaskEditSheetState *editor = s.editor.current();
     QVERIFY(editor);
     QQuickItem *summary = s.window.item(u"scheduleSummary"_s);
     QVERIFY(summary);
@@ -866,7 +866,7 @@ void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
     QObject *dialog = s.window.object(u"deleteDialog"_s);
 
     QObject *kept = s.window.object(u"taskEditSheet"_s);
-    QPointer<TaskEditController> firstEditor = s.editor.current();
+    QPointer<TaskEditSheetState> firstEditor = s.editor.current();
     QVERIFY(firstEditor);
 
     auto second = s.editor.showTaskEditSheet(beta);
@@ -899,7 +899,7 @@ void TestTaskEditorScreen::keptSheetTakesItsPopupsAlongWhenReplaced() {
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
     QCOMPARE(s.window.text(u"titleField"_s), u"Alpha"_s);
     QVERIFY(!dialog->property("visible").toBool());
-    QPointer<TaskEditController> thirdEditor = s.editor.current();
+    QPointer<TaskEditSheetState> thirdEditor = s.editor.current();
     QVERIFY(thirdEditor);
     QTest::keyClick(&s.window.view, Qt::Key_Escape);
     await(std::move(third));
@@ -914,11 +914,11 @@ void TestTaskEditorScreen::requestEndsWhenItsEditorIsFreedAsItCloses() {
     const Task alpha = await(s.store.repo.create(u"Alpha"_s));
     auto shown = s.editor.showTaskEditSheet(alpha);
     QTRY_VERIFY(s.window.opened(u"taskEditSheet"_s));
-    TaskEditController *editor = s.editor.current();
+    TaskEditSheetState *editor = s.editor.current();
     QVERIFY(editor);
     QObject *sheet = s.window.object(u"taskEditSheet"_s);
     QVERIFY(sheet);
-    QObject::connect(editor, &TaskEditController::closed, editor, [&s, sheet, editor] {
+    QObject::connect(editor, &TaskEditSheetState::closed, editor, [&s, sheet, editor] {
         sheet->setProperty("editor", QVariant::fromValue<QObject *>(s.editor.restingEditor()));
         delete editor;
     });

@@ -59,10 +59,10 @@ QStringList tagsToSave(const QStringList &typed, const QStringList &keptAside);
 
 // One open task editor: the working copy of a new or existing task, filled when the sheet opens
 // and written only by save. The QML sheet shows it and hands the typed title and notes to save.
-class TaskEditController : public QObject {
+class TaskEditSheetState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Task editors are opened through TaskEditor.")
+    QML_UNCREATABLE("Task editors are opened through TaskEditSheetOpener.")
     Q_PROPERTY(bool isEditing READ isEditing CONSTANT)
     Q_PROPERTY(bool isSubtask READ isSubtask CONSTANT)
     Q_PROPERTY(QString initialTitle READ initialTitle CONSTANT)
@@ -89,7 +89,7 @@ class TaskEditController : public QObject {
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY closed)
 
 public:
-    TaskEditController(TaskEditServices services, std::optional<Task> existing,
+    TaskEditSheetState(TaskEditServices services, std::optional<Task> existing,
                        std::optional<QString> parentId, std::optional<RepeatEditMode> scope,
                        QObject *parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "features/tasks/task_edit_sheet.h"
+#include "features/tasks/task_edit_sheet_state.h"
 
 #include "core/clock.h"
 #include "core/save_failure.h"
@@ -99,7 +99,7 @@ QStringList tagsToSave(const QStringList &typed, const QStringList &keptAside) {
     return out;
 }
 
-TaskEditController::TaskEditController(TaskEditServices services, std::optional<Task> existing,
+TaskEditSheetState::TaskEditSheetState(TaskEditServices services, std::optional<Task> existing,
                                        std::optional<QString> parentId, std::optional<RepeatEditMode> scope,
                                        QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_existing(std::move(existing)),
@@ -129,27 +129,27 @@ TaskEditController::TaskEditController(TaskEditServices services, std::optional<
     }
 }
 
-std::shared_ptr<const AppLocalizations> TaskEditController::texts() const {
+std::shared_ptr<const AppLocalizations> TaskEditSheetState::texts() const {
     if (m_services.strings)
         return m_services.strings->texts();
     static const std::shared_ptr<const AppLocalizations> fallback = appStringsFor(u"zh"_s);
     return fallback;
 }
 
-AppSettings TaskEditController::settings() const {
+AppSettings TaskEditSheetState::settings() const {
     return m_services.settings ? m_services.settings() : AppSettings{};
 }
 
-void TaskEditController::setReminderAt(std::optional<QDateTime> reminderAt) {
+void TaskEditSheetState::setReminderAt(std::optional<QDateTime> reminderAt) {
     m_reminderAt = std::move(reminderAt);
     emit changed();
 }
 
-QString TaskEditController::scheduleSummaryText() const {
+QString TaskEditSheetState::scheduleSummaryText() const {
     return scheduleSummary(*texts(), m_schedule).value_or(QString());
 }
 
-reminder::View TaskEditController::reminderView() const {
+reminder::View TaskEditSheetState::reminderView() const {
     return reminder::viewOf(m_schedule.deadline, m_schedule.deadlineIsDateOnly, m_reminderAt);
 }
 
@@ -162,11 +162,11 @@ QVariantList toVariant(const QList<reminder::Entry> &entries) {
 }
 } // namespace
 
-QVariantList TaskEditController::reminderDaysEntries() const {
+QVariantList TaskEditSheetState::reminderDaysEntries() const {
     return toVariant(reminder::daysEntries(*texts(), reminderView().days));
 }
 
-QVariantList TaskEditController::reminderSecondEntries() const {
+QVariantList TaskEditSheetState::reminderSecondEntries() const {
     const reminder::View v = reminderView();
     if (v.form == reminder::Form::DaysAndHour)
         return toVariant(reminder::hourEntries(*texts(), v.second));
@@ -175,20 +175,20 @@ QVariantList TaskEditController::reminderSecondEntries() const {
     return {};
 }
 
-QVariantList TaskEditController::noDeadlineEntries() const {
+QVariantList TaskEditSheetState::noDeadlineEntries() const {
     return toVariant(reminder::noDeadlineEntries(*texts(), m_reminderAt));
 }
 
-QString TaskEditController::reminderText() const {
+QString TaskEditSheetState::reminderText() const {
     return m_reminderAt ? reminder::reminderText(*m_reminderAt) : QString();
 }
 
-void TaskEditController::incrementEstimate() {
+void TaskEditSheetState::incrementEstimate() {
     m_estimate = m_estimate ? *m_estimate + 1 : 1;
     emit changed();
 }
 
-void TaskEditController::decrementEstimate() {
+void TaskEditSheetState::decrementEstimate() {
     if (!m_estimate)
         return;
     if (*m_estimate > 1)
@@ -198,12 +198,12 @@ void TaskEditController::decrementEstimate() {
     emit changed();
 }
 
-void TaskEditController::clearSchedule() {
+void TaskEditSheetState::clearSchedule() {
     m_schedule = ScheduleFields{};
     emit changed();
 }
 
-void TaskEditController::prepareSchedule(ScheduleSheetModel *model) const {
+void TaskEditSheetState::prepareSchedule(ScheduleSheetModel *model) const {
     if (!model)
         return;
     schedule::Input input;
@@ -217,7 +217,7 @@ void TaskEditController::prepareSchedule(ScheduleSheetModel *model) const {
     model->reset(input);
 }
 
-void TaskEditController::applySchedule(ScheduleSheetModel *model) {
+void TaskEditSheetState::applySchedule(ScheduleSheetModel *model) {
     if (!model || !m_open)
         return;
     const schedule::Result r = model->result();
@@ -225,14 +225,14 @@ void TaskEditController::applySchedule(ScheduleSheetModel *model) {
         ScheduleFields{r.deadline, r.isAllDay, r.repeatType, r.repeatConfig, r.repeatEndDate, r.repeatCount});
 }
 
-void TaskEditController::applyScheduleResult(const ScheduleFields &fields) {
+void TaskEditSheetState::applyScheduleResult(const ScheduleFields &fields) {
     m_schedule = fields;
     m_reminderAt = reminder::presetReminder(m_schedule.deadline, m_schedule.deadlineIsDateOnly, settings(),
                                             m_reminderAt);
     emit changed();
 }
 
-void TaskEditController::chooseReminderDays(int days) {
+void TaskEditSheetState::chooseReminderDays(int days) {
     if (days == reminder::kCustom) {
         requestCustomPick();
         return;
@@ -247,7 +247,7 @@ void TaskEditController::chooseReminderDays(int days) {
         reminder::withDays(*m_schedule.deadline, m_schedule.deadlineIsDateOnly, reminderView(), days));
 }
 
-void TaskEditController::chooseReminderSecond(int value) {
+void TaskEditSheetState::chooseReminderSecond(int value) {
     const reminder::View v = reminderView();
     if (!m_schedule.deadline ||
         (v.form != reminder::Form::DaysAndHour && v.form != reminder::Form::DaysAndLead))
@@ -255,23 +255,23 @@ void TaskEditController::chooseReminderSecond(int value) {
     setReminderAt(reminder::withSecond(*m_schedule.deadline, m_schedule.deadlineIsDateOnly, v, value));
 }
 
-void TaskEditController::chooseNoDeadlineEntry(int value) {
+void TaskEditSheetState::chooseNoDeadlineEntry(int value) {
     if (value == reminder::kCustom)
         requestCustomPick();
     else if (value == reminder::kNone)
         clearReminder();
 }
 
-void TaskEditController::clearReminder() {
+void TaskEditSheetState::clearReminder() {
     setReminderAt(std::nullopt);
 }
 
-void TaskEditController::requestCustomPick() {
+void TaskEditSheetState::requestCustomPick() {
     if (m_open)
         emit customPickRequested();
 }
 
-QVariantMap TaskEditController::customPickStart() const {
+QVariantMap TaskEditSheetState::customPickStart() const {
     const QDateTime at = (m_reminderAt ? *m_reminderAt : Clock::now()).toLocalTime();
     return {{u"year"_s, at.date().year()},
             {u"month"_s, at.date().month()},
@@ -280,13 +280,13 @@ QVariantMap TaskEditController::customPickStart() const {
             {u"minute"_s, at.time().minute()}};
 }
 
-bool TaskEditController::customDateSelectable(int year, int month, int day) const {
+bool TaskEditSheetState::customDateSelectable(int year, int month, int day) const {
     const QDateTime now = Clock::now();
     const QDate date(year, month, day);
     return date.isValid() && date >= now.addSecs(-86400).date() && date <= QDate(now.date().year() + 5, 1, 1);
 }
 
-void TaskEditController::setCustomReminder(int year, int month, int day, int hour, int minute) {
+void TaskEditSheetState::setCustomReminder(int year, int month, int day, int hour, int minute) {
     const QDate date(year, month, day);
     const QTime time(hour, minute);
     if (!m_open || !date.isValid() || !time.isValid())
@@ -294,14 +294,14 @@ void TaskEditController::setCustomReminder(int year, int month, int day, int hou
     setReminderAt(QDateTime(date, time, Qt::LocalTime));
 }
 
-void TaskEditController::setBusy(bool busy) {
+void TaskEditSheetState::setBusy(bool busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
     emit busyChanged();
 }
 
-TasksCompanion TaskEditController::changeSet(const QString &title,
+TasksCompanion TaskEditSheetState::changeSet(const QString &title,
                                              const std::optional<QString> &notes) const {
     TasksCompanion c;
     const bool hasDeadline = m_schedule.deadline.has_value();
@@ -326,11 +326,11 @@ TasksCompanion TaskEditController::changeSet(const QString &title,
     return c;
 }
 
-void TaskEditController::save(const QString &title, const QString &notes) {
+void TaskEditSheetState::save(const QString &title, const QString &notes) {
     saveNow(title, notes);
 }
 
-QCoro::Task<void> TaskEditController::saveNow(QString titleText, QString notesText) {
+QCoro::Task<void> TaskEditSheetState::saveNow(QString titleText, QString notesText) {
     // Enter in the title and the button can both start a save while one still waits for the
     // store; a second run would store the task twice.
     if (m_busy || !m_open)
@@ -386,11 +386,11 @@ QCoro::Task<void> TaskEditController::saveNow(QString titleText, QString notesTe
     });
 }
 
-void TaskEditController::remove() {
+void TaskEditSheetState::remove() {
     removeNow();
 }
 
-QCoro::Task<void> TaskEditController::removeNow() {
+QCoro::Task<void> TaskEditSheetState::removeNow() {
     if (m_busy || !m_open || !m_existing || !m_services.tasks)
         co_return;
     TaskRepository *tasks = m_services.tasks;
@@ -403,9 +403,9 @@ QCoro::Task<void> TaskEditController::removeNow() {
     });
 }
 
-QCoro::Task<void> TaskEditController::closeAfter(QString what, std::function<QCoro::Task<void>()> action) {
+QCoro::Task<void> TaskEditSheetState::closeAfter(QString what, std::function<QCoro::Task<void>()> action) {
     setBusy(true);
-    QPointer<TaskEditController> self(this);
+    QPointer<TaskEditSheetState> self(this);
     const bool done = co_await runReportingFailure(action(), what);
     if (!self)
         co_return;
@@ -415,14 +415,14 @@ QCoro::Task<void> TaskEditController::closeAfter(QString what, std::function<QCo
         close();
 }
 
-void TaskEditController::close() {
+void TaskEditSheetState::close() {
     if (!m_open)
         return;
     m_open = false;
     emit closed();
 }
 
-void TaskEditController::clearUndoHistory(QObject *field) const {
+void TaskEditSheetState::clearUndoHistory(QObject *field) const {
     if (!field)
         return;
     if (auto *doc = field->property("textDocument").value<QQuickTextDocument *>(); doc && doc->textDocument())

@@ -1,7 +1,7 @@
 #include "core/strings.h"
 #include "features/tasks/schedule_sheet.h"
-#include "features/tasks/task_edit_sheet.h"
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
+#include "features/tasks/task_edit_sheet_state.h"
 #include "support/task_repo_fixture.h"
 
 #include <QTimeZone>
@@ -28,10 +28,10 @@ struct Fixture : TaskRepoFixture {
     TaskEditServices services() {
         return TaskEditServices{&repo, [this] { return settings; }, &strings};
     }
-    std::unique_ptr<TaskEditController> editor(std::optional<Task> existing = std::nullopt,
+    std::unique_ptr<TaskEditSheetState> editor(std::optional<Task> existing = std::nullopt,
                                                std::optional<QString> parentId = std::nullopt,
                                                std::optional<RepeatEditMode> scope = std::nullopt) {
-        return std::make_unique<TaskEditController>(services(), std::move(existing), std::move(parentId),
+        return std::make_unique<TaskEditSheetState>(services(), std::move(existing), std::move(parentId),
                                                     scope);
     }
     QStringList liveTitles() {
@@ -220,7 +220,7 @@ void TestTaskEditSheet::pickingAScheduleSetsTheReminder() {
     QCOMPARE(e->reminderDays(), 1);
     QCOMPARE(e->reminderSecond(), 18);
     // Custom picks go to the view; the picked time is taken as it is.
-    QSignalSpy custom(e.get(), &TaskEditController::customPickRequested);
+    QSignalSpy custom(e.get(), &TaskEditSheetState::customPickRequested);
     e->chooseReminderDays(reminder::kCustom);
     QCOMPARE(custom.count(), 1);
     e->setCustomReminder(2027, 5, 12, 7, 45);
@@ -383,7 +383,7 @@ void TestTaskEditSheet::deleteOneInstanceOrTheSeries() {
 void TestTaskEditSheet::saveRunsOnce() {
     Fixture f;
     auto e = f.editor();
-    QSignalSpy busy(e.get(), &TaskEditController::busyChanged);
+    QSignalSpy busy(e.get(), &TaskEditSheetState::busyChanged);
     // Enter and the button while the first save still waits for the store.
     auto first = e->saveNow(u"Only once"_s, QString());
     QVERIFY(e->busy());
@@ -404,11 +404,11 @@ void TestTaskEditSheet::saveRunsOnce() {
 
 void TestTaskEditSheet::scopeQuestionOnlyForRepeatingTasks() {
     Fixture f;
-    TaskEditor editor(f.services());
+    TaskEditSheetOpener editor(f.services());
     QObject host;
     editor.attachHost(&host);
-    QSignalSpy asked(&editor, &TaskEditor::repeatScopeRequested);
-    QSignalSpy opened(&editor, &TaskEditor::editorRequested);
+    QSignalSpy asked(&editor, &TaskEditSheetOpener::repeatScopeRequested);
+    QSignalSpy opened(&editor, &TaskEditSheetOpener::editorRequested);
 
     const Task oneOff = await(f.repo.create(u"Once"_s));
     auto plain = editor.showTaskEditSheet(oneOff);
@@ -445,16 +445,16 @@ void TestTaskEditSheet::scopeQuestionOnlyForRepeatingTasks() {
     await(std::move(newChild));
 
     // Without a host nothing opens and the call completes at once.
-    TaskEditor hostless(f.services());
+    TaskEditSheetOpener hostless(f.services());
     await(hostless.showTaskEditSheet());
 }
 
 void TestTaskEditSheet::seriesScopeOpensTheTemplate() {
     Fixture f;
-    TaskEditor editor(f.services());
+    TaskEditSheetOpener editor(f.services());
     QObject host;
     editor.attachHost(&host);
-    QSignalSpy opened(&editor, &TaskEditor::editorRequested);
+    QSignalSpy opened(&editor, &TaskEditSheetOpener::editorRequested);
     TaskCreateOptions o;
     o.repeatType = u"daily"_s;
     const Task instance = await(f.repo.create(u"Daily"_s, o));
@@ -488,4 +488,4 @@ void TestTaskEditSheet::seriesScopeOpensTheTemplate() {
 }
 
 QTEST_GUILESS_MAIN(TestTaskEditSheet)
-#include "tst_task_edit_sheet.moc"
+#include "tst_task_edit_sheet_state.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/run_instance.h"
-#include "features/tasks/task_edit_sheet.h"
+#include "features/tasks/task_edit_sheet_state.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -19,24 +19,24 @@ class QQmlEngine;
 //   C++:  editor->showTaskEditSheet()                    a new top-level task
 //         editor->showTaskEditSheet({}, parentId)        a new subtask of parentId
 //         editor->showTaskEditSheet(task)                the task (asks the scope of a series)
-//   QML:  TaskEditor.showTaskEditSheet("", "")  /  ("", parentId)  /  (taskId, "")
+//   QML:  TaskEditSheetOpener.showTaskEditSheet("", "")  /  ("", parentId)  /  (taskId, "")
 // Each completes when the editor has closed, or at once when none opens; in QML the result has
-// .then(). The sheets themselves live in the main window (TaskEditorHost.qml), which attaches
+// .then(). The sheets themselves live in the main window (TaskEditSheetHost.qml), which attaches
 // itself as the host; without a host nothing opens. The run's editor is its RunInstance, the
-// singleton `TaskEditor` of QML.
-class TaskEditor : public QObject {
+// singleton `TaskEditSheetOpener` of QML.
+class TaskEditSheetOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool hostAttached READ hostAttached NOTIFY hostAttachedChanged)
-    Q_PROPERTY(TaskEditController *current READ current NOTIFY currentChanged)
+    Q_PROPERTY(TaskEditSheetState *current READ current NOTIFY currentChanged)
 
 public:
-    explicit TaskEditor(TaskEditServices services, QObject *parent = nullptr);
-    ~TaskEditor() override;
+    explicit TaskEditSheetOpener(TaskEditServices services, QObject *parent = nullptr);
+    ~TaskEditSheetOpener() override;
 
-    static TaskEditor *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
-        return RunInstance<TaskEditor>::create(qmlEngine, jsEngine);
+    static TaskEditSheetOpener *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine) {
+        return RunInstance<TaskEditSheetOpener>::create(qmlEngine, jsEngine);
     }
 
     QCoro::Task<void> showTaskEditSheet(std::optional<Task> existing = std::nullopt,
@@ -49,13 +49,13 @@ public:
     Q_INVOKABLE void attachHost(QObject *host);
     // The scope sheet's answer: 0 this instance, 1 the series, -1 dismissed.
     Q_INVOKABLE void answerRepeatScope(int mode);
-    TaskEditController *current() const { return m_current; }
+    TaskEditSheetState *current() const { return m_current; }
     // The editor a sheet made ahead shows until its first request: a new task's, already closed,
     // that never stores anything.
-    Q_INVOKABLE TaskEditController *restingEditor();
+    Q_INVOKABLE TaskEditSheetState *restingEditor();
     // A sheet no longer shows `editor`: it is freed once closed, and, when `sheet` is given, once
     // that sheet is gone too (its bindings read the editor to the end).
-    Q_INVOKABLE void releaseEditor(TaskEditController *editor, QObject *sheet = nullptr);
+    Q_INVOKABLE void releaseEditor(TaskEditSheetState *editor, QObject *sheet = nullptr);
     // Closes every popup opened from inside `sheet` (its pickers, dialogs and menus), which a
     // sheet kept for the next editor would otherwise leave showing when it closes.
     Q_INVOKABLE void closePopupsIn(QObject *sheet) const;
@@ -71,14 +71,14 @@ signals:
     void repeatScopeRequested();
     void repeatScopeAnswered();
     // Show the editor sheet for this editor; it closes when editor.closed() fires.
-    void editorRequested(TaskEditController *editor);
+    void editorRequested(TaskEditSheetState *editor);
 
 private:
     QCoro::Task<void> showById(QString existingId, QString parentId);
 
     TaskEditServices m_services;
     QPointer<QObject> m_host;
-    QPointer<TaskEditController> m_current;
-    QPointer<TaskEditController> m_resting;
+    QPointer<TaskEditSheetState> m_current;
+    QPointer<TaskEditSheetState> m_resting;
     std::optional<int> m_scopeAnswer;
 };

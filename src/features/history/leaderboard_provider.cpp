@@ -1,4 +1,4 @@
-#include "features/history/leaderboard_extras.h"
+#include "features/history/leaderboard_provider.h"
 
 #include "core/error_text.h"
 #include "core/raw_json.h"

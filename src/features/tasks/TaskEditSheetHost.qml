@@ -2,14 +2,14 @@ import QtQuick
 import Quillmere
 
 // Shows the task editor's sheets in its window: the scope question of a repeating task and the
-// editor sheet for each request of `editor` (the run's TaskEditor). One editor sheet is made ahead,
+// editor sheet for each request of `editor` (the run's TaskEditSheetOpener). One editor sheet is made ahead,
 // bit by bit while the window is idle after it has shown, and opened again for every request, so
 // that a tap on a row does not wait for a sheet to be built; a request that finds it still showing
 // (a link replacing an open editor) gets a sheet of its own, destroyed once closed. An editor is
 // freed when the sheet that showed it has closed, never while that sheet still reads it.
 Item {
     id: host
-    objectName: "taskEditorHost"
+    objectName: "taskEditSheetHost"
 
     property QtObject editor: null
     property var scopeSheet: null

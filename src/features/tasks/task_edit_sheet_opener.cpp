@@ -1,4 +1,4 @@
-#include "features/tasks/task_editor.h"
+#include "features/tasks/task_edit_sheet_opener.h"
 
 #include "core/signal_wait.h"
 #include "data/repositories/repeat_rules.h"
@@ -8,16 +8,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TaskEditor::TaskEditor(TaskEditServices services, QObject *parent)
+TaskEditSheetOpener::TaskEditSheetOpener(TaskEditServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)) {
     // QML reads the editor's results (QCoro::QmlTask) with .then().
     static const bool qmlTasks = (QCoro::Qml::registerTypes(), true);
     Q_UNUSED(qmlTasks);
 }
 
-TaskEditor::~TaskEditor() = default;
+TaskEditSheetOpener::~TaskEditSheetOpener() = default;
 
-void TaskEditor::attachHost(QObject *host) {
+void TaskEditSheetOpener::attachHost(QObject *host) {
     if (m_host == host)
         return;
     m_host = host;
@@ -26,22 +26,22 @@ void TaskEditor::attachHost(QObject *host) {
     emit hostAttachedChanged();
 }
 
-void TaskEditor::answerRepeatScope(int mode) {
+void TaskEditSheetOpener::answerRepeatScope(int mode) {
     m_scopeAnswer = mode;
     emit repeatScopeAnswered();
 }
 
-QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
-                                                std::optional<QString> parentId) {
+QCoro::Task<void> TaskEditSheetOpener::showTaskEditSheet(std::optional<Task> existing,
+                                                         std::optional<QString> parentId) {
     if (!hostAttached())
         co_return;
-    QPointer<TaskEditor> self(this);
+    QPointer<TaskEditSheetOpener> self(this);
     std::optional<RepeatEditMode> scope;
     if (existing && !parentId && repeatrules::isRepeating(existing->repeatType)) {
         m_scopeAnswer.reset();
         emit repeatScopeRequested();
         if (!m_scopeAnswer)
-            co_await SignalWait(this, &TaskEditor::repeatScopeAnswered);
+            co_await SignalWait(this, &TaskEditSheetOpener::repeatScopeAnswered);
         if (!self || !self->hostAttached())
             co_return;
         const int answer = self->m_scopeAnswer.value_or(-1);
@@ -69,31 +69,31 @@ QCoro::Task<void> TaskEditor::showTaskEditSheet(std::optional<Task> existing,
     if (m_current)
         m_current->close();
     // Freed when the sheet that shows it lets it go (releaseEditor).
-    auto *editor = new TaskEditController(m_services, std::move(existing), std::move(parentId), scope, this);
+    auto *editor = new TaskEditSheetState(m_services, std::move(existing), std::move(parentId), scope, this);
     m_current = editor;
     emit currentChanged();
     emit editorRequested(editor);
     // The sheet frees the editor as soon as it has closed: the wait ends on either.
     if (editor->isOpen())
-        co_await SignalWait(editor, &TaskEditController::closed);
+        co_await SignalWait(editor, &TaskEditSheetState::closed);
     if (self && self->m_current == editor) {
         self->m_current = nullptr;
         emit self->currentChanged();
     }
 }
 
-TaskEditController *TaskEditor::restingEditor() {
+TaskEditSheetState *TaskEditSheetOpener::restingEditor() {
     if (!m_resting) {
-        m_resting = new TaskEditController(m_services, std::nullopt, std::nullopt, std::nullopt, this);
+        m_resting = new TaskEditSheetState(m_services, std::nullopt, std::nullopt, std::nullopt, this);
         m_resting->close();
     }
     return m_resting;
 }
 
-void TaskEditor::releaseEditor(TaskEditController *editor, QObject *sheet) {
+void TaskEditSheetOpener::releaseEditor(TaskEditSheetState *editor, QObject *sheet) {
     if (!editor || editor == m_resting || editor->parent() != this)
         return;
-    QPointer<TaskEditController> guarded(editor);
+    QPointer<TaskEditSheetState> guarded(editor);
     const auto free = [guarded, sheet = QPointer<QObject>(sheet)] {
         if (!guarded)
             return;
@@ -103,12 +103,12 @@ void TaskEditor::releaseEditor(TaskEditController *editor, QObject *sheet) {
             guarded->deleteLater();
     };
     if (editor->isOpen())
-        connect(editor, &TaskEditController::closed, editor, free, Qt::SingleShotConnection);
+        connect(editor, &TaskEditSheetState::closed, editor, free, Qt::SingleShotConnection);
     else
         free();
 }
 
-void TaskEditor::closePopupsIn(QObject *sheet) const {
+void TaskEditSheetOpener::closePopupsIn(QObject *sheet) const {
     if (!sheet)
         return;
     const auto closeUnder = [](const auto &self, QObject *at) -> void {
@@ -121,12 +121,12 @@ void TaskEditor::closePopupsIn(QObject *sheet) const {
     closeUnder(closeUnder, sheet);
 }
 
-QCoro::QmlTask TaskEditor::showTaskEditSheet(const QString &existingId, const QString &parentId) {
+QCoro::QmlTask TaskEditSheetOpener::showTaskEditSheet(const QString &existingId, const QString &parentId) {
     return showById(existingId, parentId);
 }
 
-QCoro::Task<void> TaskEditor::showById(QString existingId, QString parentId) {
-    QPointer<TaskEditor> self(this);
+QCoro::Task<void> TaskEditSheetOpener::showById(QString existingId, QString parentId) {
+    QPointer<TaskEditSheetOpener> self(this);
     std::optional<Task> existing;
     if (!existingId.isEmpty()) {
         if (!m_services.tasks)
