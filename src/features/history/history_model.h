@@ -180,8 +180,8 @@ public:
     // later load's) is shown.
     QCoro::Task<void> load();
 
-    // What the last load read and the current statistics.
-    const history::HistoryData &data() const { return m_data; }
+    // What the last load counted and the current statistics.
+    const history::HistoryFigures &figures() const { return m_figures; }
     const history::HistoryStats &stats() const { return m_stats; }
     history::RangeMode rangeMode() const { return m_mode; }
     const std::optional<history::CustomRange> &customRange() const { return m_customRange; }
@@ -242,7 +242,6 @@ private:
         }
     };
 
-    history::HistoryQuery query() const;
     void setLoading(bool loading);
     void recomputeNow();
     View buildView() const;
@@ -260,7 +259,7 @@ private:
     std::optional<history::CustomRange> m_customRange;
     std::optional<QDateTime> m_lockedBucketStart;
     bool m_loading = true;
-    history::HistoryData m_data;
+    history::HistoryFigures m_figures;
     history::HistoryStats m_stats;
     View m_view;
     int m_loadGeneration = 0;
