@@ -383,30 +383,33 @@ std::optional<int> lockedBucketIndex(const QList<Bucket> &buckets,
 namespace {
 
 // The link counts of each bucket as the statistics window, in one walk over the links: a link
-// counts in the bucket its tomato starts in.
+// counts in the bucket its tomato starts in. The links come newest first, so those of one bucket
+// come together and a task needs one place, in the bucket it was last counted in.
 QList<LinkCounts> linkCountsByBucket(const QList<Bucket> &buckets, const HistoryData &data) {
     QList<LinkCounts> out(buckets.size());
-    QVector<qint64> starts;
+    QVector<qint64> starts, ends;
     starts.reserve(buckets.size());
-    for (const Bucket &b : buckets)
+    ends.reserve(buckets.size());
+    for (const Bucket &b : buckets) {
         starts.append(secs(b.start));
-    // A task's place in the counts of a bucket, by bucket and task.
-    QHash<qint64, int> entryOf;
-    const qint64 tasks = data.work.taskIds.size();
+        ends.append(secs(b.end));
+    }
+    QVector<int> entryOf(data.work.taskIds.size(), -1);
+    QVector<qsizetype> bucketOf(data.work.taskIds.size(), -1);
     for (const CompletedWorkLinks::Link &link : data.work.links) {
         const qint64 t = data.work.starts.value(link.session);
         const auto after = std::upper_bound(starts.cbegin(), starts.cend(), t);
         if (after == starts.cbegin())
             continue;
         const qsizetype b = after - starts.cbegin() - 1;
-        if (t >= secs(buckets[b].end))
+        if (t >= ends[b])
             continue;
         LinkCounts &entries = out[b];
-        const qint64 key = b * tasks + link.task;
-        if (auto it = entryOf.constFind(key); it != entryOf.cend()) {
-            ++entries[*it].second;
+        if (bucketOf[link.task] == b) {
+            ++entries[entryOf[link.task]].second;
         } else {
-            entryOf.insert(key, int(entries.size()));
+            bucketOf[link.task] = b;
+            entryOf[link.task] = int(entries.size());
             entries.append({link.task, 1});
         }
     }
