@@ -22,9 +22,9 @@ class Strings;
 class TimerEngine;
 
 // The history tab's state: the top tab, the range mode and custom range, the locked bucket, the
-// loaded counts and their statistics, and the values its views show. Loads run their reads on
-// the database worker; a load that a later one superseded is dropped, and so is one that ends
-// after the tab is gone.
+// loaded counts and their statistics, and the values its views show. Loads read and count on
+// the database worker and hand the model the figures only; a load that a later one superseded
+// is dropped, and so is one that ends after the tab is gone.
 //
 // Made by the tab's QML; it finds the run's container on its engine when it is complete (tests
 // may hand it the services first).
