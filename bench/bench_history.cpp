@@ -3,7 +3,8 @@
 // columns of the same rows on its own connection, building nothing. Also, per load, the longest
 // stall of the UI event loop (a 1 ms timer measures the gaps between its ticks) and the UI
 // thread's own CPU time (measured in a second pass without the timer). The loads run through the
-// tab's model, so replacing the previous load's records is part of each one.
+// tab's model, so counting on the database worker, letting the read rows go there and replacing
+// the previous figures are part of each one.
 //
 // Then the same with the view: the history screen in a window, each mode chosen by a tap on its
 // tab (from the week mode), and the longest gap of a 1 ms ticker from the tap until the view of

@@ -1,5 +1,6 @@
 #include "features/history/history_loader.h"
 
+#include "data/local/app_database.h"
 #include "data/repositories/pomodoro_repository.h"
 #include "data/repositories/session_attribution_repository.h"
 #include "data/repositories/task_repository.h"
@@ -41,8 +42,20 @@ QCoro::Task<HistoryData> loadHistoryData(HistoryRepositories repos, TimeWindow w
         co_await require(repos.tasks)->getCompletionTimesByDateRange(window.start, window.end);
     if (!data.work.taskIds.isEmpty())
         data.tasksById = co_await require(repos.tasks)->summariesWithParents(data.work.taskIds);
-    data.index();
     co_return data;
+}
+
+QCoro::Task<HistoryFigures> loadHistoryFigures(HistoryRepositories repos, RangeMode mode,
+                                               std::optional<CustomRange> custom, QDateTime now) {
+    HistoryData data = co_await loadHistoryData(repos, queryRange(mode, custom, now));
+    AppDatabase *db = require(repos.tasks)->dao().database();
+    if (!db)
+        throw HistoryStoreGone();
+    auto count = [data = std::move(data), mode, custom, now](SqlExecutor &) mutable {
+        data.index();
+        return countFigures(mode, custom, data, now);
+    };
+    co_return co_await db->run(std::move(count));
 }
 
 QCoro::Task<HistoryRecords> loadHistoryRecords(HistoryRepositories repos, TimeWindow window) {

@@ -22,10 +22,16 @@ public:
     HistoryStoreGone() : std::runtime_error("the store closed during a history read") {}
 };
 
-// Reads what the counting of a window needs (HistoryData), each read awaited before the next:
-// the completed tomatoes' starts with the tasks they count for, the completed tasks' completion
-// times, then the summaries of the linked tasks and their parents.
+// Reads what the counting of a window needs (HistoryData, not yet indexed), each read awaited
+// before the next: the completed tomatoes' starts with the tasks they count for, the completed
+// tasks' completion times, then the summaries of the linked tasks and their parents.
 QCoro::Task<history::HistoryData> loadHistoryData(HistoryRepositories repos, history::TimeWindow window);
+
+// Reads the window of `mode` at `now` and counts it on the database's worker, where the read
+// data is also let go: the caller's thread gets the figures only.
+QCoro::Task<history::HistoryFigures> loadHistoryFigures(HistoryRepositories repos, history::RangeMode mode,
+                                                        std::optional<history::CustomRange> custom,
+                                                        QDateTime now);
 
 // The records a detail sheet lists: the completed tomatoes started and the tasks completed within
 // [start, end], both ends included, newest first.

@@ -156,10 +156,6 @@ std::shared_ptr<const AppLocalizations> HistoryModel::texts() const {
     return fallback;
 }
 
-HistoryQuery HistoryModel::query() const {
-    return HistoryQuery{m_mode, m_customRange, m_lockedBucketStart};
-}
-
 std::optional<Bucket> HistoryModel::lockedBucket() const {
     if (const auto i = history::lockedBucketIndex(m_stats.buckets, m_lockedBucketStart))
         return m_stats.buckets[*i];
@@ -185,6 +181,7 @@ void HistoryModel::selectMode(int index) {
     m_lockedBucketStart.reset();
     if (m_mode == RangeMode::Custom) {
         m_customRange.reset();
+        m_figures = {};
         m_stats = {};
         emit modeChanged();
         rebuildView();
@@ -222,7 +219,7 @@ void HistoryModel::repickCustomRange() {
 }
 
 void HistoryModel::recomputeNow() {
-    m_stats = recompute(query(), m_data, Clock::now());
+    m_stats = statsOf(m_figures, m_lockedBucketStart);
     rebuildView();
 }
 
@@ -242,13 +239,12 @@ QCoro::Task<void> HistoryModel::load() {
     const int generation = ++m_loadGeneration;
     setLoading(true);
     QPointer<HistoryModel> self(this);
-    HistoryData data =
-        co_await loadHistoryData(m_services.repos, queryRange(m_mode, m_customRange, Clock::now()));
+    HistoryFigures figures =
+        co_await loadHistoryFigures(m_services.repos, m_mode, m_customRange, Clock::now());
     if (!self || generation != m_loadGeneration)
         co_return;
-    m_data = std::move(data);
-    m_stats = recompute(query(), m_data, Clock::now());
-    rebuildView();
+    m_figures = std::move(figures);
+    recomputeNow();
     setLoading(false);
     emit loaded();
 }
@@ -312,8 +308,8 @@ HistoryModel::View HistoryModel::buildView() const {
     for (const Bucket &b : m_stats.buckets)
         any = any || b.tomatoes > 0 || b.potatoes > 0;
     if (m_mode == RangeMode::All) {
-        v.allTimeTomatoes = int(m_data.sessionStarts.size());
-        v.allTimeTodos = int(m_data.taskCompletions.size());
+        v.allTimeTomatoes = m_figures.tomatoes;
+        v.allTimeTodos = m_figures.potatoes;
         v.hasRecords = v.allTimeTomatoes > 0 || v.allTimeTodos > 0;
     } else {
         v.hasRecords = any;
@@ -335,12 +331,9 @@ HistoryModel::View HistoryModel::buildView() const {
                                          {QStringLiteral("parentTags"), row.parentTags}});
 
     if (m_mode == RangeMode::Day) {
-        const QDateTime dayStart = localMidnight(today), dayEnd = localMidnight(today.addDays(1));
-        const int tomatoes = countIn(m_data.sessionStarts, dayStart, dayEnd);
-        const int todos = countIn(m_data.taskCompletions, dayStart, dayEnd);
         v.todayTitle =
             tx.today() + QStringLiteral("  ") + AppLocalizationsExtras::weekdayLabel(tx, today.dayOfWeek());
-        v.todaySummary = tx.todayHarvestSummary(tomatoes, todos);
+        v.todaySummary = tx.todayHarvestSummary(m_figures.todayTomatoes, m_figures.todayPotatoes);
         v.showWeekChart = any;
         const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
         v.weekTitle = tx.thisWeekRange(monday, monday.addDays(6));

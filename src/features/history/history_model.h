@@ -22,9 +22,9 @@ class Strings;
 class TimerEngine;
 
 // The history tab's state: the top tab, the range mode and custom range, the locked bucket, the
-// loaded counts and their statistics, and the values its views show. Loads run their reads on
-// the database worker; a load that a later one superseded is dropped, and so is one that ends
-// after the tab is gone.
+// loaded counts and their statistics, and the values its views show. Loads read and count on
+// the database worker and hand the model the figures only; a load that a later one superseded
+// is dropped, and so is one that ends after the tab is gone.
 //
 // Made by the tab's QML; it takes the run's container when it is complete (tests may hand it the
 // services first).
@@ -164,8 +164,8 @@ public:
     // later load's) is shown.
     QCoro::Task<void> load();
 
-    // What the last load read and the current statistics.
-    const history::HistoryData &data() const { return m_data; }
+    // What the last load counted and the current statistics.
+    const history::HistoryFigures &figures() const { return m_figures; }
     const history::HistoryStats &stats() const { return m_stats; }
     history::RangeMode rangeMode() const { return m_mode; }
     const std::optional<history::CustomRange> &customRange() const { return m_customRange; }
@@ -224,7 +224,6 @@ private:
         }
     };
 
-    history::HistoryQuery query() const;
     void setLoading(bool loading);
     void recomputeNow();
     View buildView() const;
@@ -242,7 +241,7 @@ private:
     std::optional<history::CustomRange> m_customRange;
     std::optional<QDateTime> m_lockedBucketStart;
     bool m_loading = true;
-    history::HistoryData m_data;
+    history::HistoryFigures m_figures;
     history::HistoryStats m_stats;
     View m_view;
     int m_loadGeneration = 0;

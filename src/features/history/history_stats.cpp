@@ -220,10 +220,6 @@ void HistoryData::index() {
     std::sort(sessionStarts.begin(), sessionStarts.end());
 }
 
-int countIn(const QVector<qint64> &ascending, const QDateTime &start, const QDateTime &endExclusive) {
-    return countSecsIn(ascending, secs(start), secs(endExclusive));
-}
-
 // --- Buckets -------------------------------------------------------------------------------------
 
 QList<Bucket> computePeriodBuckets(const HistoryQuery &query, const HistoryData &data, const QDateTime &now) {
@@ -384,17 +380,70 @@ std::optional<int> lockedBucketIndex(const QList<Bucket> &buckets,
     return std::nullopt;
 }
 
-HistoryStats recompute(const HistoryQuery &query, const HistoryData &data, const QDateTime &now) {
-    HistoryStats stats;
-    stats.buckets = computePeriodBuckets(query, data, now);
-    std::optional<Bucket> locked;
-    if (const auto i = lockedBucketIndex(stats.buckets, query.lockedBucketStart))
-        locked = stats.buckets[*i];
-    const TimeWindow window = currentPeriodRange(query.mode, query.customRange, locked, now);
-    const LinkCounts links = linkCounts(window, data);
-    stats.tagBars = tagBarsOf(links, data);
-    stats.topPotatoes = topPotatoesOf(links, data);
-    return stats;
+namespace {
+
+// The link counts of each bucket as the statistics window, in one walk over the links: a link
+// counts in the bucket its tomato starts in. The links come newest first, so those of one bucket
+// come together and a task needs one place, in the bucket it was last counted in.
+QList<LinkCounts> linkCountsByBucket(const QList<Bucket> &buckets, const HistoryData &data) {
+    QList<LinkCounts> out(buckets.size());
+    QVector<qint64> starts, ends;
+    starts.reserve(buckets.size());
+    ends.reserve(buckets.size());
+    for (const Bucket &b : buckets) {
+        starts.append(secs(b.start));
+        ends.append(secs(b.end));
+    }
+    QVector<int> entryOf(data.work.taskIds.size(), -1);
+    QVector<qsizetype> bucketOf(data.work.taskIds.size(), -1);
+    for (const CompletedWorkLinks::Link &link : data.work.links) {
+        const qint64 t = data.work.starts.value(link.session);
+        const auto after = std::upper_bound(starts.cbegin(), starts.cend(), t);
+        if (after == starts.cbegin())
+            continue;
+        const qsizetype b = after - starts.cbegin() - 1;
+        if (t >= ends[b])
+            continue;
+        LinkCounts &entries = out[b];
+        if (bucketOf[link.task] == b) {
+            ++entries[entryOf[link.task]].second;
+        } else {
+            bucketOf[link.task] = b;
+            entryOf[link.task] = int(entries.size());
+            entries.append({link.task, 1});
+        }
+    }
+    return out;
+}
+
+PeriodStats periodStatsOf(const LinkCounts &links, const HistoryData &data) {
+    return PeriodStats{tagBarsOf(links, data), topPotatoesOf(links, data)};
+}
+
+} // namespace
+
+HistoryFigures countFigures(RangeMode mode, const std::optional<CustomRange> &custom, const HistoryData &data,
+                            const QDateTime &now) {
+    HistoryFigures f;
+    f.buckets = computePeriodBuckets(HistoryQuery{mode, custom, std::nullopt}, data, now);
+    f.current = periodStatsOf(linkCounts(currentPeriodRange(mode, custom, std::nullopt, now), data), data);
+    const QList<LinkCounts> byBucket = linkCountsByBucket(f.buckets, data);
+    f.byBucket.reserve(byBucket.size());
+    for (const LinkCounts &links : byBucket)
+        f.byBucket.append(periodStatsOf(links, data));
+    f.tomatoes = int(data.sessionStarts.size());
+    f.potatoes = int(data.taskCompletions.size());
+    const QDate today = now.toLocalTime().date();
+    const qint64 dayStart = secs(localMidnight(today)), dayEnd = secs(localMidnight(today.addDays(1)));
+    f.todayTomatoes = countSecsIn(data.sessionStarts, dayStart, dayEnd);
+    f.todayPotatoes = countSecsIn(data.taskCompletions, dayStart, dayEnd);
+    return f;
+}
+
+HistoryStats statsOf(const HistoryFigures &figures, const std::optional<QDateTime> &lockedStart) {
+    const std::optional<int> locked = lockedBucketIndex(figures.buckets, lockedStart);
+    const PeriodStats &period = locked ? figures.byBucket.at(*locked) : figures.current;
+    return HistoryStats{figures.buckets, period.tagBars, period.topPotatoes};
 }
 
 std::optional<QDateTime> lockAfterTap(const QList<Bucket> &buckets,

@@ -92,7 +92,7 @@ struct ChartBucket {
 // What a load brings in, no more than the counting reads: each completed tomato's start and the
 // tasks it counts for, each completed task's completion time, and the summaries of the linked
 // tasks and their parents. The records themselves are read where they are listed (the detail
-// sheet). index() prepares the sorted starts the bucket counts use; call it once after filling.
+// sheet). index() prepares the sorted starts the bucket counts use; call it once before counting.
 struct HistoryData {
     CompletedWorkLinks work;
     // Unix seconds, ascending.
@@ -105,7 +105,29 @@ struct HistoryData {
     void index();
 };
 
-// The statistics of one state, recomputed after every load and bucket tap.
+// The tag bars and the ranking of one statistics window.
+struct PeriodStats {
+    QList<TagBar> tagBars;
+    QList<RankRow> topPotatoes;
+    bool operator==(const PeriodStats &) const = default;
+};
+
+// Everything the tab shows of one load, counted where the load ran so that the tab keeps figures
+// only: the buckets, the statistics of the mode's current period and of each bucket as the
+// locked one (so a tap counts nothing), the loaded tomatoes and completed tasks, and today's.
+struct HistoryFigures {
+    QList<Bucket> buckets;
+    PeriodStats current;
+    // By bucket index.
+    QList<PeriodStats> byBucket;
+    int tomatoes = 0;
+    int potatoes = 0;
+    int todayTomatoes = 0;
+    int todayPotatoes = 0;
+};
+
+// The statistics of one state: the buckets, and the tag bars and ranking of the locked bucket
+// when there is one, else of the current period.
 struct HistoryStats {
     QList<Bucket> buckets;
     QList<TagBar> tagBars;
@@ -137,13 +159,13 @@ QList<Bucket> computePeriodBuckets(const HistoryQuery &query, const HistoryData 
 QList<TagBar> computeTagBars(const TimeWindow &window, const HistoryData &data);
 QList<RankRow> computeTopPotatoes(const TimeWindow &window, const HistoryData &data);
 
-// The records of an ascending list of Unix seconds in [start, endExclusive).
-int countIn(const QVector<qint64> &ascending, const QDateTime &start, const QDateTime &endExclusive);
-
 std::optional<int> lockedBucketIndex(const QList<Bucket> &buckets,
                                      const std::optional<QDateTime> &lockedStart);
-// Buckets, then (with the lock found among them) tag bars and ranking.
-HistoryStats recompute(const HistoryQuery &query, const HistoryData &data, const QDateTime &now);
+// Counts an indexed load of `mode` (and its custom range) at `now`.
+HistoryFigures countFigures(RangeMode mode, const std::optional<CustomRange> &custom, const HistoryData &data,
+                            const QDateTime &now);
+// The statistics under a lock (none, or one no bucket starts at: the current period).
+HistoryStats statsOf(const HistoryFigures &figures, const std::optional<QDateTime> &lockedStart);
 
 // The lock after a tap on bucket `index`: the same bucket unlocks, another moves the lock; an
 // index outside the buckets keeps the lock as it is.

@@ -116,7 +116,9 @@ void TstHistoryModel::loadFindsLinkedTasksAndParents() {
     rig.start();
 
     // Newest first: c with no task, b through its own task, a through its link only.
-    const HistoryData &d = rig.model.data();
+    const HistoryData d =
+        await(loadHistoryData(HistoryModel::servicesOf(rig.container.get(), &rig.strings).repos,
+                              queryRange(RangeMode::Day, std::nullopt, Clock::now())));
     QCOMPARE(d.work.starts.size(), 3);
     QCOMPARE(d.work.starts.first(), local(2025, 3, 19, 10).toSecsSinceEpoch());
     QCOMPARE(d.work.taskIds, (QStringList{"own", "gone"}));
@@ -239,8 +241,8 @@ void TstHistoryModel::newerLoadWinsOverOlderFinishingLater() {
     QTest::qWait(300);
     QCOMPARE(loads.count(), 1);
     QCOMPARE(rig.model.rangeMode(), RangeMode::Day);
-    QVERIFY(rig.model.data().sessionStarts.isEmpty());
-    QVERIFY(rig.model.data().tasksById.isEmpty());
+    QCOMPARE(rig.model.figures().tomatoes, 0);
+    QCOMPARE(rig.model.figures().byBucket, QList<PeriodStats>(7));
     QCOMPARE(rig.model.stats().buckets.size(), 7);
 }
 
@@ -465,7 +467,7 @@ void TstHistoryModel::deletingSessionsRecountsTheTimer() {
 
     await(rig.model.deleteSessionIds({"one"}));
     QCOMPARE(timer->state().completedWorkCount, 1);
-    QCOMPARE(rig.model.data().sessionStarts.size(), 1);
+    QCOMPARE(rig.model.figures().tomatoes, 1);
     // The task keeps its completed-tomato number.
     QCOMPARE(rig.stored("A").completedPomodoros, 2);
 }
@@ -485,7 +487,7 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
     QCOMPARE(writes.count(), 1);
     QVERIFY(rig.stored("P").deletedAt);
     QVERIFY(rig.stored("child").deletedAt);
-    QCOMPARE(rig.model.data().taskCompletions.size(), 2);
+    QCOMPARE(rig.model.figures().potatoes, 2);
 
     writes.clear();
     await(rig.model.uncompleteTaskIds({"x", "y"}));
@@ -493,7 +495,7 @@ void TstHistoryModel::bulkTaskActionsAreOneBatch() {
     QCOMPARE(writes.count(), 1);
     QVERIFY(!rig.stored("x").isCompleted);
     QCOMPARE(rig.stored("y").completedAt, std::nullopt);
-    QVERIFY(rig.model.data().taskCompletions.isEmpty());
+    QCOMPARE(rig.model.figures().potatoes, 0);
 
     // A failure midway changes nothing: the second update hits a closed store.
     rig.put(taskRow("z", "Z", {}, std::nullopt, local(2025, 3, 19, 12)));
@@ -560,7 +562,7 @@ void TstHistoryModel::sheetSelectionAndSegments() {
     sheet->toggle("s");
     await(sheet->deleteSelectedTask());
     QCOMPARE(close.count(), 1);
-    QVERIFY(rig.model.data().sessionStarts.isEmpty());
+    QCOMPARE(rig.model.figures().tomatoes, 0);
 }
 
 void TstHistoryModel::notesAreTrimmed() {

@@ -302,7 +302,7 @@ void TstHistoryScreen::customDaysFromTheCalendar() {
     pickDays(s, QDate(2025, 3, 3), QDate(2025, 3, 12));
     QCOMPARE(s.model()->stats().buckets.size(), 10);
     QCOMPARE(s.model()->stats().buckets.first().start, local(2025, 3, 3));
-    QCOMPARE(s.model()->data().sessionStarts.size(), 1);
+    QCOMPARE(s.model()->figures().tomatoes, 1);
 }
 
 // "Today" is the local date, also just after midnight west of UTC: the picker opens on the week
@@ -511,13 +511,13 @@ void TstHistoryScreen::detailSheetSegmentsAndBulkDelete() {
     s.click(QStringLiteral("confirmCancel"));
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "confirmDialog")->property("visible").toBool());
     QCOMPARE(s.text("selectionCounter"), QStringLiteral("1 / 2"));
-    QCOMPARE(s.model()->data().sessionStarts.size(), 2);
+    QCOMPARE(s.model()->figures().tomatoes, 2);
 
     // Confirmed: the tomato is deleted, the tab reloads and the sheet closes.
     s.click(QStringLiteral("deleteSelectedButton"));
     QTRY_VERIFY(findNamed(s.window->contentItem(), "confirmDialog")->property("opened").toBool());
     s.click(QStringLiteral("confirmAction"));
-    QTRY_COMPARE(s.model()->data().sessionStarts.size(), 1);
+    QTRY_COMPARE(s.model()->figures().tomatoes, 1);
     QTRY_VERIFY(!findNamed(s.window->contentItem(), "historyDetailSheet"));
 }
 

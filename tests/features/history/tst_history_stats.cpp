@@ -13,6 +13,7 @@ using storetest::local;
 Q_DECLARE_METATYPE(history::RangeMode)
 Q_DECLARE_METATYPE(history::CustomGrain)
 Q_DECLARE_METATYPE(history::Bucket)
+Q_DECLARE_METATYPE(std::optional<history::CustomRange>)
 
 namespace {
 
@@ -66,6 +67,11 @@ HistoryData dataOf(const QList<PomodoroSession> &sessions, const QList<Task> &co
     return d;
 }
 
+// The statistics of a query as the tab shows them: counted once per load, the lock chosen after.
+HistoryStats recompute(const HistoryQuery &query, const HistoryData &data, const QDateTime &now) {
+    return statsOf(countFigures(query.mode, query.customRange, data, now), query.lockedBucketStart);
+}
+
 HistoryQuery q(RangeMode mode, std::optional<CustomRange> range = std::nullopt) {
     HistoryQuery out;
     out.mode = mode;
@@ -112,6 +118,8 @@ private slots:
     void rankingTiesAndTopTen();
     void statisticsCountTheWindowOnly();
     void lockingBuckets();
+    void eachBucketCountsItsOwnWindow_data();
+    void eachBucketCountsItsOwnWindow();
     void rangeTexts_data();
     void rangeTexts();
     void yScale_data();
@@ -456,6 +464,82 @@ void TstHistoryStats::lockingBuckets() {
     QCOMPARE(lockedBucketIndex(recompute(qq, d, wed19()).buckets, qq.lockedBucketStart), std::nullopt);
     qq.mode = RangeMode::Week;
     QCOMPARE(lockedBucketIndex(recompute(qq, d, wed19()).buckets, qq.lockedBucketStart), 1);
+}
+
+void TstHistoryStats::eachBucketCountsItsOwnWindow_data() {
+    QTest::addColumn<RangeMode>("mode");
+    QTest::addColumn<std::optional<CustomRange>>("range");
+    QTest::newRow("day") << RangeMode::Day << std::optional<CustomRange>();
+    QTest::newRow("week") << RangeMode::Week << std::optional<CustomRange>();
+    QTest::newRow("month") << RangeMode::Month << std::optional<CustomRange>();
+    QTest::newRow("year") << RangeMode::Year << std::optional<CustomRange>();
+    QTest::newRow("all") << RangeMode::All << std::optional<CustomRange>();
+    QTest::newRow("custom days over a clock change")
+        << RangeMode::Custom
+        << std::optional<CustomRange>(CustomRange{CustomGrain::Day, QDate(2024, 10, 20), QDate(2024, 11, 5)});
+    QTest::newRow("custom months") << RangeMode::Custom
+                                   << std::optional<CustomRange>(CustomRange{
+                                          CustomGrain::Month, QDate(2024, 11, 1), QDate(2025, 2, 1)});
+    QTest::newRow("custom years") << RangeMode::Custom
+                                  << std::optional<CustomRange>(CustomRange{
+                                         CustomGrain::Year, QDate(2023, 1, 1), QDate(2025, 1, 1)});
+}
+
+void TstHistoryStats::eachBucketCountsItsOwnWindow() {
+    QFETCH(RangeMode, mode);
+    QFETCH(std::optional<CustomRange>, range);
+    // Tagged tasks, subtasks (one of a missing parent) and an unknown id; a tomato every seven
+    // hours and one at each bucket's first second (the midnights of the last months' days, of
+    // the earlier months' first days), newest first, counting for one, two or no tasks.
+    const QList<Task> known{task("a", "a", "home"),
+                            task("b", "b", "work,deep"),
+                            task("p", "p", "study"),
+                            task("c", "c", {}, QStringLiteral("p")),
+                            task("e", "e", {}, QStringLiteral("gone")),
+                            task("f", "f")};
+    const QStringList ids{"a", "b", "c", "e", "f", "missing", "a", "c"};
+    QList<PomodoroSession> sessions;
+    QHash<QString, QStringList> attributed;
+    int i = 0;
+    QList<QDateTime> starts;
+    for (QDateTime t = local(2025, 3, 19, 23, 59, 59); t >= local(2023, 6, 1); t = t.addSecs(-7 * 3600))
+        starts << t;
+    for (QDate d(2025, 3, 19); d >= QDate(2023, 6, 1); d = d.addDays(-1))
+        if (d >= QDate(2024, 10, 14) || d.day() == 1)
+            starts << localMidnight(d);
+    std::stable_sort(starts.begin(), starts.end(), std::greater<>());
+    for (const QDateTime &t : std::as_const(starts)) {
+        const QString id = QStringLiteral("s%1").arg(i++);
+        sessions << session(id, t, i % 9 == 8 ? std::nullopt : std::optional<QString>(ids[i % 9]));
+        if (i % 5 == 0)
+            attributed.insert(id, {ids[(i / 5) % ids.size()], ids[(i / 5 + 3) % ids.size()]});
+    }
+    const HistoryData d =
+        dataOf(sessions, {task("done", "done", {}, {}, local(2025, 3, 19, 9))}, known, attributed);
+
+    const HistoryFigures f = countFigures(mode, range, d, wed19());
+    QCOMPARE(f.buckets, computePeriodBuckets(q(mode, range), d, wed19()));
+    QCOMPARE(f.byBucket.size(), f.buckets.size());
+    for (qsizetype b = 0; b < f.buckets.size(); ++b) {
+        const TimeWindow w{f.buckets[b].start, f.buckets[b].end.addSecs(-1)};
+        const HistoryStats locked = statsOf(f, f.buckets[b].start);
+        QCOMPARE(locked.tagBars, computeTagBars(w, d));
+        QCOMPARE(locked.topPotatoes, computeTopPotatoes(w, d));
+    }
+    // Unlocked, or locked on a start no bucket has: the current period.
+    const TimeWindow current = currentPeriodRange(mode, range, std::nullopt, wed19());
+    for (const std::optional<QDateTime> &lock :
+         {std::optional<QDateTime>(), std::optional(local(1999, 1, 1))}) {
+        const HistoryStats s = statsOf(f, lock);
+        QCOMPARE(s.tagBars, computeTagBars(current, d));
+        QCOMPARE(s.topPotatoes, computeTopPotatoes(current, d));
+    }
+    QCOMPARE(f.tomatoes, int(sessions.size()));
+    QCOMPARE(f.potatoes, 1);
+    // Today: the tomatoes at 23:59:59, 16:59:59, 09:59:59, 02:59:59 and 00:00, and the task done
+    // at 9.
+    QCOMPARE(f.todayTomatoes, 5);
+    QCOMPARE(f.todayPotatoes, 1);
 }
 
 void TstHistoryStats::rangeTexts_data() {
