@@ -7,6 +7,7 @@
 //   build-release/bench/bench_account --seed <file>   (only writes the account's database)
 //   build-release/bench/bench_account --only history  (only the walk over the account, up to the
 //                                                      history switches and their memory)
+//   build-release/bench/bench_account --only start [runs]  (only the first frames and the early keys)
 //
 // Every figure comes from a process of its own, started from this program with a fresh HOME that
 // holds a copy of the seeded database as the app's own file (or the empty one), and
@@ -17,6 +18,11 @@
 //     peak resident memory, then ending; the medians are printed:
 //       first frame account <ms> ms, empty <ms> ms, ratio <x>x
 //       rss account <MiB> MiB, empty <MiB> MiB, ratio <x>x
+//   - a key typed 0.1 s after the first frame: `runs` starts of each kind, interleaved, each
+//     process typing one letter into the task tab's add field (through the display server under
+//     X, as a keyboard does; posted from another thread offscreen) and printing the time from the
+//     key to the frame that shows it; the worst and the median are printed:
+//       key 0.1 s after the first frame shown in account <ms> ms (median <ms>), empty <ms> ms ...
 //   - a walk per kind, in one process each: a 1 ms timer on the UI thread measures the longest
 //     gap between two of its ticks over the 3 s after the first frame, then over each action
 //     below, from the tap (or key) until what it opens has drawn and 200 ms more have passed:
@@ -45,6 +51,7 @@
 #include "data/local/migrations.h"
 #include "data/local/settings_dao.h"
 #include "data/repositories/settings_repository.h"
+#include "key_waits.h"
 #include "support/walker.h"
 
 #include <QApplication>
@@ -70,6 +77,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -514,11 +522,19 @@ void printFigures(const Figures &figures) {
     std::fflush(stdout);
 }
 
+// How many of the letter the task tab's add field shows.
+int addFieldShows(QQuickWindow *window, QChar letter) {
+    QObject *field = findNamed(window->contentItem(), QStringLiteral("addTaskField"));
+    auto *editor = field ? field->property("editor").value<QQuickItem *>() : nullptr;
+    return editor ? int(editor->property("text").toString().count(letter)) : 0;
+}
+
 // --- The child processes -----------------------------------------------------------------------
 
 // `--first-frame`: the time to the app's first frame that shows the task tab with its tasks, and
-// the peak memory then; `--walk`: the stalls and the memory of the walk.
-int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
+// the peak memory then; `--early-key`: a key typed 0.1 s after that frame; `--walk`: the stalls
+// and the memory of the walk.
+int childMain(int argc, char *argv[], bool walkRun, bool historyOnly, bool earlyKeyRun = false) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -567,6 +583,28 @@ int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
         });
     });
     watch.start();
+    if (earlyKeyRun) {
+        // One letter typed into the task tab's add field 0.1 s after the first frame.
+        std::unique_ptr<bench::KeyWaits> key;
+        atFirstFrame = [&] {
+            QQuickWindow *window = run.window();
+            key = std::make_unique<bench::KeyWaits>(
+                window, [window] { return addFieldShows(window, u'q'); }, 1, 100, 0);
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &run, [&] {
+            if (key && key->allShown())
+                QCoreApplication::exit(0);
+            else if (sinceStart.elapsed() > 30000)
+                QCoreApplication::exit(1);
+        });
+        poll.start(5);
+        run.start();
+        const bool shown = app.exec() == 0;
+        std::printf("early-key ms=%.1f\n", shown ? key->longest() : -1.0);
+        std::fflush(stdout);
+        return 0;
+    }
     if (!walkRun) {
         atFirstFrame = [&] {
             std::printf("first-frame ms=%lld peak-rss-kib=%s\n", qint64(sinceStart.elapsed()),
@@ -630,33 +668,61 @@ struct FrameSample {
     double rssMiB = 0;
 };
 
-std::optional<FrameSample> firstFrameOnce(const QString &program, const QString &database,
-                                          const QString &relativePath) {
+// Starts the child kind `argument` in a fresh HOME and gives the first match of `pattern` in what
+// it prints, with the time from its start to that line as seen from here.
+struct ChildLine {
+    QRegularExpressionMatch match;
+    double ms = 0;
+};
+
+std::optional<ChildLine> childLine(const QString &program, const QString &database,
+                                   const QString &relativePath, const QString &argument,
+                                   const QRegularExpression &pattern) {
     Home home(database, relativePath);
     QProcess process;
     process.setProcessEnvironment(home.env);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {QStringLiteral("--first-frame")});
+    process.start(program, {argument});
     if (!process.waitForStarted(10000))
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral(R"(first-frame ms=(\d+) peak-rss-kib=(\d+))"));
     QByteArray output;
-    std::optional<FrameSample> sample;
-    while (!sample && clock.elapsed() < 30000) {
+    std::optional<ChildLine> line;
+    while (!line && clock.elapsed() < 30000) {
         if (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning)
             break;
         output += process.readAllStandardOutput();
         const auto match = pattern.match(QString::fromUtf8(output));
         if (match.hasMatch())
-            sample = FrameSample{double(clock.nsecsElapsed()) / 1e6, match.captured(2).toDouble() / 1024.0};
+            line = ChildLine{match, double(clock.nsecsElapsed()) / 1e6};
     }
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(2000);
     }
-    return sample;
+    return line;
+}
+
+std::optional<FrameSample> firstFrameOnce(const QString &program, const QString &database,
+                                          const QString &relativePath) {
+    static const QRegularExpression pattern(QStringLiteral(R"(first-frame ms=(\d+) peak-rss-kib=(\d+))"));
+    const std::optional<ChildLine> line =
+        childLine(program, database, relativePath, QStringLiteral("--first-frame"), pattern);
+    if (!line)
+        return std::nullopt;
+    return FrameSample{line->ms, line->match.captured(2).toDouble() / 1024.0};
+}
+
+// The time from the early key to the frame that shows it; negative when no frame showed it.
+std::optional<double> earlyKeyOnce(const QString &program, const QString &database,
+                                   const QString &relativePath) {
+    static const QRegularExpression pattern(QStringLiteral(R"(early-key ms=(-?[\d.]+))"));
+    const std::optional<ChildLine> line =
+        childLine(program, database, relativePath, QStringLiteral("--early-key"), pattern);
+    if (!line)
+        return std::nullopt;
+    return line->match.captured(1).toDouble();
 }
 
 QHash<QString, double> walkOnce(const QString &program, const QString &database, const QString &relativePath,
@@ -724,9 +790,10 @@ void printSwitchMemory(const QHash<QString, double> &figures) {
 int main(int argc, char *argv[]) {
     // As the app's main does, and for the same reason.
     LocalZone::pinSystemZone();
-    if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
+    if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0 ||
+                     qstrcmp(argv[1], "--early-key") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
-                         argc > 2 && qstrcmp(argv[2], "history") == 0);
+                         argc > 2 && qstrcmp(argv[2], "history") == 0, qstrcmp(argv[1], "--early-key") == 0);
 
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
@@ -736,7 +803,11 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     const bool historyOnly = argc > 2 && qstrcmp(argv[1], "--only") == 0 && qstrcmp(argv[2], "history") == 0;
-    const int runs = argc > 1 && !historyOnly ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bool startOnly = argc > 2 && qstrcmp(argv[1], "--only") == 0 && qstrcmp(argv[2], "start") == 0;
+    const int runs = startOnly && argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt())
+                     : argc > 1 && !historyOnly && !startOnly
+                         ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt())
+                         : 7;
     const QString program = app.applicationFilePath();
 
     // Where the app keeps its database below a HOME.
@@ -796,6 +867,26 @@ int main(int argc, char *argv[]) {
     std::printf("rss account %.1f MiB, empty %.1f MiB, ratio %.2fx\n", rssAccount, rssEmpty,
                 rssAccount / rssEmpty);
     std::fflush(stdout);
+
+    std::vector<double> keys[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const std::optional<double> ms = earlyKeyOnce(program, kind == 0 ? account : empty, relativePath);
+            if (!ms) {
+                std::fprintf(stderr, "run %d: the app did not report the early key\n", i + 1);
+                return 1;
+            }
+            // A key that no frame showed counts as the worst.
+            keys[kind].push_back(*ms < 0 ? std::numeric_limits<double>::infinity() : *ms);
+        }
+    }
+    std::printf("key 0.1 s after the first frame shown in account %.1f ms (median %.1f), empty %.1f ms "
+                "(median %.1f)\n",
+                *std::max_element(keys[0].begin(), keys[0].end()), median(keys[0]),
+                *std::max_element(keys[1].begin(), keys[1].end()), median(keys[1]));
+    std::fflush(stdout);
+    if (startOnly)
+        return 0;
 
     const QHash<QString, double> full = walkOnce(program, account, relativePath);
     const QHash<QString, double> emptyWalk = walkOnce(program, empty, relativePath);
