@@ -38,7 +38,9 @@
 //       rss after 100 history switches <MiB> MiB, before <MiB> MiB
 //         settled: after <MiB> MiB, before <MiB> MiB
 //
-// QT_QPA_PLATFORM defaults to offscreen.
+// QT_QPA_PLATFORM defaults to offscreen. Under Xvfb the scene graph's default OpenGL draws through
+// Mesa's software rasteriser, whose frames cost the key figures most of their time; with
+// QT_QUICK_BACKEND=software the window draws with Qt Quick's own software renderer instead.
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
@@ -833,8 +835,9 @@ int main(int argc, char *argv[]) {
     std::printf("seeded %d tasks (%d open after the migrations), %d sessions with attributions in %.0f ms; "
                 "both databases in English\n",
                 seeded.tasks, seeded.open, seeded.sessions, double(seeding.elapsed()));
-    std::printf("QT_QPA_PLATFORM=%s, %d starts of each kind, interleaved\n",
-                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))), runs);
+    std::printf("QT_QPA_PLATFORM=%s, QT_QUICK_BACKEND=%s, %d starts of each kind, interleaved\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))),
+                qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND", QStringLiteral("(default)"))), runs);
     std::fflush(stdout);
     if (historyOnly) {
         const QHash<QString, double> walked = walkOnce(program, account, relativePath, true);
