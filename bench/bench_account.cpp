@@ -194,34 +194,6 @@ double rssMiB() {
     return statusField("VmRSS:").toDouble() / 1024.0;
 }
 
-// The longest gap between two ticks of a 1 ms timer on the UI thread while it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        m_ticker.setInterval(1);
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
-            m_gap.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_gap.start();
-        m_ticker.start();
-    }
-    double stop() {
-        m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
-        m_ticker.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_gap;
-    double m_longest = 0;
-};
-
 // Waits until the window has drawn a frame whose scene was synchronised after `ready` held, then
 // kSettleMs more.
 bool drawnAfter(QQuickWindow *window, const std::function<bool()> &ready, int timeoutMs = 60000) {
@@ -297,7 +269,7 @@ QString megabyteOfText(bool lines) {
 struct Walk {
     AppStartup *app = nullptr;
     std::unique_ptr<Walker> walk;
-    StallMeter meter;
+    bench::StallMeter meter;
     Figures figures;
     std::shared_ptr<std::atomic<qint64>> clockOffset;
 
@@ -524,13 +496,6 @@ void printFigures(const Figures &figures) {
     std::fflush(stdout);
 }
 
-// How many of the letter the task tab's add field shows.
-int addFieldShows(QQuickWindow *window, QChar letter) {
-    QObject *field = findNamed(window->contentItem(), QStringLiteral("addTaskField"));
-    auto *editor = field ? field->property("editor").value<QQuickItem *>() : nullptr;
-    return editor ? int(editor->property("text").toString().count(letter)) : 0;
-}
-
 // --- The child processes -----------------------------------------------------------------------
 
 // `--first-frame`: the time to the app's first frame that shows the task tab with its tasks, and
@@ -591,7 +556,7 @@ int childMain(int argc, char *argv[], bool walkRun, bool historyOnly, bool early
         atFirstFrame = [&] {
             QQuickWindow *window = run.window();
             key = std::make_unique<bench::KeyWaits>(
-                window, [window] { return addFieldShows(window, u'q'); }, 1, 100, 0);
+                window, [window] { return bench::addFieldShows(window, u'q'); }, 1, 100, 0);
         };
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &run, [&] {

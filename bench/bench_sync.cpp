@@ -667,23 +667,34 @@ struct BackendOnThread {
     template <typename F> void call(F f) {
         QMetaObject::invokeMethod(&context, std::move(f), Qt::BlockingQueuedConnection);
     }
+    // Starts the stand-in with one user whose account holds `history`, seeded for `rows` rows;
+    // gives the user's id.
+    QString startWithAccount(int rows, History *history) {
+        bool started = false;
+        call([&] { started = backend->start(); });
+        if (!started)
+            qFatal("the stand-in backend did not start");
+        QString userId;
+        call([&] { userId = backend->createUser(QStringLiteral("bench@example.com")); });
+        *history = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
+        call([&] { putHistory(*backend, *history); });
+        return userId;
+    }
+    // The sign-in link of a new session of the user.
+    QString signInLink(const QString &userId) {
+        QString link;
+        call([&] { link = StandInBackend::callbackUrl(backend->createSession(userId)); });
+        return link;
+    }
 };
 
 double windowStallOnce(int rows) {
     BackendOnThread server;
-    bool started = false;
-    server.call([&] { started = server.backend->start(); });
-    if (!started)
-        qFatal("the stand-in backend did not start");
-    QString userId;
-    server.call([&] { userId = server.backend->createUser(QStringLiteral("bench@example.com")); });
-    const History h = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
-    server.call([&] { putHistory(*server.backend, h); });
+    History h;
+    const QString userId = server.startWithAccount(rows, &h);
     // The address and key are read here; the stand-in changes neither once started.
     AppOverBackend app(*server.backend);
-    QString callback;
-    server.call([&] { callback = StandInBackend::callbackUrl(server.backend->createSession(userId)); });
-    await(app.client->getSessionFromUrl(callback), kLongMs);
+    await(app.client->getSessionFromUrl(server.signInLink(userId)), kLongMs);
     AppContainer *c = app.container.get();
     TaskTabWindow w(c);
     const auto listed = [c] {
@@ -693,26 +704,18 @@ double windowStallOnce(int rows) {
     turnUntil([&] { return listed() == 0; }, 60000);
     bench::idleFor(300);
 
-    double stall = 0;
-    QElapsedTimer gap;
-    QTimer ticker;
-    ticker.setInterval(1);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
-    gap.start();
-    ticker.start();
+    bench::StallMeter meter;
+    meter.start();
     await(c->syncServiceProvider()->syncNow(), kLongMs);
     // Until the list has settled: 300 ms without a new list.
     int lists = 0;
-    QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
+    const auto counting = QObject::connect(c, &AppContainer::taskListChanged, [&] { ++lists; });
     for (int before = -1; before != lists;) {
         before = lists;
         bench::idleFor(300);
     }
-    ticker.stop();
+    QObject::disconnect(counting);
+    const double stall = meter.stop();
     if (listed() != h.tasks.size())
         std::printf("(the list holds %lld of %lld tasks)\n", static_cast<long long>(listed()),
                     static_cast<long long>(h.tasks.size()));
@@ -744,14 +747,8 @@ int appDuringFirstSyncRun(int rows) {
     setApplicationIdentity();
     bench::BenchHome home;
     BackendOnThread server;
-    bool started = false;
-    server.call([&] { started = server.backend->start(); });
-    if (!started)
-        qFatal("the stand-in backend did not start");
-    QString userId;
-    server.call([&] { userId = server.backend->createUser(QStringLiteral("bench@example.com")); });
-    const History h = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
-    server.call([&] { putHistory(*server.backend, h); });
+    History h;
+    const QString userId = server.startWithAccount(rows, &h);
     const qsizetype open = std::count_if(h.tasks.begin(), h.tasks.end(), [](const QJsonObject &t) {
         return !t.value("is_completed").toBool();
     });
@@ -760,9 +757,7 @@ int appDuringFirstSyncRun(int rows) {
     BackendConfig config = synctest::configFor(*server.backend);
     config.requestTimeoutMs = kLongMs;
     await(supabaseService().initWith(std::move(config)), kLongMs);
-    QString callback;
-    server.call([&] { callback = StandInBackend::callbackUrl(server.backend->createSession(userId)); });
-    await(supabaseService().client()->getSessionFromUrl(callback), kLongMs);
+    await(supabaseService().client()->getSessionFromUrl(server.signInLink(userId)), kLongMs);
 
     AppStartup::Options options;
     options.databasePath = home.dir.filePath(QStringLiteral("app.sqlite"));
@@ -770,27 +765,14 @@ int appDuringFirstSyncRun(int rows) {
     AppStartup app(options);
     QQuickWindow *window = nullptr;
     std::unique_ptr<bench::KeyWaits> keys;
-    double stall = 0;
-    QElapsedTimer gap;
-    QTimer ticker;
-    ticker.setInterval(1);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
-    const auto typed = [&window] {
-        QObject *field = window ? findNamed(window->contentItem(), QStringLiteral("addTaskField")) : nullptr;
-        auto *editor = field ? field->property("editor").value<QQuickItem *>() : nullptr;
-        return editor ? int(editor->property("text").toString().count(u'q')) : 0;
-    };
+    bench::StallMeter meter;
+    const auto typed = [&window] { return bench::addFieldShows(window, u'q'); };
     app.start();
     if (!turnUntil([&] { return app.shell() && app.shell()->started(); }, 60000))
         qFatal("the app did not show its first frame");
     window = app.window();
     keys = std::make_unique<bench::KeyWaits>(window, typed, kMaxKeys, 0, kKeyGapMs);
-    gap.start();
-    ticker.start();
+    meter.start();
 
     // Until the task tab holds every open task pulled and the stand-in has been quiet for a second.
     AppContainer *c = app.container();
@@ -810,7 +792,7 @@ int appDuringFirstSyncRun(int rows) {
     }
     keys->stop();
     turnUntil([&] { return keys->allShown(); }, 10000);
-    ticker.stop();
+    const double stall = meter.stop();
     if (shownOpen() < open)
         std::fprintf(stderr, "the task tab holds %lld of %lld open tasks\n",
                      static_cast<long long>(shownOpen()), static_cast<long long>(open));

@@ -1,6 +1,7 @@
 #pragma once
 
-// Keys typed as a keyboard types them, and how long each waits until a frame shows it.
+// Keys typed as a keyboard types them, how long each waits until a frame shows it, and how long
+// the UI thread goes without turning its event loop meanwhile.
 //
 // The keys come from a thread of its own, so that each waits for the UI thread as a real key
 // does: through the display server under X (its XTest extension, loaded at run time so that the
@@ -12,7 +13,11 @@
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QObject>
+
+#include "core/find_named.h"
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +29,41 @@
 #include <vector>
 
 namespace bench {
+
+// The longest gap between two ticks of a 1 ms timer on the UI thread while it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        m_ticker.setInterval(1);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
+            m_gap.restart();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_gap.start();
+        m_ticker.start();
+    }
+    double stop() {
+        m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
+        m_ticker.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_gap;
+    double m_longest = 0;
+};
+
+// How many of the letter the task tab's add field shows.
+inline int addFieldShows(QQuickWindow *window, QChar letter) {
+    QObject *field = window ? findNamed(window->contentItem(), QStringLiteral("addTaskField")) : nullptr;
+    auto *editor = field ? field->property("editor").value<QQuickItem *>() : nullptr;
+    return editor ? int(editor->property("text").toString().count(letter)) : 0;
+}
 
 class KeyWaits : public QObject {
 public:
