@@ -742,7 +742,8 @@ constexpr int kKeyGapMs = 40;
 // Enough keys for the longest first sync; the typing stops when the sync is done.
 constexpr int kMaxKeys = 3000;
 
-// One run: prints `app-run key=<ms> stall=<ms> keys=<n>`.
+// One run: prints `app-run key=<ms> stall=<ms> keys=<typed> shown=<shown>` (key -1 when a frame
+// has not shown every key typed).
 int appDuringFirstSyncRun(int rows) {
     setApplicationIdentity();
     bench::BenchHome home;
@@ -796,15 +797,15 @@ int appDuringFirstSyncRun(int rows) {
     if (shownOpen() < open)
         std::fprintf(stderr, "the task tab holds %lld of %lld open tasks\n",
                      static_cast<long long>(shownOpen()), static_cast<long long>(open));
-    std::printf("app-run key=%.1f stall=%.1f keys=%d\n", keys->allShown() ? keys->longest() : -1.0, stall,
-                keys->sent());
+    std::printf("app-run key=%.1f stall=%.1f keys=%d shown=%d\n", keys->allShown() ? keys->longest() : -1.0,
+                stall, keys->sent(), keys->shownCount());
     std::fflush(stdout);
     return 0;
 }
 
 void appDuringFirstSync(int rows, int runs) {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(app-run key=(-?[\d.]+) stall=([\d.]+) keys=(\d+))"));
+        QStringLiteral(R"(app-run key=(-?[\d.]+) stall=([\d.]+) keys=(\d+) shown=(\d+))"));
     std::vector<double> waits, stalls;
     for (int i = 0; i < runs; ++i) {
         QProcess run;
@@ -823,9 +824,9 @@ void appDuringFirstSync(int rows, int runs) {
         waits.push_back(wait < 0 ? std::numeric_limits<double>::infinity() : wait);
         stalls.push_back(match.captured(2).toDouble());
         std::printf(
-            "first sync of %d rows with the app, run %d: %s keys, longest wait %.1f ms, longest stall "
-            "%.1f ms\n",
-            rows, i + 1, qPrintable(match.captured(3)), wait, stalls.back());
+            "first sync of %d rows with the app, run %d: %s keys, %s shown, longest wait %.1f ms, longest "
+            "stall %.1f ms\n",
+            rows, i + 1, qPrintable(match.captured(3)), qPrintable(match.captured(4)), wait, stalls.back());
     }
     std::printf("longest key wait with the app %d %.1f ms, longest stall %.1f ms\n", rows,
                 *std::max_element(waits.begin(), waits.end()),

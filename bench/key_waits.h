@@ -123,6 +123,8 @@ public:
     int sent() const {
         return int(std::count_if(m_sentNs.begin(), m_sentNs.end(), [](const auto &at) { return at >= 0; }));
     }
+    // How many keys a frame has shown.
+    int shownCount() const { return m_framed; }
     // Whether a frame has shown every key (every key typed, once stopped).
     bool allShown() const { return m_framed == (m_stop ? sent() : int(m_waits.size())); }
     // Each key's wait from its sending to the first frame that showed it, in ms; -1 for a key no
