@@ -7,14 +7,14 @@
 // does: through the display server under X (its XTest extension, loaded at run time so that the
 // benchmarks need no X headers), posted to the window otherwise.
 
+#include "core/find_named.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QObject>
-
-#include "core/find_named.h"
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -65,6 +65,7 @@ inline int addFieldShows(QQuickWindow *window, QChar letter) {
     return editor ? int(editor->property("text").toString().count(letter)) : 0;
 }
 
+// Keys typed one after the other, each timed from its sending to the first frame that shows it.
 class KeyWaits : public QObject {
 public:
     // `shown` gives how many of the keys the window's scene shows now (read as the scene is
