@@ -105,14 +105,15 @@ Item {
         id: hover
     }
 
-    Row {
+    // Each part placed from the sizes of the parts before it: no layout pass, no items for gaps.
+    Item {
         id: rowLayout
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: tile.isSubtask ? 44 : 12
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 0
+        height: Math.max(handle.height, check.height, middleBox.height, trailing.height)
 
         // Drag handle.
         Item {
@@ -147,12 +148,11 @@ Item {
             }
         }
 
-        Item { width: 2; height: 1 }
-
         // Check circle.
         Item {
             id: check
             objectName: "checkCircle"
+            x: handle.width + 2
             readonly property real box: tile.isSubtask ? 20 : 24
             readonly property real circle: tile.isSubtask ? 18 : 22
             width: box
@@ -185,14 +185,13 @@ Item {
             }
         }
 
-        Item { width: 10; height: 1 }
-
         // Title and meta line; a tap opens the editor.
         Item {
             id: middleBox
-            // From the sizes the row gives its other parts, not from their positions: the title is
-            // then laid out once, not again as the row places each part.
-            width: rowLayout.width - (16 + 2 + check.box + 10) - tile.trailingWidth
+            x: check.x + check.box + 10
+            // From the sizes of the other parts, not from their positions: the title is then laid
+            // out once, not again as each part is placed.
+            width: rowLayout.width - x - tile.trailingWidth
             height: middle.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
 
@@ -469,6 +468,7 @@ Item {
         // Repeat icon, chevron, pin and menu.
         Row {
             id: trailing
+            x: middleBox.x + middleBox.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
 
@@ -487,8 +487,14 @@ Item {
                         height: 16
                         color: Theme.hint
                     }
-                    HoverHandler { id: repeatHover }
+                    // The tooltip is made on the first hover and kept for the next.
+                    HoverHandler {
+                        id: repeatHover
+                        onHoveredChanged: if (hovered) repeatTip.active = true
+                    }
                     Loader {
+                        id: repeatTip
+                        active: false
                         sourceComponent: AppToolTip {
                             text: tile.repeatTooltip
                             shown: repeatHover.hovered
