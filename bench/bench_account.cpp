@@ -7,6 +7,7 @@
 //   build-release/bench/bench_account --seed <file>   (only writes the account's database)
 //   build-release/bench/bench_account --only history  (only the walk over the account, up to the
 //                                                      history switches and their memory)
+//   build-release/bench/bench_account --only start [runs]  (only the first frames and the early keys)
 //
 // Every figure comes from a process of its own, started from this program with a fresh HOME that
 // holds a copy of the seeded database as the app's own file (or the empty one), and
@@ -17,6 +18,11 @@
 //     peak resident memory, then ending; the medians are printed:
 //       first frame account <ms> ms, empty <ms> ms, ratio <x>x
 //       rss account <MiB> MiB, empty <MiB> MiB, ratio <x>x
+//   - a key typed 0.1 s after the first frame: `runs` starts of each kind, interleaved, each
+//     process typing one letter into the task tab's add field (through the display server under
+//     X, as a keyboard does; posted from another thread offscreen) and printing the time from the
+//     key to the frame that shows it; the worst and the median are printed:
+//       key 0.1 s after the first frame shown in account <ms> ms (median <ms>), empty <ms> ms ...
 //   - a walk per kind, in one process each: a 1 ms timer on the UI thread measures the longest
 //     gap between two of its ticks over the 3 s after the first frame, then over each action
 //     below, from the tap (or key) until what it opens has drawn and 200 ms more have passed:
@@ -32,7 +38,9 @@
 //       rss after 100 history switches <MiB> MiB, before <MiB> MiB
 //         settled: after <MiB> MiB, before <MiB> MiB
 //
-// QT_QPA_PLATFORM defaults to offscreen.
+// QT_QPA_PLATFORM defaults to offscreen. Under Xvfb the scene graph's default OpenGL draws through
+// Mesa's software rasteriser, whose frames cost the key figures most of their time; with
+// QT_QUICK_BACKEND=software the window draws with Qt Quick's own software renderer instead.
 
 #include "app/app_startup.h"
 #include "app/main_shell_controller.h"
@@ -45,6 +53,7 @@
 #include "data/local/migrations.h"
 #include "data/local/settings_dao.h"
 #include "data/repositories/settings_repository.h"
+#include "key_waits.h"
 #include "support/walker.h"
 
 #include <QApplication>
@@ -70,6 +79,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -184,34 +194,6 @@ double rssMiB() {
     return statusField("VmRSS:").toDouble() / 1024.0;
 }
 
-// The longest gap between two ticks of a 1 ms timer on the UI thread while it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        m_ticker.setInterval(1);
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
-            m_gap.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_gap.start();
-        m_ticker.start();
-    }
-    double stop() {
-        m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
-        m_ticker.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_gap;
-    double m_longest = 0;
-};
-
 // Waits until the window has drawn a frame whose scene was synchronised after `ready` held, then
 // kSettleMs more.
 bool drawnAfter(QQuickWindow *window, const std::function<bool()> &ready, int timeoutMs = 60000) {
@@ -287,7 +269,7 @@ QString megabyteOfText(bool lines) {
 struct Walk {
     AppStartup *app = nullptr;
     std::unique_ptr<Walker> walk;
-    StallMeter meter;
+    bench::StallMeter meter;
     Figures figures;
     std::shared_ptr<std::atomic<qint64>> clockOffset;
 
@@ -518,8 +500,9 @@ void printFigures(const Figures &figures) {
 // --- The child processes -----------------------------------------------------------------------
 
 // `--first-frame`: the time to the app's first frame that shows the task tab with its tasks, and
-// the peak memory then; `--walk`: the stalls and the memory of the walk.
-int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
+// the peak memory then; `--early-key`: a key typed 0.1 s after that frame; `--walk`: the stalls
+// and the memory of the walk.
+int childMain(int argc, char *argv[], bool walkRun, bool historyOnly, bool earlyKeyRun = false) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
@@ -566,6 +549,28 @@ int childMain(int argc, char *argv[], bool walkRun, bool historyOnly) {
         });
     });
     watch.start();
+    if (earlyKeyRun) {
+        // One letter typed into the task tab's add field 0.1 s after the first frame.
+        std::unique_ptr<bench::KeyWaits> key;
+        atFirstFrame = [&] {
+            QQuickWindow *window = run.window();
+            key = std::make_unique<bench::KeyWaits>(
+                window, [window] { return bench::addFieldShows(window, u'q'); }, 1, 100, 0);
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &run, [&] {
+            if (key && key->allShown())
+                QCoreApplication::exit(0);
+            else if (sinceStart.elapsed() > 30000)
+                QCoreApplication::exit(1);
+        });
+        poll.start(5);
+        run.start();
+        const bool shown = app.exec() == 0;
+        std::printf("early-key ms=%.1f\n", shown ? key->longest() : -1.0);
+        std::fflush(stdout);
+        return 0;
+    }
     if (!walkRun) {
         atFirstFrame = [&] {
             std::printf("first-frame ms=%lld peak-rss-kib=%s\n", qint64(sinceStart.elapsed()),
@@ -629,33 +634,61 @@ struct FrameSample {
     double rssMiB = 0;
 };
 
-std::optional<FrameSample> firstFrameOnce(const QString &program, const QString &database,
-                                          const QString &relativePath) {
+// Starts the child kind `argument` in a fresh HOME and gives the first match of `pattern` in what
+// it prints, with the time from its start to that line as seen from here.
+struct ChildLine {
+    QRegularExpressionMatch match;
+    double ms = 0;
+};
+
+std::optional<ChildLine> childLine(const QString &program, const QString &database,
+                                   const QString &relativePath, const QString &argument,
+                                   const QRegularExpression &pattern) {
     Home home(database, relativePath);
     QProcess process;
     process.setProcessEnvironment(home.env);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {QStringLiteral("--first-frame")});
+    process.start(program, {argument});
     if (!process.waitForStarted(10000))
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral(R"(first-frame ms=(\d+) peak-rss-kib=(\d+))"));
     QByteArray output;
-    std::optional<FrameSample> sample;
-    while (!sample && clock.elapsed() < 30000) {
+    std::optional<ChildLine> line;
+    while (!line && clock.elapsed() < 30000) {
         if (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning)
             break;
         output += process.readAllStandardOutput();
         const auto match = pattern.match(QString::fromUtf8(output));
         if (match.hasMatch())
-            sample = FrameSample{double(clock.nsecsElapsed()) / 1e6, match.captured(2).toDouble() / 1024.0};
+            line = ChildLine{match, double(clock.nsecsElapsed()) / 1e6};
     }
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(2000);
     }
-    return sample;
+    return line;
+}
+
+std::optional<FrameSample> firstFrameOnce(const QString &program, const QString &database,
+                                          const QString &relativePath) {
+    static const QRegularExpression pattern(QStringLiteral(R"(first-frame ms=(\d+) peak-rss-kib=(\d+))"));
+    const std::optional<ChildLine> line =
+        childLine(program, database, relativePath, QStringLiteral("--first-frame"), pattern);
+    if (!line)
+        return std::nullopt;
+    return FrameSample{line->ms, line->match.captured(2).toDouble() / 1024.0};
+}
+
+// The time from the early key to the frame that shows it; negative when no frame showed it.
+std::optional<double> earlyKeyOnce(const QString &program, const QString &database,
+                                   const QString &relativePath) {
+    static const QRegularExpression pattern(QStringLiteral(R"(early-key ms=(-?[\d.]+))"));
+    const std::optional<ChildLine> line =
+        childLine(program, database, relativePath, QStringLiteral("--early-key"), pattern);
+    if (!line)
+        return std::nullopt;
+    return line->match.captured(1).toDouble();
 }
 
 QHash<QString, double> walkOnce(const QString &program, const QString &database, const QString &relativePath,
@@ -722,9 +755,10 @@ void printSwitchMemory(const QHash<QString, double> &figures) {
 
 int main(int argc, char *argv[]) {
     prepareProcessEnvironment();
-    if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0))
+    if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--walk") == 0 ||
+                     qstrcmp(argv[1], "--early-key") == 0))
         return childMain(argc, argv, qstrcmp(argv[1], "--walk") == 0,
-                         argc > 2 && qstrcmp(argv[2], "history") == 0);
+                         argc > 2 && qstrcmp(argv[2], "history") == 0, qstrcmp(argv[1], "--early-key") == 0);
 
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
@@ -734,7 +768,11 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     const bool historyOnly = argc > 2 && qstrcmp(argv[1], "--only") == 0 && qstrcmp(argv[2], "history") == 0;
-    const int runs = argc > 1 && !historyOnly ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bool startOnly = argc > 2 && qstrcmp(argv[1], "--only") == 0 && qstrcmp(argv[2], "start") == 0;
+    const int runs = startOnly && argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt())
+                     : argc > 1 && !historyOnly && !startOnly
+                         ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt())
+                         : 7;
     const QString program = app.applicationFilePath();
 
     // Where the app keeps its database below a HOME.
@@ -760,8 +798,9 @@ int main(int argc, char *argv[]) {
     std::printf("seeded %d tasks (%d open after the migrations), %d sessions with attributions in %.0f ms; "
                 "both databases in English\n",
                 seeded.tasks, seeded.open, seeded.sessions, double(seeding.elapsed()));
-    std::printf("QT_QPA_PLATFORM=%s, %d starts of each kind, interleaved\n",
-                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))), runs);
+    std::printf("QT_QPA_PLATFORM=%s, QT_QUICK_BACKEND=%s, %d starts of each kind, interleaved\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))),
+                qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND", QStringLiteral("(default)"))), runs);
     std::fflush(stdout);
     if (historyOnly) {
         const QHash<QString, double> walked = walkOnce(program, account, relativePath, true);
@@ -794,6 +833,26 @@ int main(int argc, char *argv[]) {
     std::printf("rss account %.1f MiB, empty %.1f MiB, ratio %.2fx\n", rssAccount, rssEmpty,
                 rssAccount / rssEmpty);
     std::fflush(stdout);
+
+    std::vector<double> keys[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const std::optional<double> ms = earlyKeyOnce(program, kind == 0 ? account : empty, relativePath);
+            if (!ms) {
+                std::fprintf(stderr, "run %d: the app did not report the early key\n", i + 1);
+                return 1;
+            }
+            // A key that no frame showed counts as the worst.
+            keys[kind].push_back(*ms < 0 ? std::numeric_limits<double>::infinity() : *ms);
+        }
+    }
+    std::printf("key 0.1 s after the first frame shown in account %.1f ms (median %.1f), empty %.1f ms "
+                "(median %.1f)\n",
+                *std::max_element(keys[0].begin(), keys[0].end()), median(keys[0]),
+                *std::max_element(keys[1].begin(), keys[1].end()), median(keys[1]));
+    std::fflush(stdout);
+    if (startOnly)
+        return 0;
 
     const QHash<QString, double> full = walkOnce(program, account, relativePath);
     const QHash<QString, double> emptyWalk = walkOnce(program, empty, relativePath);

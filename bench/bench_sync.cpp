@@ -19,32 +19,47 @@
 //    the app's container while --window remote rows are pulled; a 1 ms ticker measures the
 //    longest gap of the UI event loop from the run's start until the list shows every task and
 //    300 ms more: `longest stall with the window <rows> <ms> ms`, the worst of --window-runs.
+// 6. The app during a first sync: the app started as `main` starts it (the real window), each run
+//    in a process of its own, signed in on the stand-in that holds --window remote rows; the main
+//    shell starts the first sync at the first frame. From that frame on a key is typed into the
+//    task tab's add field every 40 ms (through the display server under X, as a keyboard does),
+//    each timed to the first frame that shows it, until the task tab shows every pulled open task
+//    and the stand-in has had no request for a second: `longest key wait with the app <rows> <ms>
+//    ms` and the longest gap of the UI event loop meanwhile, the worst of --window-runs.
 //
 //   build-release/bench/bench_sync [--sizes 1000,3000,10000] [--runs 5] [--push 4000] [--delay-ms 20]
 //                                  [--fetch 3000] [--signin 4000] [--window 10000] [--window-runs 3]
-//                                  [--only first|push|fetch|signin|window]
+//                                  [--only first|push|fetch|signin|window|app]
 // The first-sync figures are medians of --runs runs per size, the sizes taking turns.
 // Any part given 0 is skipped. Offscreen and with the software renderer unless QT_QPA_PLATFORM /
 // QT_QUICK_BACKEND say otherwise.
 
+#include "app/app_startup.h"
 #include "app/main_shell_controller.h"
 #include "app/main_shell_wiring.h"
+#include "bench_support.h"
+#include "core/app_identity.h"
+#include "core/find_named.h"
 #include "core/local_zone.h"
 #include "core/providers.h"
 #include "core/strings.h"
+#include "core/supabase_service.h"
 #include "core/theme/theme.h"
 #include "bench_support.h"
+#include "key_waits.h"
 #include "support/sync_fixture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -53,6 +68,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -329,14 +345,15 @@ void firstSync(const QList<int> &sizes, int runs) {
         const double pullMedian = median(pull), floorMedian = median(floor);
         pullMs[rows] = pullMedian;
         const int allRows = rows + int(r.links);
-        std::printf("%6d rows (%lld tasks, %lld sessions, + %lld links): pull applied %9.1f ms (runs %.1f-%.1f), "
-                    "last upload %9.1f ms (%d pushed), %.0f task lists; write floor %7.1f ms (runs %.1f-%.1f)\n",
-                    rows, static_cast<long long>(r.tasks), static_cast<long long>(r.sessions),
-                    static_cast<long long>(r.links), pullMedian, *std::min_element(pull.begin(), pull.end()),
-                    *std::max_element(pull.begin(), pull.end()), median(total), r.pushes, median(lists),
-                    floorMedian, *std::min_element(floor.begin(), floor.end()),
-                    *std::max_element(floor.begin(), floor.end()));
-        std::printf("ratio vs write floor %d %.1fx\n", allRows, floorMedian > 0 ? pullMedian / floorMedian : 0.0);
+        std::printf(
+            "%6d rows (%lld tasks, %lld sessions, + %lld links): pull applied %9.1f ms (runs %.1f-%.1f), "
+            "last upload %9.1f ms (%d pushed), %.0f task lists; write floor %7.1f ms (runs %.1f-%.1f)\n",
+            rows, static_cast<long long>(r.tasks), static_cast<long long>(r.sessions),
+            static_cast<long long>(r.links), pullMedian, *std::min_element(pull.begin(), pull.end()),
+            *std::max_element(pull.begin(), pull.end()), median(total), r.pushes, median(lists), floorMedian,
+            *std::min_element(floor.begin(), floor.end()), *std::max_element(floor.begin(), floor.end()));
+        std::printf("ratio vs write floor %d %.1fx\n", allRows,
+                    floorMedian > 0 ? pullMedian / floorMedian : 0.0);
         std::fflush(stdout);
     }
     if (pullMs.size() > 1) {
@@ -653,23 +670,34 @@ struct BackendOnThread {
     template <typename F> void call(F f) {
         QMetaObject::invokeMethod(&context, std::move(f), Qt::BlockingQueuedConnection);
     }
+    // Starts the stand-in with one user whose account holds `history`, seeded for `rows` rows;
+    // gives the user's id.
+    QString startWithAccount(int rows, History *history) {
+        bool started = false;
+        call([&] { started = backend->start(); });
+        if (!started)
+            qFatal("the stand-in backend did not start");
+        QString userId;
+        call([&] { userId = backend->createUser(QStringLiteral("bench@example.com")); });
+        *history = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
+        call([&] { putHistory(*backend, *history); });
+        return userId;
+    }
+    // The sign-in link of a new session of the user.
+    QString signInLink(const QString &userId) {
+        QString link;
+        call([&] { link = StandInBackend::callbackUrl(backend->createSession(userId)); });
+        return link;
+    }
 };
 
 double windowStallOnce(int rows) {
     BackendOnThread server;
-    bool started = false;
-    server.call([&] { started = server.backend->start(); });
-    if (!started)
-        qFatal("the stand-in backend did not start");
-    QString userId;
-    server.call([&] { userId = server.backend->createUser(QStringLiteral("bench@example.com")); });
-    const History h = seedHistory(rows, userId, QDateTime::currentDateTimeUtc());
-    server.call([&] { putHistory(*server.backend, h); });
+    History h;
+    const QString userId = server.startWithAccount(rows, &h);
     // The address and key are read here; the stand-in changes neither once started.
     AppOverBackend app(*server.backend);
-    QString callback;
-    server.call([&] { callback = StandInBackend::callbackUrl(server.backend->createSession(userId)); });
-    await(app.client->getSessionFromUrl(callback), kLongMs);
+    await(app.client->getSessionFromUrl(server.signInLink(userId)), kLongMs);
     AppContainer *c = app.container.get();
     TaskTabWindow w(c);
     const auto listed = [c] {
@@ -679,26 +707,18 @@ double windowStallOnce(int rows) {
     turnUntil([&] { return listed() == 0; }, 60000);
     bench::idleFor(300);
 
-    double stall = 0;
-    QElapsedTimer gap;
-    QTimer ticker;
-    ticker.setInterval(1);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
-    gap.start();
-    ticker.start();
+    bench::StallMeter meter;
+    meter.start();
     await(c->syncServiceProvider()->syncNow(), kLongMs);
     // Until the list has settled: 300 ms without a new list.
     int lists = 0;
-    QObject::connect(c, &AppContainer::taskListChanged, &ticker, [&] { ++lists; });
+    const auto counting = QObject::connect(c, &AppContainer::taskListChanged, [&] { ++lists; });
     for (int before = -1; before != lists;) {
         before = lists;
         bench::idleFor(300);
     }
-    ticker.stop();
+    QObject::disconnect(counting);
+    const double stall = meter.stop();
     if (listed() != h.tasks.size())
         std::printf("(the list holds %lld of %lld tasks)\n", static_cast<long long>(listed()),
                     static_cast<long long>(h.tasks.size()));
@@ -715,6 +735,104 @@ void windowDuringFirstSync(int rows, int runs) {
     std::printf("first sync of %d rows with the task tab in a window: stalls %s ms\n", rows,
                 qPrintable(each.join(QStringLiteral(", "))));
     std::printf("longest stall with the window %d %.1f ms\n", rows,
+                *std::max_element(stalls.begin(), stalls.end()));
+    std::fflush(stdout);
+}
+
+// --- 6. The app during a first sync -------------------------------------------------------------
+
+constexpr int kKeyGapMs = 40;
+// Enough keys for the longest first sync; the typing stops when the sync is done.
+constexpr int kMaxKeys = 3000;
+
+// One run: prints `app-run key=<ms> stall=<ms> keys=<typed> shown=<shown>` (key -1 when a frame
+// has not shown every key typed).
+int appDuringFirstSyncRun(int rows) {
+    setApplicationIdentity();
+    bench::BenchHome home;
+    BackendOnThread server;
+    History h;
+    const QString userId = server.startWithAccount(rows, &h);
+    const qsizetype open = std::count_if(h.tasks.begin(), h.tasks.end(), [](const QJsonObject &t) {
+        return !t.value("is_completed").toBool();
+    });
+
+    // The backend and its signed-in session, as the app finds them at its start.
+    BackendConfig config = synctest::configFor(*server.backend);
+    config.requestTimeoutMs = kLongMs;
+    await(supabaseService().initWith(std::move(config)), kLongMs);
+    await(supabaseService().client()->getSessionFromUrl(server.signInLink(userId)), kLongMs);
+
+    AppStartup::Options options;
+    options.databasePath = home.dir.filePath(QStringLiteral("app.sqlite"));
+    options.exit = [](int) {};
+    AppStartup app(options);
+    QQuickWindow *window = nullptr;
+    std::unique_ptr<bench::KeyWaits> keys;
+    bench::StallMeter meter;
+    const auto typed = [&window] { return bench::addFieldShows(window, u'q'); };
+    app.start();
+    if (!turnUntil([&] { return app.shell() && app.shell()->started(); }, 60000))
+        qFatal("the app did not show its first frame");
+    window = app.window();
+    keys = std::make_unique<bench::KeyWaits>(window, typed, kMaxKeys, 0, kKeyGapMs);
+    meter.start();
+
+    // Until the task tab holds every open task pulled and the stand-in has been quiet for a second.
+    AppContainer *c = app.container();
+    const auto shownOpen = [c] {
+        const AsyncValue<QList<Task>> &tree = c->openTaskTreeProvider();
+        return tree.hasValue() ? tree.value->size() : qsizetype(-1);
+    };
+    const auto requests = [&server] {
+        qsizetype n = 0;
+        server.call([&] { n = server.backend->requests().size(); });
+        return n;
+    };
+    turnUntil([&] { return shownOpen() >= open; }, kLongMs);
+    for (qsizetype before = -1, now = requests(); before != now; now = requests()) {
+        before = now;
+        bench::idleFor(1000);
+    }
+    keys->stop();
+    turnUntil([&] { return keys->allShown(); }, 10000);
+    const double stall = meter.stop();
+    if (shownOpen() < open)
+        std::fprintf(stderr, "the task tab holds %lld of %lld open tasks\n",
+                     static_cast<long long>(shownOpen()), static_cast<long long>(open));
+    std::printf("app-run key=%.1f stall=%.1f keys=%d shown=%d\n", keys->allShown() ? keys->longest() : -1.0,
+                stall, keys->sent(), keys->shownCount());
+    std::fflush(stdout);
+    return 0;
+}
+
+void appDuringFirstSync(int rows, int runs) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(app-run key=(-?[\d.]+) stall=([\d.]+) keys=(\d+) shown=(\d+))"));
+    std::vector<double> waits, stalls;
+    for (int i = 0; i < runs; ++i) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--only"), QStringLiteral("app-run"), QStringLiteral("--window"),
+                   QString::number(rows)});
+        if (!run.waitForFinished(kLongMs))
+            run.kill();
+        const auto match = pattern.match(QString::fromUtf8(run.readAllStandardOutput()));
+        if (!match.hasMatch()) {
+            std::printf("first sync of %d rows with the app: run %d did not finish\n", rows, i + 1);
+            return;
+        }
+        const double wait = match.captured(1).toDouble();
+        waits.push_back(wait < 0 ? std::numeric_limits<double>::infinity() : wait);
+        stalls.push_back(match.captured(2).toDouble());
+        std::printf(
+            "first sync of %d rows with the app, run %d: %s keys, %s shown, longest wait %.1f ms, longest "
+            "stall %.1f ms\n",
+            rows, i + 1, qPrintable(match.captured(3)), qPrintable(match.captured(4)), wait, stalls.back());
+    }
+    std::printf("longest key wait with the app %d %.1f ms, longest stall %.1f ms\n", rows,
+                *std::max_element(waits.begin(), waits.end()),
                 *std::max_element(stalls.begin(), stalls.end()));
     std::fflush(stdout);
 }
@@ -741,13 +859,15 @@ int main(int argc, char **argv) {
     const QCommandLineOption pushOption("push", "Pending rows of the upload run.", "rows", "4000");
     const QCommandLineOption delayOption("delay-ms", "Latency of each answer in the upload run.", "ms", "20");
     const QCommandLineOption fetchOption("fetch", "Synced rows of the fetched-rows runs.", "rows", "3000");
-    const QCommandLineOption runsOption("runs", "Runs of each first-sync size (the median is printed).", "n", "5");
+    const QCommandLineOption runsOption("runs", "Runs of each first-sync size (the median is printed).", "n",
+                                        "5");
     const QCommandLineOption signInOption("signin", "Rows pending at the sign-in run.", "rows", "4000");
     const QCommandLineOption windowOption("window", "Remote rows of the first sync with the window.", "rows",
                                           "10000");
     const QCommandLineOption windowRunsOption("window-runs", "Runs with the window (the worst is printed).",
                                               "n", "3");
-    const QCommandLineOption onlyOption("only", "One part: first, push, fetch, signin or window.", "part");
+    const QCommandLineOption onlyOption("only", "One part: first, push, fetch, signin, window or app.",
+                                        "part");
     parser.addOptions({sizesOption, runsOption, pushOption, delayOption, fetchOption, signInOption,
                        windowOption, windowRunsOption, onlyOption});
     parser.process(app);
@@ -764,5 +884,10 @@ int main(int argc, char **argv) {
     if ((only.isEmpty() || only == QLatin1String("window")) && parser.value(windowOption).toInt() > 0)
         windowDuringFirstSync(parser.value(windowOption).toInt(),
                               qMax(1, parser.value(windowRunsOption).toInt()));
+    if ((only.isEmpty() || only == QLatin1String("app")) && parser.value(windowOption).toInt() > 0)
+        appDuringFirstSync(parser.value(windowOption).toInt(),
+                           qMax(1, parser.value(windowRunsOption).toInt()));
+    if (only == QLatin1String("app-run"))
+        return appDuringFirstSyncRun(parser.value(windowOption).toInt());
     return 0;
 }
